@@ -1,0 +1,48 @@
+// Date-times are days since 30 December 1899 in local time, the time of day
+// being the fraction (one second is 1/86400).
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace orvane {
+
+using TDateTime = double;
+
+inline constexpr double SecondsPerDay = 86400.0;
+inline constexpr double OneSecond = 1.0 / SecondsPerDay;
+// The end of a day, as a fraction.
+inline constexpr double DayEndFraction = 0.999999;
+
+TDateTime DateTimeFromQt(const QDateTime& dt);  // local time
+QDateTime DateTimeToQt(TDateTime value);
+TDateTime DateFromQt(const QDate& date);
+QDate DateToQt(TDateTime value);
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                         int second = 0, int msec = 0);
+
+int DayOfWeek(TDateTime value);          // 1 Sunday ... 7 Saturday
+TDateTime DayStart(TDateTime value);     // midnight of its day
+double TimeOfDay(TDateTime value);       // the fraction
+TDateTime MonthStart(TDateTime value);   // midnight of the 1st of its month
+TDateTime NextMonthStart(TDateTime value);
+// Hours, minutes, seconds and milliseconds of a fraction, rounded to the millisecond.
+void DecodeTime(double fraction, int* hour, int* minute, int* second, int* msec);
+
+// The locale whose formats texts follow: the system's, or what a test sets.
+QLocale FormatLocale();
+void SetFormatLocale(const QLocale& locale);
+// The locale's short date (year widened to four digits) and long time (no time zone).
+QString ShortDateFormat();
+QString LongTimeFormat();
+
+// Date, and a blank and the time unless the time is 00:00:00.
+QString DateTimeToText(TDateTime value);
+QString DateToText(TDateTime value);
+QString TimeToText(TDateTime value);
+// Reads the locale's forms first, then ISO "yyyy-MM-dd HH:mm:ss" and
+// "dd.MM.yyyy H:mm:ss"; a date alone is accepted. False when nothing fits.
+bool TextToDateTime(const QString& text, TDateTime* value);
+
+}  // namespace orvane

@@ -1,0 +1,30 @@
+#include "util/message_box.h"
+
+#include <cstdio>
+
+namespace orvane {
+
+namespace {
+TMessageBoxHandler& Handler() {
+    static TMessageBoxHandler handler;
+    return handler;
+}
+}  // namespace
+
+int ShowMessageBox(QObject* owner, const QString& caption, const QString& text, unsigned flags) {
+    TMessageBoxRequest request{owner, caption, text, flags};
+    if (Handler()) return Handler()(request);
+    // No window system to show it on: say it where a user can still read it.
+    QString plain = text;
+    plain.replace(u'\r', u'\n');
+    std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(plain));
+    return (flags & 0xF) == MbYesNo || (flags & 0xF) == MbYesNoCancel ? IdYes : IdOk;
+}
+
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {
+    TMessageBoxHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+}  // namespace orvane

@@ -1,0 +1,42 @@
+// Every message box of the program goes through ShowMessageBox, so tests can
+// record a box and answer it without a display.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QObject;
+
+namespace orvane {
+
+// The flags and answers keep the values of the original message box call.
+enum TMsgFlags : unsigned {
+    MbOk = 0x0,
+    MbOkCancel = 0x1,
+    MbYesNoCancel = 0x3,
+    MbYesNo = 0x4,
+    MbIconError = 0x10,
+    MbIconQuestion = 0x20,
+    MbIconWarning = 0x30,
+    MbIconInformation = 0x40,
+    MbDefButton2 = 0x100,
+};
+enum TMsgAnswer : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
+
+struct TMessageBoxRequest {
+    QObject* Owner = nullptr;  // a QWidget or none
+    QString Caption;
+    QString Text;
+    unsigned Flags = 0;
+};
+
+using TMessageBoxHandler = std::function<int(const TMessageBoxRequest&)>;
+
+// Shows the box and returns the button pressed. Without a handler and without a
+// widget application, the text goes to standard error and the answer is IdOk.
+int ShowMessageBox(QObject* owner, const QString& caption, const QString& text, unsigned flags);
+
+// The windows install the real box; tests install a recorder. Returns the previous one.
+TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+
+}  // namespace orvane
