@@ -46,3 +46,23 @@ QString TimeToText(TDateTime value);
 bool TextToDateTime(const QString& text, TDateTime* value);
 
 }  // namespace orvane
+
+namespace orvane {
+
+// Reads many date-time texts fast (a whole log): the locale's own pattern is
+// parsed directly; any other text goes through TextToDateTime. Built for the
+// locale in force when it is made.
+class TDateTimeReader {
+public:
+    TDateTimeReader();
+    ~TDateTimeReader();
+    TDateTimeReader(const TDateTimeReader&) = delete;
+    TDateTimeReader& operator=(const TDateTimeReader&) = delete;
+    bool Read(QStringView text, TDateTime* value) const;
+
+private:
+    struct TPattern;
+    TPattern* Pattern;
+};
+
+}  // namespace orvane
