@@ -1,11 +1,129 @@
+// The program's entry: the command line, the one instance per user, the
+// uninstall, and for a normal start the main window and its message loop.
 #include <QApplication>
-#include <QMainWindow>
+#include <QThread>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/application_context.h"
+#include "app/command_line.h"
+#include "app/orvane_main_form.h"
+#include "app/single_instance.h"
+#include "app/termination_signals.h"
+#include "settings/settings_store.h"
+#include "util/diagnostic_log.h"
+#include "util/message_box_widget.h"
+#include "util/paths.h"
+
+using namespace orvane;
+
+namespace {
+
+// Lets the closing instance finish what it writes before the settings go.
+constexpr unsigned long UninstallWaitMs = 1000;
+
+int Uninstall() {
+    QThread::msleep(UninstallWaitMs);
+    const int status = ClearRegistryData();
+    WriteDiagnosticStep(QStringLiteral("Clear registry data"), status);
+    return 0;
+}
+
+int RunMainWindow(QCoreApplication& app, TSingleInstance& instance) {
+    SeedHomeFolder();
+    TOrvaneMainForm form;
+    TTerminationSignals termination;
+    QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
+                     &TOrvaneMainForm::BringToFront);
+    QObject::connect(&instance, &TSingleInstance::QuitRequested, &form,
+                     &TOrvaneMainForm::MnuExitClick, Qt::QueuedConnection);
+    QObject::connect(&termination, &TTerminationSignals::TerminationRequested, &form,
+                     &TOrvaneMainForm::MnuExitClick, Qt::QueuedConnection);
+    QObject::connect(&form, &TOrvaneMainForm::MainFormClosed, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    if (form.Context().Store().ReadBool(QStringLiteral("Options"), QStringLiteral("ShowSplash"), true))
+        form.ShowSplash();
+    form.show();
+    form.StartPolling();
+    return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvane"));
-    window.resize(542, 208);
-    window.show();
-    return app.exec();
+    // The long options need no display, so they come before any Qt set-up.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help") {
+            std::fputs(qPrintable(HelpText()), stdout);
+            return 0;
+        }
+        if (argument == "--version") {
+            std::printf("orvane %s\n", ORVANE_VERSION);
+            return 0;
+        }
+    }
+
+    const bool windows = WindowSystemAvailable();
+    std::unique_ptr<QCoreApplication> app(windows ? new QApplication(argc, argv)
+                                                  : new QCoreApplication(argc, argv));
+    QCoreApplication::setApplicationName(QStringLiteral("Orvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANE_VERSION));
+    const bool visible = windows && WindowsVisible();
+    if (visible) {
+        InstallWidgetMessageBox();
+        InstallWidgetBeep();
+        QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
+    }
+
+    // Other long options (--demo, ...) belong to later commands; as keys they
+    // have the letter "-", which the command line passes over.
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty()) arguments.removeFirst();
+    TCommandLine commandLine;
+    if (!ParseCommandLine(arguments, &commandLine, visible ? ShowKeyListBox : PrintKeyList)) return 0;
+
+    if (commandLine.DiagnosticMode) {
+        SetDiagnosticLog(HomeFile(QStringLiteral("errlog.txt")));
+        WriteDiagnosticLine();
+        WriteDiagnosticLine(QStringLiteral("Start"));
+    }
+
+    TSingleInstance instance;
+    if (instance.OtherInstanceRunning()) {
+        if (!commandLine.UninstallMode) {
+            instance.SendRaise();
+            return 0;
+        }
+        instance.SendQuitAndWait();
+    }
+    if (commandLine.UninstallMode) return Uninstall();
+
+    if (!windows) {
+        std::fputs("orvane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+                   stderr);
+        return 1;
+    }
+    switch (instance.Listen()) {
+        case TSingleInstance::TListenResult::Listening: break;
+        case TSingleInstance::TListenResult::OtherInstance:
+            // Started at the same moment as another one, which won.
+            instance.SendRaise();
+            return 0;
+        case TSingleInstance::TListenResult::Failed:
+            std::fprintf(stderr, "orvane: cannot claim the single-instance socket: %s\n",
+                         qPrintable(instance.ErrorText()));
+            break;
+    }
+
+    try {
+        return RunMainWindow(*app, instance);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvane: %s\n", e.what());
+    } catch (...) {
+        std::fputs("orvane: the main window could not be created\n", stderr);
+    }
+    return 1;
 }

@@ -2,6 +2,7 @@
 // Sections are paths below the root such as "Options" or "Main\Filter" (either
 // slash works). Texts, integers and booleans are stored as texts; placements and
 // date-times as raw bytes. Reading never fails: it falls back to the default.
+// Nothing here throws.
 #pragma once
 
 #include <QByteArray>
@@ -15,27 +16,38 @@
 namespace orvane {
 
 class TSettingsStore {
-public:
+  public:
     // The user's store; a test may name an INI file of its own.
     TSettingsStore();
     explicit TSettingsStore(const QString& iniFile);
+    ~TSettingsStore();
 
+    // Missing, or a value that is not text (raw bytes): def.
     QString ReadText(const QString& section, const QString& name, const QString& def) const;
-    // Decimal, or hexadecimal after "0x"/"0X" (more than two characters); else def.
+    // Decimal, or hexadecimal after "0x"/"0X" (more than two characters, up to
+    // 32 bits, so 0xFFFFFFFF is -1); anything else gives def.
     int32_t ReadInteger(const QString& section, const QString& name, int32_t def) const;
+    // An integer with the default 1 or 0; non-zero is true.
     bool ReadBool(const QString& section, const QString& name, bool def) const;
 
+    // Each write is on disk when it returns (except inside a batch); false when
+    // the file could not be written.
     bool WriteText(const QString& section, const QString& name, const QString& value);
     bool WriteInteger(const QString& section, const QString& name, int32_t value);
     bool WriteBool(const QString& section, const QString& name, bool value);
 
-    // True when the section has keys or subsections (or was just created).
+    // True when the section has values or subsections. An INI file cannot hold
+    // an empty section, so a section exists from its first value on.
     bool SectionExists(const QString& section) const;
+    // Without create: whether the section exists. With create: always true, the
+    // section comes into being with its first value.
     bool OpenSection(const QString& section, bool create);
 
     // Raw values: a placement is 44 bytes, a date-time 8 (little-endian double).
+    // A value that is not raw bytes reads as empty.
     QByteArray ReadBinary(const QString& section, const QString& name) const;
     bool WriteBinary(const QString& section, const QString& name, const QByteArray& bytes);
+    // False, value untouched, unless exactly 8 bytes holding a finite number.
     bool ReadDateTime(const QString& section, const QString& name, TDateTime* value) const;
     bool WriteDateTime(const QString& section, const QString& name, TDateTime value);
 
@@ -45,18 +57,36 @@ public:
     QStringList SubSections(const QString& section) const;
 
     // Removes a section with all its subsections; "" is the whole root.
-    // 0 on success, NotFound when it does not exist.
+    // 0 on success, NotFound when it does not exist (nothing is deleted then),
+    // AccessDenied when the file could not be written.
     static constexpr int NotFound = 2;
+    static constexpr int AccessDenied = 5;
     int DeleteKeyTree(const QString& section);
 
-    void Sync();
+    // A batch defers the writing to disk to its end, so a run of writes (all of
+    // SaveIni) writes the file once. Batches nest; EndBatch answers whether
+    // everything since the batch began reached the disk.
+    void BeginBatch();
+    bool EndBatch();
+
+    // Writes pending changes; false when the file could not be written.
+    bool Sync();
     QString FileName() const;
+    // For reading only what the calls above do not cover; do not keep the
+    // reference: the store renews its QSettings after a failed write.
     QSettings& Settings() { return *Store; }
 
-private:
+  private:
     static QString Key(const QString& section, const QString& name);
     static QString Group(const QString& section);
+    // Sync unless inside a batch; a failure inside a batch is kept for EndBatch.
+    bool Written();
+    void Renew();
+
     std::unique_ptr<QSettings> Store;
+    QString IniFile;  // empty for the user's store
+    int BatchDepth = 0;
+    bool BatchFailed = false;
 };
 
 // DeleteKeyTree through the user's store.

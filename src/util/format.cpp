@@ -1,1 +1,105 @@
-// filled in by its step
+#include "util/format.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "util/message_lookup.h"
+#include "util/numbers.h"
+
+namespace orvane {
+
+namespace {
+
+// Two decimals in C form with the user's decimal separator and no grouping,
+// the way every amount and size of the program is written.
+QString TwoDecimals(double value) {
+    QString text = QString::number(value, 'f', 2);
+    const QString point = FormatLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(u'.', point);
+    return text;
+}
+
+std::array<QString, 8>& WeekDayNames() {
+    static std::array<QString, 8> names = {QString(),
+                                           QStringLiteral("Sun"),
+                                           QStringLiteral("Mon"),
+                                           QStringLiteral("Tue"),
+                                           QStringLiteral("Wed"),
+                                           QStringLiteral("Thu"),
+                                           QStringLiteral("Fri"),
+                                           QStringLiteral("Sat")};
+    return names;
+}
+
+int64_t Checked(int64_t value) {
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        throw TIntegerOverflow();
+    return value;
+}
+
+}  // namespace
+
+QString FormatBytes(double count) {
+    if (count < 1024.0) return QString::number(int64_t(count)) + u'b';
+    if (count < 1048576.0) return TwoDecimals(count / 1024.0) + QLatin1String("kb");
+    return TwoDecimals(count / 1048576.0) + QLatin1String("Mb");
+}
+
+QString FormatSeconds(int32_t seconds) {
+    // Durations are never negative in practice; a negative one still reads sensibly.
+    int64_t rest = seconds;
+    const bool negative = rest < 0;
+    if (negative) rest = -rest;
+    const int64_t hours = rest / 3600;
+    const int minutes = int(rest % 3600 / 60);
+    const int secs = int(rest % 60);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(hours) + u':' +
+           IntToRadix(minutes, 2, 10) + u':' + IntToRadix(secs, 2, 10);
+}
+
+QString FormatMoney(const QString& prefix, double value, const QString& suffix) {
+    return prefix + TwoDecimals(value) + suffix;
+}
+
+int32_t SpanToSeconds(TDateTime span) {
+    const double whole = std::trunc(span);
+    if (!std::isfinite(span) || std::fabs(whole) > double(std::numeric_limits<int32_t>::max()))
+        throw TIntegerOverflow();
+    const int64_t days = int64_t(whole);
+    // The time of day to the nearest millisecond; the milliseconds are then dropped.
+    const int64_t ms = std::llround((span - whole) * SecondsPerDay * 1000.0);
+    const int64_t hours = ms / 3600000;
+    const int64_t minutes = ms / 60000 % 60;
+    const int64_t seconds = ms / 1000 % 60;
+    int64_t total = Checked(days * 24);
+    total = Checked(total + hours);
+    total = Checked(total * 60);
+    total = Checked(total + minutes);
+    total = Checked(total * 60);
+    total = Checked(total + seconds);
+    return int32_t(total);
+}
+
+QString WeekDaysText(int32_t set) {
+    if (set == 0) return Message(QStringLiteral("WeekDayNone"));
+    if (set == AllWeekDays) return Message(QStringLiteral("WeekDayAll"));
+    QString text;
+    bool first = true;
+    for (int day = 1; day <= 7; ++day) {
+        if (!(set & (1 << day))) continue;
+        if (!first) text += u',';
+        text += WeekDayNames()[day];
+        first = false;
+    }
+    return text;
+}
+
+QString WeekDayName(int day) { return day >= 1 && day <= 7 ? WeekDayNames()[day] : QString(); }
+
+void LoadWeekDayNames() {
+    for (int day = 1; day <= 7; ++day)
+        WeekDayNames()[day] = Message(QStringLiteral("WeekDay") + QString::number(day));
+}
+
+}  // namespace orvane

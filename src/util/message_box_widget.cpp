@@ -1,1 +1,87 @@
-// filled in by its step
+#include "util/message_box_widget.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "settings/sound.h"
+#include "util/message_box.h"
+
+namespace orvane {
+
+namespace {
+
+QMessageBox::Icon IconOf(unsigned flags) {
+    switch (flags & 0xF0) {
+        case MbIconError:
+            return QMessageBox::Critical;
+        case MbIconQuestion:
+            return QMessageBox::Question;
+        case MbIconWarning:
+            return QMessageBox::Warning;
+        case MbIconInformation:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// The buttons in the order they stand on the box.
+QList<QMessageBox::StandardButton> ButtonsOf(unsigned flags) {
+    switch (flags & 0xF) {
+        case MbOkCancel:
+            return {QMessageBox::Ok, QMessageBox::Cancel};
+        case MbYesNoCancel:
+            return {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+        case MbYesNo:
+            return {QMessageBox::Yes, QMessageBox::No};
+        default:
+            return {QMessageBox::Ok};
+    }
+}
+
+int AnswerOf(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Cancel:
+            return IdCancel;
+        case QMessageBox::Yes:
+            return IdYes;
+        case QMessageBox::No:
+            return IdNo;
+        default:
+            return IdOk;
+    }
+}
+
+int ShowWidgetMessageBox(const TMessageBoxRequest& request) {
+    QString text = request.Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    QMessageBox box(IconOf(request.Flags), request.Caption, text, QMessageBox::NoButton,
+                    qobject_cast<QWidget*>(request.Owner));
+    box.setTextFormat(Qt::PlainText);
+    const QList<QMessageBox::StandardButton> buttons = ButtonsOf(request.Flags);
+    QList<QPushButton*> pushButtons;
+    for (QMessageBox::StandardButton b : buttons) pushButtons << box.addButton(b);
+    const int defaultIndex = (request.Flags & MbDefButton2) && buttons.size() > 1 ? 1 : 0;
+    box.setDefaultButton(pushButtons[defaultIndex]);
+    // Closing the box counts as Cancel where there is one; a lone OK box answers OK.
+    if (buttons.contains(QMessageBox::Cancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (buttons.size() == 1)
+        box.setEscapeButton(pushButtons[0]);
+    box.exec();
+    const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
+    if (pressed != QMessageBox::NoButton) return AnswerOf(pressed);
+    return buttons.contains(QMessageBox::Cancel) ? IdCancel : AnswerOf(buttons.last());
+}
+
+}  // namespace
+
+void InstallWidgetMessageBox() { SetMessageBoxHandler(ShowWidgetMessageBox); }
+
+void InstallWidgetBeep() {
+    SetBeepHandler([] { QApplication::beep(); });
+}
+
+}  // namespace orvane

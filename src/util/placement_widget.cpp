@@ -1,1 +1,127 @@
-// filled in by its step
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+#include <QWidget>
+#include <QtEndian>
+
+#include "settings/settings_store.h"
+#include "util/placement.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int FieldCount = PlacementSize / 4;
+
+// A rectangle that no screen shows any part of would leave the window out of
+// reach (a monitor that is gone, a smaller screen): bring it back.
+QRect OnScreen(QRect rect) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.isEmpty()) return rect;
+    for (const QScreen* screen : screens)
+        if (screen->geometry().intersects(rect)) return rect;
+    rect.moveTopLeft(WorkAreaRect().topLeft());
+    return rect;
+}
+
+}  // namespace
+
+QByteArray TPlacement::ToBytes() const {
+    const int32_t fields[FieldCount] = {
+        PlacementSize,
+        Flags,
+        ShowCommand,
+        MinPosition.x(),
+        MinPosition.y(),
+        MaxPosition.x(),
+        MaxPosition.y(),
+        Normal.left(),
+        Normal.top(),
+        Normal.left() + Normal.width(),
+        Normal.top() + Normal.height(),
+    };
+    QByteArray bytes(PlacementSize, '\0');
+    for (int i = 0; i < FieldCount; ++i) qToLittleEndian<qint32>(fields[i], bytes.data() + 4 * i);
+    return bytes;
+}
+
+bool TPlacement::FromBytes(const QByteArray& bytes, TPlacement* out) {
+    if (bytes.size() != PlacementSize) return false;
+    int32_t f[FieldCount];
+    for (int i = 0; i < FieldCount; ++i)
+        f[i] = qFromLittleEndian<qint32>(bytes.constData() + 4 * i);
+    if (f[0] != PlacementSize) return false;
+    out->Flags = f[1];
+    out->ShowCommand = f[2];
+    out->MinPosition = QPoint(f[3], f[4]);
+    out->MaxPosition = QPoint(f[5], f[6]);
+    // 64-bit differences: a damaged record must not overflow into a plausible size.
+    const qint64 width = qint64(f[9]) - f[7];
+    const qint64 height = qint64(f[10]) - f[8];
+    const qint64 most = 0x7FFFFFFF;
+    out->Normal = QRect(f[7], f[8], int(qBound(qint64(-1), width, most)),
+                        int(qBound(qint64(-1), height, most)));
+    return true;
+}
+
+QRect WorkAreaRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+bool RestorePlacement(QWidget* window, TSettingsStore& store, const QString& section,
+                      const QString& name) {
+    if (!window || !store.OpenSection(section, false)) return false;
+    TPlacement placement;
+    if (!TPlacement::FromBytes(store.ReadBinary(section, name), &placement)) return false;
+    if (placement.Normal.width() <= 0 || placement.Normal.height() <= 0) return false;
+
+    // The rectangle is the normal one: leave a maximized or minimized state first.
+    if (window->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        window->setWindowState(Qt::WindowNoState);
+    window->setGeometry(OnScreen(placement.Normal));
+    switch (placement.ShowCommand) {
+        case SwHide:
+            window->hide();
+            break;
+        case SwMinimized:
+        case 6:  // minimize
+        case 7:  // show minimized without activating
+            window->showMinimized();
+            break;
+        case SwMaximized:
+            window->showMaximized();
+            break;
+        default:
+            window->show();
+            break;
+    }
+    return true;
+}
+
+bool SavePlacement(QWidget* window, TSettingsStore& store, const QString& section,
+                   const QString& name) {
+    if (!window) return false;
+    const Qt::WindowStates state = window->windowState();
+    const bool minimized = state & Qt::WindowMinimized;
+    TPlacement placement;
+    QRect normal = window->geometry();
+    if (state & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) {
+        const QRect restored = window->normalGeometry();
+        if (restored.isValid()) normal = restored;
+    }
+    placement.Normal = normal;
+    if (minimized)
+        placement.ShowCommand = SwMinimized;
+    else if (state & Qt::WindowMaximized)
+        placement.ShowCommand = SwMaximized;
+    else
+        placement.ShowCommand = SwNormal;
+    if (!window->isVisible()) placement.ShowCommand = SwHide;
+    // The main window minimized for "Launch minimized" may already be gone
+    // from the screen; it is still to come back minimized.
+    if (minimized && qobject_cast<QMainWindow*>(window)) placement.ShowCommand = SwMinimized;
+    return store.WriteBinary(section, name, placement.ToBytes());
+}
+
+}  // namespace orvane

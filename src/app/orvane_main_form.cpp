@@ -1,0 +1,193 @@
+#include "app/orvane_main_form.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <exception>
+
+#include "app/application_context.h"
+#include "settings/options_ini.h"
+#include "settings/settings_store.h"
+#include "util/diagnostic_log.h"
+#include "util/placement.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int DesignWidth = 542;
+constexpr int DesignHeight = 208;
+constexpr int MinimumWidth = 500;
+constexpr int MinimumHeight = 200;
+constexpr int DefaultHeight = 250;
+
+}  // namespace
+
+TOrvaneMainForm::TOrvaneMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("OrvaneMainForm"));
+    FormCreate();
+}
+
+TOrvaneMainForm::~TOrvaneMainForm() { FormDestroy(); }
+
+QString TOrvaneMainForm::VersionText() { return QStringLiteral(ORVANE_VERSION); }
+
+QString TOrvaneMainForm::CaptionText() { return QStringLiteral("Orvane ") + VersionText(); }
+
+void TOrvaneMainForm::FormCreate() {
+    int step = 0;
+    try {
+        AppContext = std::make_unique<TApplicationContext>();
+        PollLoop = std::make_unique<TPollLoop>(*this, AppContext->Options, this, this);
+        setWindowTitle(CaptionText());
+        resize(DesignWidth, DesignHeight);
+        setMinimumSize(MinimumWidth, MinimumHeight);
+        // No close button: the program ends only through its own exit path.
+        // The flags go before the placement, since changing them hides a shown window.
+        setWindowFlag(Qt::CustomizeWindowHint, true);
+        setWindowFlag(Qt::WindowTitleHint, true);
+        setWindowFlag(Qt::WindowSystemMenuHint, true);
+        setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
+        setWindowFlag(Qt::WindowCloseButtonHint, false);
+        CreateMenus();
+        setCentralWidget(new QWidget(this));
+
+        // The notifications other parts send; queued, so each is handled
+        // between ticks and never inside the code that sent it.
+        connect(AppContext.get(), &TApplicationContext::RecordWritten, this,
+                &TOrvaneMainForm::ReloadLog, Qt::QueuedConnection);
+        connect(AppContext.get(), &TApplicationContext::SplashDone, this,
+                &TOrvaneMainForm::DestroySplash, Qt::QueuedConnection);
+        connect(AppContext.get(), &TApplicationContext::WarningWindowDone, this,
+                &TOrvaneMainForm::DestroyWarningWindow, Qt::QueuedConnection);
+
+        step = 3;
+        AppContext->OpenStore();
+
+        step = 31;  // the run menu file object joins the context with the run menu
+
+        step = 4;
+        if (!RestorePlacement(this, AppContext->Store(), TApplicationContext::MainSection())) {
+            const QScreen* screen = QGuiApplication::primaryScreen();
+            const int width = screen ? screen->geometry().width() : DesignWidth;
+            move(0, 0);
+            resize(width, DefaultHeight);
+        }
+
+        step = 5;  // the tracked connections join the context with the tracker
+        step = 6;  // so do the log and the language list with theirs
+        step = 7;  // and the tree's pictures with the browser
+
+        step = 8;  // the close button went with the design, above
+
+        step = 9;   // the traffic counters' buffer comes with the counters
+        step = 10;  // the record tree's tool tips go off with the browser
+    } catch (...) {
+        WriteDiagnosticStep(QStringLiteral("Create main form"), step);
+        throw;
+    }
+    WriteDiagnosticStep(QStringLiteral("Create main form"), step);
+}
+
+void TOrvaneMainForm::CreateMenus() {
+    QMenu* log = menuBar()->addMenu(QStringLiteral("&Log"));
+    log->setObjectName(QStringLiteral("MnuLog"));
+    MnuExit = log->addAction(QStringLiteral("E&xit"));
+    MnuExit->setObjectName(QStringLiteral("MnuExit"));
+    connect(MnuExit, &QAction::triggered, this, &TOrvaneMainForm::MnuExitClick);
+
+    MnuLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
+    MnuLanguage->setObjectName(QStringLiteral("MnuLanguage"));
+    // Enabled once language files were found.
+    SetLanguageMenuEnabled(false);
+}
+
+void TOrvaneMainForm::SetLanguageMenuEnabled(bool enabled) {
+    MnuLanguage->setEnabled(enabled);
+    MnuLanguage->menuAction()->setEnabled(enabled);
+}
+
+void TOrvaneMainForm::FormDestroy() {
+    int step = 0;
+    try {
+        if (PollLoop) PollLoop->Stop();
+        step = 3;
+        if (AppContext) AppContext->CloseStore();
+        step = 4;   // one store serves both registry objects
+        step = 41;  // the run menu file object
+        step = 5;   // the tracked connections, empty after the close
+        step = 6;   // the log, saving itself when modified
+        step = 7;   // the language list
+        step = 8;   // the traffic counters' buffer
+        PollLoop.reset();
+        AppContext.reset();
+        step = 0;
+    } catch (const std::exception& e) {
+        qWarning("Orvane: destroying the main window: %s", e.what());
+    } catch (...) {
+        qWarning("Orvane: destroying the main window failed");
+    }
+    WriteDiagnosticStep(QStringLiteral("Destroy main form"), step);
+}
+
+void TOrvaneMainForm::StartPolling() { PollLoop->Start(); }
+
+void TOrvaneMainForm::BringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void TOrvaneMainForm::MnuExitClick() {
+    ExitRequested = true;
+    close();
+}
+
+void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
+    // The window manager's close (a key, a taskbar menu) is not a way out.
+    if (!ExitRequested) {
+        event->ignore();
+        return;
+    }
+    if (!CloseDone) {
+        CloseDone = true;
+        PollLoop->CloseQuery();
+    }
+    event->accept();
+    emit MainFormClosed();
+}
+
+void TOrvaneMainForm::ShowSplash() {
+    // The splash window hooks in here; it posts SplashDone when it is done.
+}
+
+void TOrvaneMainForm::ReloadLog() {
+    // A record reached the log: the browser reloads it here.
+}
+
+void TOrvaneMainForm::DestroySplash() {
+    // The splash window is freed here once it exists.
+}
+
+void TOrvaneMainForm::DestroyWarningWindow() {
+    // The restriction warning window is freed here once it exists.
+}
+
+void TOrvaneMainForm::LoadSettings() { LoadIni(AppContext->Store(), AppContext->Options, TIniHooks()); }
+
+void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
+
+void TOrvaneMainForm::MinimizeForSave() { showMinimized(); }
+
+void TOrvaneMainForm::SavePlacement() {
+    orvane::SavePlacement(this, AppContext->Store(), TApplicationContext::MainSection());
+}
+
+}  // namespace orvane

@@ -1,0 +1,73 @@
+// The main window: owns the run's program-wide objects, drives the polling
+// loop and ends the program in order. Its tick logic lives in TPollLoop; this
+// class forwards the loop's calls to the parts that do the work.
+#pragma once
+
+#include <QMainWindow>
+#include <memory>
+
+#include "app/poll_loop.h"
+
+class QAction;
+class QMenu;
+
+namespace orvane {
+
+class TApplicationContext;
+
+class TOrvaneMainForm : public QMainWindow, public TPollHost {
+    Q_OBJECT
+public:
+    explicit TOrvaneMainForm(QWidget* parent = nullptr);
+    ~TOrvaneMainForm() override;
+
+    // "Orvane " + the version text.
+    static QString CaptionText();
+    static QString VersionText();
+
+    TApplicationContext& Context() { return *AppContext; }
+    TPollLoop& Loop() { return *PollLoop; }
+
+    // Enables the polling timer: the first tick comes 200 ms later.
+    void StartPolling();
+    // A later start asked for us: show the window in front, restored.
+    void BringToFront();
+    // The orderly end: "E&xit", the run menu's "@DoExit", "quit" from /U, SIGTERM.
+    void MnuExitClick();
+    // Start-up calls this when ShowSplash is on.
+    void ShowSplash();
+
+    QMenu* MnuLanguage = nullptr;
+    QAction* MnuExit = nullptr;
+
+signals:
+    // The window has closed through the orderly path; the run ends.
+    void MainFormClosed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void CreateMenus();
+    void SetLanguageMenuEnabled(bool enabled);
+
+    // The private notifications, handled between ticks.
+    void ReloadLog();
+    void DestroySplash();
+    void DestroyWarningWindow();
+
+    // TPollHost: what the window does itself.
+    void LoadSettings() override;
+    void ShowCaption() override;
+    void MinimizeForSave() override;
+    void SavePlacement() override;
+
+    std::unique_ptr<TApplicationContext> AppContext;
+    std::unique_ptr<TPollLoop> PollLoop;
+    bool ExitRequested = false;
+    bool CloseDone = false;
+};
+
+}  // namespace orvane

@@ -1,0 +1,182 @@
+#include "app/poll_loop.h"
+
+#include <QTimer>
+#include <exception>
+
+#include "settings/options.h"
+#include "util/clock.h"
+#include "util/diagnostic_log.h"
+#include "util/message_box.h"
+
+namespace orvane {
+
+namespace {
+
+const QString Caption = QStringLiteral("Orvane");
+
+// The failure's own words go where an unhandled failure would have gone.
+void ReportFailure(const char* where, const char* what) {
+    qWarning("Orvane: %s: %s", where, what);
+}
+
+}  // namespace
+
+TPollLoop::TPollLoop(TPollHost& host, TOptions& options, QObject* boxOwner, QObject* parent)
+    : QObject(parent), Host(host), Options(options), BoxOwner(boxOwner),
+      PollTimer(new QTimer(this)), LastReminder(Clock().Now()) {
+    PollTimer->setObjectName(QStringLiteral("Timer"));
+    PollTimer->setInterval(FirstInterval);
+    connect(PollTimer, &QTimer::timeout, this, &TPollLoop::Tick);
+    // The options dialog's check box changes the pace at once.
+    connect(&Options, &TOptions::Changed, this, [this](TOptionId id) {
+        if (id == TOptionId::QuickPolling && !First) ApplyInterval();
+    });
+}
+
+TPollLoop::~TPollLoop() = default;
+
+void TPollLoop::Start() {
+    if (!Stopped && !TickFailed) PollTimer->start();
+}
+
+void TPollLoop::Stop() {
+    Stopped = true;
+    PollTimer->stop();
+}
+
+void TPollLoop::ApplyInterval() {
+    PollTimer->setInterval(Options.QuickPolling() ? QuickInterval : NormalInterval);
+}
+
+void TPollLoop::Tick() {
+    if (TickFailed || Stopped) return;
+    // No tick starts while this one runs, also while one of its boxes is open.
+    PollTimer->stop();
+    TickStep = 0;
+    bool done = false;
+    try {
+        if (First) {
+            First = false;
+            FirstTickWork();
+        }
+        TickStep = 1;
+        Host.PollConnections(*this);
+
+        TickStep = 2;
+        const int count = Host.ConnectionCount();
+        Host.EnableDisconnectItem(count > 0);
+
+        TickStep = 3;
+        Host.UpdateInfoPanelVisibility(count);
+
+        TickStep = 4;
+        if (ConnectionsChanged || ConnectionsUpdated) {
+            Host.LiveAccounting();
+            SaveStatePending = true;
+        }
+
+        TickStep = 5;
+        if (SaveStatePending && ++TicksSinceSave >= SaveEveryTicks) {
+            Host.SaveState();
+            TicksSinceSave = 0;
+            SaveStatePending = false;
+        }
+        ConnectionsChanged = false;
+        ConnectionsUpdated = false;
+
+        TickStep = 6;
+        CheckMidnight();
+        CheckReminder();
+        done = true;
+    } catch (const std::exception& e) {
+        ReportFailure("polling tick", e.what());
+    } catch (...) {
+        ReportFailure("polling tick", "unknown failure");
+    }
+    if (done) {
+        if (!Stopped) PollTimer->start();
+        return;
+    }
+    // The timer stays off for the rest of the run; the browser keeps working.
+    TickFailed = true;
+    try {
+        Host.SetTrayIcon(TrayIconError);
+    } catch (...) {
+    }
+    ShowMessageBox(BoxOwner, Caption, QStringLiteral("T1.Fatal error: ") + QString::number(TickStep),
+                   MbOk | MbIconError);
+}
+
+void TPollLoop::FirstTickWork() {
+    try {
+        Host.LoadSettings();
+    } catch (...) {
+        // What was loaded stays, the defaults stand for the rest.
+        WriteDiagnosticLine(QStringLiteral("Load options error"));
+    }
+    ApplyInterval();
+    Host.ShowCaption();
+    Host.LoadState();
+    Host.OpenLog();
+    Host.BuildLanguageMenu();
+    Host.BuildRunMenu();
+    Host.LoadBrowserState();
+    Host.PrepareTrafficCounters();
+    Host.StartDispatcher();
+}
+
+void TPollLoop::CheckMidnight() {
+    // A new day is a change of date, not a smaller time of day: the clock put
+    // back by an hour (the end of summer time) is not a midnight.
+    const TDateTime date = DayStart(Clock().Now());
+    const bool newDay = HaveLastTick && date != LastTickDate;
+    HaveLastTick = true;
+    LastTickDate = date;
+    if (!newDay) return;
+    Host.MoveDateFilterToNewDay();
+    if (Options.DropMidnight() && Host.ConnectionCount() > 0) {
+        Host.DropAllConnections();
+        Host.PlayEventSound(SoundDrop);
+    }
+}
+
+void TPollLoop::CheckReminder() {
+    const TDateTime now = Clock().Now();
+    if (Host.ConnectionCount() == 0) {
+        LastReminder = now;
+        return;
+    }
+    if (!Options.RemindEach() || Options.RemindPeriod() < 1) return;
+    if ((now - LastReminder) * 1440.0 >= Options.RemindPeriod()) {
+        LastReminder = now;
+        Host.PlayEventSound(SoundReminder);
+    }
+}
+
+void TPollLoop::CloseQuery() {
+    Stop();
+    int step = 0;
+    try {
+        step = 1;
+        Host.RemoveOldRecords();
+        step = 2;
+        Host.ClearConnections();
+        step = 3;
+        Host.SaveState();
+        if (Options.Minimized()) Host.MinimizeForSave();
+        step = 4;
+        Host.SavePlacement();
+        step = 5;
+        Host.SaveBrowserState();
+        return;
+    } catch (const std::exception& e) {
+        ReportFailure("closing", e.what());
+    } catch (...) {
+        ReportFailure("closing", "unknown failure");
+    }
+    ShowMessageBox(BoxOwner, Caption,
+                   QStringLiteral("Close main form fatal error: ") + QString::number(step),
+                   MbOk | MbIconError);
+}
+
+}  // namespace orvane

@@ -1,0 +1,135 @@
+#include "app/single_instance.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 1000;
+constexpr int WriteTimeoutMs = 2000;
+// A command is one short word; anything longer is not one of ours.
+constexpr int MaxCommandLength = 64;
+
+}  // namespace
+
+TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
+    : QObject(parent), Name(name) {}
+
+TSingleInstance::~TSingleInstance() {
+    // The accepted sockets are children of the server and close with it: an
+    // uninstall waiting on its "quit" sees that as the end of this instance.
+    delete Server;
+}
+
+QString TSingleInstance::ServerName() {
+    return QStringLiteral("orvane-") + QString::number(::getuid());
+}
+
+bool TSingleInstance::OtherInstanceRunning() {
+    QLocalSocket socket;
+    socket.connectToServer(Name);
+    const bool running = socket.waitForConnected(ConnectTimeoutMs);
+    socket.abort();
+    return running;
+}
+
+bool TSingleInstance::Send(const QByteArray& command, QLocalSocket* socket) {
+    socket->connectToServer(Name);
+    if (!socket->waitForConnected(ConnectTimeoutMs)) return false;
+    socket->write(command + '\n');
+    return socket->waitForBytesWritten(WriteTimeoutMs) || socket->bytesToWrite() == 0;
+}
+
+bool TSingleInstance::SendRaise() {
+    QLocalSocket socket;
+    const bool sent = Send(QByteArrayLiteral("raise"), &socket);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(WriteTimeoutMs);
+    return sent;
+}
+
+bool TSingleInstance::SendQuitAndWait() {
+    QLocalSocket socket;
+    if (!Send(QByteArrayLiteral("quit"), &socket)) return false;
+    const QString path = socket.fullServerName();
+    // The instance keeps this connection open until it has shut down, saving
+    // what it saves on every orderly close; like the original synchronous
+    // send, this waits as long as that takes.
+    while (socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForDisconnected(200)) break;
+        if (!path.isEmpty() && !QFileInfo::exists(path)) break;
+    }
+    return true;
+}
+
+TSingleInstance::TListenResult TSingleInstance::Listen() {
+    if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::Failed;
+    QLockFile lock(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
+    // A lock that cannot be had (a folder we may not write) leaves the race
+    // open but must not keep the program from starting.
+    lock.tryLock(3 * ConnectTimeoutMs);
+    if (OtherInstanceRunning()) return TListenResult::OtherInstance;
+    Server = new QLocalServer(this);
+    Server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(Server, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
+    // Nobody answered on the name, so a socket file there is what a crashed
+    // run left behind.
+    QLocalServer::removeServer(Name);
+    if (Server->listen(Name)) return TListenResult::Listening;
+    Error = Server->errorString();
+    delete Server;
+    Server = nullptr;
+    return TListenResult::Failed;
+}
+
+bool TSingleInstance::Listening() const { return Server && Server->isListening(); }
+
+QString TSingleInstance::ErrorText() const { return Error; }
+
+bool TSingleInstance::PeerIsSameUser(qintptr descriptor) {
+    if (descriptor < 0) return false;
+    struct ucred credentials {};
+    socklen_t length = sizeof(credentials);
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return length == sizeof(credentials) && credentials.uid == ::getuid();
+}
+
+void TSingleInstance::Accept() {
+    while (QLocalSocket* socket = Server->nextPendingConnection()) {
+        // The socket file is the user's own, but a second check on the peer
+        // costs nothing and keeps other users out whatever the file's mode.
+        if (!PeerIsSameUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (socket->bytesAvailable() > 0) Read(socket);
+    }
+}
+
+void TSingleInstance::Read(QLocalSocket* socket) {
+    while (socket->canReadLine()) {
+        const QByteArray command = socket->readLine(MaxCommandLength + 2).trimmed();
+        if (command == "raise") {
+            emit RaiseRequested();
+        } else if (command == "quit") {
+            // This socket stays open: its closing tells the sender we are gone.
+            emit QuitRequested();
+        }
+    }
+    if (socket->bytesAvailable() > MaxCommandLength) socket->abort();
+}
+
+}  // namespace orvane

@@ -1,0 +1,58 @@
+// One normal instance per user: a local socket "orvane-<uid>" that only the
+// same user may reach. A later start sends "raise"; an uninstall sends "quit"
+// and waits until the running instance has closed.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace orvane {
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // The name is for tests; the program uses ServerName().
+    explicit TSingleInstance(const QString& name = ServerName(), QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    static QString ServerName();  // "orvane-<uid>"
+
+    // True when another instance answers on the name.
+    bool OtherInstanceRunning();
+    // Asks the running instance to come to the front. False when none answered.
+    bool SendRaise();
+    // Asks the running instance to close and waits until it has (its socket
+    // closes or its server is gone). False when none answered.
+    bool SendQuitAndWait();
+
+    // Becomes the instance: takes the name, clearing a socket file left by a
+    // crashed run. Two starts at the same moment settle it under a lock file:
+    // the later one finds the earlier one answering.
+    enum class TListenResult { Listening, OtherInstance, Failed };
+    TListenResult Listen();
+    bool Listening() const;
+    QString ErrorText() const;
+
+    // Whether the process at the other end of a connected local socket runs
+    // as the same user as this one.
+    static bool PeerIsSameUser(qintptr descriptor);
+
+signals:
+    void RaiseRequested();
+    void QuitRequested();
+
+private:
+    void Accept();
+    void Read(QLocalSocket* socket);
+    bool Send(const QByteArray& command, QLocalSocket* socket);
+
+    QString Name;
+    QLocalServer* Server = nullptr;
+    QString Error;
+};
+
+}  // namespace orvane

@@ -1,0 +1,80 @@
+#include "cli/cli_commands.h"
+
+#include "cli/lng_crc_command.h"
+
+namespace orvane {
+
+namespace {
+
+int HelpCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.size() > 1) {
+        PrintUsage(err, QStringLiteral("help"));
+        return CliUsage;
+    }
+    if (!args.isEmpty()) {
+        for (const TCliCommand& c : CliCommands()) {
+            if (c.Name == args.first()) {
+                PrintUsage(out, c.Name);
+                return CliOk;
+            }
+        }
+        err << "orvanectl: unknown command \"" << args.first() << "\"\n";
+        PrintUsage(err);
+        return CliUsage;
+    }
+    PrintUsage(out);
+    return CliOk;
+}
+
+}  // namespace
+
+const QList<TCliCommand>& CliCommands() {
+    static const QList<TCliCommand> commands = {
+        {QStringLiteral("help"), QStringLiteral("[COMMAND]"),
+         QStringLiteral("Shows the commands, or the usage of one command."), HelpCommand},
+        {QStringLiteral("lng-crc"), QStringLiteral("FILE [--fix]"),
+         QStringLiteral("Prints the checksum of a language file in decimal and $hex.\n"
+                        "Fails (exit 1) when the file's CRC line does not match it.\n"
+                        "--fix writes the checksum into the CRC line of [Info]."),
+         LngCrcCommand},
+    };
+    return commands;
+}
+
+void PrintUsage(QTextStream& stream, const QString& name) {
+    if (name.isEmpty()) stream << "Usage: orvanectl COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const TCliCommand& c : CliCommands()) {
+        if (!name.isEmpty() && c.Name != name) continue;
+        if (name.isEmpty()) {
+            stream << "  " << c.Name << ' ' << c.Usage << '\n';
+            for (const QString& line : c.Summary.split(u'\n')) stream << "      " << line << '\n';
+        } else {
+            stream << "Usage: orvanectl " << c.Name << ' ' << c.Usage << '\n' << c.Summary << '\n';
+        }
+    }
+    stream.flush();
+}
+
+int RunCli(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) {
+        PrintUsage(err);
+        return CliUsage;
+    }
+    const QString name =
+        args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")
+            ? QStringLiteral("help")
+            : args.first();
+    for (const TCliCommand& c : CliCommands()) {
+        if (c.Name == name) {
+            const int code = c.Run(args.mid(1), out, err);
+            out.flush();
+            err.flush();
+            return code;
+        }
+    }
+    err << "orvanectl: unknown command \"" << name << "\"\n";
+    PrintUsage(err);
+    return CliUsage;
+}
+
+}  // namespace orvane

@@ -1,0 +1,77 @@
+#include "lang/language_menu_widget.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include "lang/lng_list.h"
+#include "lang/translate_form_widget.h"
+#include "util/format.h"
+#include "util/message_box.h"
+
+namespace orvane {
+
+namespace {
+// Marks the entries and the group this helper made, so a refill removes only them.
+const char* const LanguageEntryProperty = "orvaneLanguageEntry";
+}  // namespace
+
+int BuildLanguageMenu(QMenu* menu, TLngList& languages, const QString& storedSign,
+                      std::function<void(int index)> onChoose, QWidget* owner) {
+    languages.InstallAsMessageSource();
+    if (!languages.Scan()) {
+        FillLanguageMenu(menu, languages, storedSign, std::move(onChoose));
+        menu->setEnabled(false);
+        menu->menuAction()->setEnabled(false);
+        ShowMessageBox(owner, QStringLiteral("Orvane"),
+                       languages.Message(QStringLiteral("MsgNoLngFile")), MbOk | MbIconWarning);
+        return -1;
+    }
+    menu->setEnabled(true);
+    menu->menuAction()->setEnabled(true);
+    return FillLanguageMenu(menu, languages, storedSign, std::move(onChoose));
+}
+
+int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& storedSign,
+                     std::function<void(int index)> onChoose) {
+    for (QAction* a : menu->actions()) {
+        if (a->property(LanguageEntryProperty).toBool()) {
+            menu->removeAction(a);
+            delete a;
+        }
+    }
+    for (QActionGroup* g : menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        if (g->property(LanguageEntryProperty).toBool()) delete g;
+
+    auto* group = new QActionGroup(menu);
+    group->setProperty(LanguageEntryProperty, true);
+    group->setExclusive(true);
+    const int chosen = languages.IndexOfSign(storedSign);
+    for (int i = 0; i < languages.LanguageCount(); ++i) {
+        const TLngInfo* info = languages.LanguageInfo(i);
+        auto* entry = new QAction(info->Title, menu);
+        entry->setProperty(LanguageEntryProperty, true);
+        entry->setCheckable(true);
+        entry->setEnabled(info->Valid);
+        entry->setData(i);
+        entry->setChecked(i == chosen);
+        group->addAction(entry);
+        menu->addAction(entry);
+        QObject::connect(entry, &QAction::triggered, menu, [onChoose, i] {
+            if (onChoose) onChoose(i);
+        });
+    }
+    return chosen;
+}
+
+void ApplyLanguage(TLngList& languages, int index, const TLanguageTargets& targets) {
+    if (!languages.LanguageInfo(index)) return;
+    languages.Select(index);
+    for (QWidget* window : targets.Windows) TranslateForm(languages, window);
+    if (targets.RebuildRunMenu) targets.RebuildRunMenu();
+    if (targets.OptionsTexts) targets.OptionsTexts();
+    if (targets.InfoPanelTexts) targets.InfoPanelTexts();
+    LoadWeekDayNames();
+}
+
+}  // namespace orvane

@@ -1,0 +1,106 @@
+// One connection (or one cut part of it) of the connection log, and its text line.
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "util/date_time.h"
+
+class QIODevice;
+
+namespace orvane {
+
+// Stands for a missing user or entry name.
+inline constexpr char UnknownName[] = "Unknow";
+
+// Hands out one shared QString per distinct text, so the names that repeat over
+// thousands of records are kept once (implicit sharing does the rest).
+class TLogTextPool {
+public:
+    QString Text(QByteArrayView utf8);
+    void Clear();
+    qsizetype Size() const { return qsizetype(Map.size()); }
+
+private:
+    std::vector<QByteArray> Keys;  // own the bytes the map's keys point into
+    std::unordered_map<std::string_view, QString> Map;
+};
+
+// Reads a log file's lines: the file in large chunks, lines split at CR or LF,
+// each line trimmed of blanks and control characters. Holds the date reader and
+// the text pool the records of one load share.
+class TLogFileReader {
+public:
+    // pool: shared texts for the records (not owned); a private pool when none.
+    explicit TLogFileReader(QIODevice& file, TLogTextPool* pool = nullptr);
+    TLogFileReader(const TLogFileReader&) = delete;
+    TLogFileReader& operator=(const TLogFileReader&) = delete;
+
+    // The next non-empty trimmed line; the view lives until the next call.
+    // False at the end of the file or when reading failed.
+    bool NextLine(QByteArrayView* line);
+    bool Failed() const { return ReadFailed; }
+
+    QString Text(QByteArrayView utf8) { return Pool->Text(utf8); }
+    bool ReadDateTime(QByteArrayView text, TDateTime* value) const;
+
+private:
+    bool Fill();
+
+    QIODevice& File;
+    TLogTextPool OwnPool;
+    TLogTextPool* Pool;
+    TDateTimeReader Dates;
+    QByteArray Buffer;
+    qsizetype Pos = 0;
+    bool AtEnd = false;
+    bool ReadFailed = false;
+    bool Started = false;
+};
+
+class TLogRecord {
+public:
+    QString UserName;
+    QString ConnName;
+    TDateTime Start = 0;
+    int32_t PhoneSeconds = 0;
+    int32_t RasSeconds = 0;
+    qint64 TxBytes = 0;  // 64-bit: a mobile session passes 4 GiB
+    qint64 RxBytes = 0;
+    QString DevType;
+    QString DevName;
+    bool Valid = false;
+
+    void Assign(const TLogRecord& other) { *this = other; }
+
+    // The nine fields joined by commas; UserName alone for an invalid record.
+    QString FormatLine() const;
+    // Appends a line end and the line, in UTF-8.
+    void AppendLineTo(QByteArray& bytes) const;
+    // Writes a line end and the line, then flushes. False when writing failed.
+    bool WriteTo(QIODevice& file) const;
+
+    // Reads the next non-empty line into the record. False only when the file
+    // ended (or failed) before such a line; true also for a line that is not a
+    // record, which leaves Valid false and the first field in UserName.
+    bool ReadFrom(TLogFileReader& file, bool oldFormat);
+    // Reads one trimmed line.
+    void ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file);
+    // Reads a single line of text (for callers that hold a line, not a file).
+    void ReadLine(const QString& line, bool oldFormat);
+};
+
+// The number fields of the line. Seconds wrap into 32 bits like the number
+// utilities' decimal reading; byte counts read the same below 2^32 and keep
+// larger values whole. Both never fail: unreadable text reads as 0.
+int32_t ReadLogSeconds(QByteArrayView text);
+qint64 ReadLogBytes(QByteArrayView text);
+QString LogSecondsText(int32_t value);
+QString LogBytesText(qint64 value);
+
+}  // namespace orvane

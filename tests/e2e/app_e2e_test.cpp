@@ -1,0 +1,217 @@
+// The program as a user meets it: real processes, each with a private home,
+// config, data and socket folder.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+#include <csignal>
+
+#include "test_support.h"
+
+using namespace orvane::test;
+
+namespace {
+
+constexpr int DeadlineMs = 15000;
+
+class AppRun : public testing::Test {
+protected:
+    void SetUp() override {
+        Root = NewTempDir(QStringLiteral("e2e"));
+        QDir().mkpath(Root + QStringLiteral("/tmp"));
+    }
+    void TearDown() override {
+        for (auto& process : Processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(3000);
+            }
+        }
+    }
+
+    QString Home() const { return Root + QStringLiteral("/orvane"); }
+    QString ErrLog() const { return Home() + QStringLiteral("/errlog.txt"); }
+    // The settings file, found by its folder rather than by its exact name.
+    QString SettingsFolder() const { return Root + QStringLiteral("/config/ZuSoft"); }
+    QString SettingsFile() const {
+        const QStringList files = QDir(SettingsFolder()).entryList({QStringLiteral("Orvane.*")}, QDir::Files);
+        return SettingsFolder() + u'/' + (files.isEmpty() ? QStringLiteral("none") : files[0]);
+    }
+    bool SettingsGone() const {
+        return QDir(SettingsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
+    }
+    QString AutostartFile() const { return Root + QStringLiteral("/config/autostart/orvane.desktop"); }
+
+    QProcess* Start(const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Root + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), Root + QStringLiteral("/data"));
+        env.insert(QStringLiteral("ORVANE_HOME"), Home());
+        // The single-instance socket lives in the temporary folder: one per test.
+        env.insert(QStringLiteral("TMPDIR"), Root + QStringLiteral("/tmp"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process->setProcessEnvironment(env);
+        process->start(QStringLiteral(ORVANE_EXECUTABLE), arguments);
+        EXPECT_TRUE(process->waitForStarted(5000));
+        Processes.push_back(std::move(process));
+        return Processes.back().get();
+    }
+
+    struct TResult {
+        int ExitCode = -1;
+        QString Out;
+        qint64 Ms = 0;
+    };
+    TResult Run(const QStringList& arguments) {
+        QElapsedTimer t;
+        t.start();
+        QProcess* p = Start(arguments);
+        TResult r;
+        EXPECT_TRUE(p->waitForFinished(DeadlineMs)) << arguments.join(u' ').toStdString();
+        r.ExitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.Out = QString::fromUtf8(p->readAllStandardOutput());
+        r.Ms = t.elapsed();
+        return r;
+    }
+
+    QString Log() const { return QString::fromUtf8(ReadFile(ErrLog())); }
+    bool WaitForLog(const QString& text, int times = 1) const {
+        QElapsedTimer t;
+        t.start();
+        while (Log().count(text) < times) {
+            if (t.elapsed() > DeadlineMs) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    bool WaitForSettings(const QByteArray& content) const {
+        QElapsedTimer t;
+        t.start();
+        while (!ReadFile(SettingsFile()).contains(content)) {
+            if (t.elapsed() > DeadlineMs) return false;
+            QThread::msleep(20);
+        }
+        return true;
+    }
+    // A normal start, up and polling, with its settings on disk.
+    QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")}) {
+        QProcess* p = Start(arguments);
+        if (arguments.contains(QStringLiteral("/L"))) {
+            EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), ++Created));
+        }
+        EXPECT_TRUE(WaitForSettings("Root="));
+        return p;
+    }
+
+    QString Root;
+    int Created = 0;
+    std::vector<std::unique_ptr<QProcess>> Processes;
+};
+
+TEST_F(AppRun, LongOptionsAndTheKeyListEndAtOnce) {
+    struct TCase {
+        QStringList Arguments;
+        QString Expected;
+        int Times;
+    };
+    const QString keys = QStringLiteral("  /L - logging turn on (diagnostic mode)\n");
+    const TCase cases[] = {
+        {{"--help"}, keys, 1},
+        {{"--version"}, QStringLiteral("orvane " ORVANE_VERSION "\n"), 1},
+        // No one could see a box on the offscreen platform: the list goes to standard output.
+        {{"/?", "/L"}, keys, 1},
+        {{"/?", "-?x"}, keys, 2},
+        {{"--demo", "/?"}, keys, 1},
+    };
+    for (const TCase& c : cases) {
+        const TResult r = Run(c.Arguments);
+        EXPECT_EQ(r.ExitCode, 0) << c.Arguments.join(u' ').toStdString();
+        EXPECT_EQ(r.Out.count(c.Expected), c.Times) << r.Out.toStdString();
+    }
+    // Nothing was written or created: no diagnostic log, no home folder, no settings.
+    EXPECT_FALSE(QFileInfo::exists(Home()));
+    EXPECT_FALSE(QFileInfo::exists(SettingsFolder()));
+}
+
+TEST_F(AppRun, SecondStartRaisesAndUninstallClosesTheInstanceInOrder) {
+    WriteFile(AutostartFile(), "[Desktop Entry]\nExec=orvane\n");
+    QProcess* first = StartInstance();
+    const QByteArray settings = ReadFile(SettingsFile());
+
+    // A second normal start ends at once, without a window of its own.
+    const TResult second = Run({QStringLiteral("/L")});
+    EXPECT_EQ(second.ExitCode, 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 1);
+    EXPECT_EQ(ReadFile(SettingsFile()), settings);
+
+    const TResult uninstall = Run({QStringLiteral("/U"), QStringLiteral("/L")});
+    EXPECT_EQ(uninstall.ExitCode, 0);
+    EXPECT_GE(uninstall.Ms, 1000);
+    ASSERT_TRUE(first->waitForFinished(DeadlineMs));
+    EXPECT_EQ(first->exitCode(), 0);
+
+    const QString log = Log();
+    const int destroyed = log.indexOf(QStringLiteral(" Destroy main form: 0\r\n"));
+    const int cleared = log.indexOf(QStringLiteral(" Clear registry data: 0\r\n"));
+    EXPECT_GE(destroyed, 0) << log.toStdString();
+    EXPECT_GT(cleared, destroyed) << log.toStdString();
+    // Three runs, each opened by an empty line and "Start".
+    EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(^|\r\n)\r\n[^\r\n]+ Start\r\n"))), 3);
+    EXPECT_TRUE(SettingsGone());
+    EXPECT_FALSE(QFileInfo::exists(AutostartFile()));
+}
+
+TEST_F(AppRun, UninstallWithoutAnInstanceWaitsThenClears) {
+    // A run without /L leaves its settings and no diagnostic log.
+    QProcess* earlier = StartInstance({});
+    earlier->terminate();
+    ASSERT_TRUE(earlier->waitForFinished(DeadlineMs));
+    ASSERT_FALSE(SettingsGone());
+    WriteFile(AutostartFile(), "[Desktop Entry]\nExec=orvane\n");
+
+    const TResult r = Run({QStringLiteral("-u")});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_GE(r.Ms, 1000);
+    EXPECT_TRUE(SettingsGone());
+    EXPECT_FALSE(QFileInfo::exists(AutostartFile()));
+    // Without /L no diagnostic log exists.
+    EXPECT_FALSE(QFileInfo::exists(ErrLog()));
+}
+
+TEST_F(AppRun, TerminationSignalClosesInOrder) {
+    QProcess* p = StartInstance();
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_TRUE(Log().contains(QStringLiteral(" Destroy main form: 0\r\n")));
+    EXPECT_TRUE(ReadFile(SettingsFile()).contains("Placement="));
+}
+
+TEST_F(AppRun, CrashedInstanceDoesNotBlockTheNextStart) {
+    QProcess* crashed = StartInstance();
+    ::kill(pid_t(crashed->processId()), SIGKILL);
+    ASSERT_TRUE(crashed->waitForFinished(DeadlineMs));
+
+    // Its socket file is still there; the next start takes the name over.
+    QProcess* next = StartInstance();
+    EXPECT_EQ(Run({}).ExitCode, 0);
+    EXPECT_EQ(next->state(), QProcess::Running);
+    EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 2);
+    next->terminate();
+    EXPECT_TRUE(next->waitForFinished(DeadlineMs));
+}
+
+}  // namespace

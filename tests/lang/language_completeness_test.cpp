@@ -1,0 +1,86 @@
+// Every window that exists, opened and walked: each component that shows a text
+// must have its key in English.lng, so no window shows only its design texts.
+#include <gtest/gtest.h>
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/orvane_main_form.h"
+#include "lang/lng_list.h"
+#include "lang/translate_form_widget.h"
+#include "test_support.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+struct TWindowFactory {
+    const char* Section;  // the window's objectName
+    std::function<std::unique_ptr<QWidget>()> Make;
+};
+
+// A new window joins the check with one line here.
+const TWindowFactory Windows[] = {
+    {"OrvaneMainForm", [] { return std::make_unique<TOrvaneMainForm>(); }},
+};
+
+bool ShowsText(const TTextTarget& t) {
+    return !t.Hint.isEmpty() || (t.TakesCaption && !t.Caption.isEmpty());
+}
+
+TEST(LanguageCompleteness, EveryShownTextOfEveryWindowHasAnEnglishKey) {
+    TLngList list(SourceDataDir() + QStringLiteral("/language"), QStringLiteral("*.lng"));
+    ASSERT_TRUE(list.Scan());
+    list.Select(list.IndexOfSign(QStringLiteral("EN")));
+    ASSERT_TRUE(list.HasValidCurrent());
+
+    for (const TWindowFactory& factory : Windows) {
+        const std::unique_ptr<QWidget> window = factory.Make();
+        const QString section = QString::fromLatin1(factory.Section);
+        ASSERT_EQ(window->objectName(), section);
+        int checked = 0;
+        for (const TTextTarget& target : TextTargets(window.get())) {
+            if (!ShowsText(target)) continue;
+            ++checked;
+            EXPECT_TRUE(list.RawValue(section, target.Key))
+                << "English.lng [" << factory.Section << "] lacks " << target.Key.toStdString()
+                << " (" << (target.Caption.isEmpty() ? target.Hint : target.Caption).toStdString()
+                << ")";
+        }
+        EXPECT_GT(checked, 0) << factory.Section << ": no text found to check";
+    }
+}
+
+// Each shipped language really reaches the window: a caption it gives is the
+// caption shown afterwards.
+TEST(LanguageCompleteness, EveryShippedLanguageTranslatesEveryWindow) {
+    TLngList list(SourceDataDir() + QStringLiteral("/language"), QStringLiteral("*.lng"));
+    ASSERT_TRUE(list.Scan());
+    for (int i = 0; i < list.LanguageCount(); ++i) {
+        list.Select(i);
+        const std::string file = list.CurrentLanguage()->FileName.toStdString();
+        for (const TWindowFactory& factory : Windows) {
+            const std::unique_ptr<QWidget> window = factory.Make();
+            TranslateForm(list, window.get());
+            for (const TTextTarget& target : TextTargets(window.get())) {
+                const std::optional<QString> value =
+                    list.RawValue(window->objectName(), target.Key);
+                if (!value || !target.TakesCaption || target.Kind != TTextTarget::CaptionHint)
+                    continue;
+                QString caption, hint;
+                SplitCaptionHint(*value, &caption, &hint);
+                const std::string where = file + ": " + target.Key.toStdString();
+                if (!caption.isEmpty()) {
+                    EXPECT_EQ(target.Caption, caption) << where;
+                }
+                if (!hint.isEmpty()) {
+                    EXPECT_EQ(target.Hint, hint) << where;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

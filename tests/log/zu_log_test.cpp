@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+#include "log/zu_log.h"
+#include "settings/options.h"
+#include "test_support.h"
+#include "util/clock.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+const QByteArray Header = "[=Created 21.12.2026 10:05:03=]";
+const QByteArray LineA = "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem";
+const QByteArray LineB = "bert,Provider,22.12.2026 08:00:00,60,50,100,200,modem,Standard Modem";
+const QByteArray LineC = "anna,Other,23.12.2026,10,9,1,2,pppoe,eth0";
+
+QByteArray Lines(std::initializer_list<QByteArray> lines) {
+    QByteArray bytes;
+    for (const QByteArray& line : lines) bytes += (bytes.isEmpty() ? "" : "\r\n") + line;
+    return bytes;
+}
+
+class ZuLogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        OldLocale = FormatLocale();
+        SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+        Now = EncodeDateTime(2027, 3, 1, 12, 0, 0);
+        Manual = std::make_unique<TManualClock>(Now);
+        OldClock = SetClock(Manual.get());
+        Dir = NewTempDir(QStringLiteral("log"));
+        Path = Dir + QStringLiteral("/orvane.txt");
+    }
+    void TearDown() override {
+        SetClock(OldClock);
+        SetFormatLocale(OldLocale);
+    }
+    QStringList LinesOf(const TZuLog& log) {
+        QStringList lines;
+        for (const TLogRecord* r : log.Records()) lines << r->FormatLine();
+        return lines;
+    }
+
+    QLocale OldLocale;
+    TDateTime Now = 0;
+    std::unique_ptr<TManualClock> Manual;
+    TClock* OldClock = nullptr;
+    TMessageBoxRecorder Boxes;
+    QString Dir;
+    QString Path;
+};
+
+TEST_F(ZuLogTest, NewLogReadsNothing) {
+    WriteFile(Path, Lines({Header, LineA}));
+    TZuLog log(Path);
+    EXPECT_EQ(log.Count(), 0);
+    EXPECT_TRUE(log.Header().isEmpty());
+    EXPECT_FALSE(log.Modified());
+    EXPECT_FALSE(log.OldFormat());
+    EXPECT_EQ(log.Item(0), nullptr);
+}
+
+TEST_F(ZuLogTest, HeaderOnlyFile) {
+    WriteFile(Path, Header);
+    TZuLog log(Path);
+    EXPECT_EQ(log.LoadFile(Path), 0);
+    EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+    EXPECT_FALSE(log.OldFormat());
+    EXPECT_FALSE(log.Modified());
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+TEST_F(ZuLogTest, LoadKeepsFileOrderAndSkipsDamagedLines) {
+    WriteFile(Path, Lines({Header, LineA, "not a record", "", "x,y,no date", LineB, "[=Created again=]", LineC}));
+    TZuLog log(Path);
+    EXPECT_EQ(log.LoadFile(QString()), 3);
+    EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
+                                         QString::fromUtf8(LineC)}));
+    EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+    EXPECT_FALSE(log.Modified());
+}
+
+TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
+    WriteFile(Path, Lines({"[Created 21.12.2026 10:05:03]",
+                           "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem"}));
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    EXPECT_TRUE(log.OldFormat());
+    EXPECT_EQ(log.Header(), QStringLiteral("[=Created 21.12.2026 10:05:03=]"));
+    EXPECT_EQ(log.Item(0)->PhoneSeconds, 1260);
+    EXPECT_EQ(log.Item(0)->RasSeconds, 1260);
+
+    EXPECT_EQ(log.Save(), 1);
+    EXPECT_FALSE(log.OldFormat());
+    EXPECT_EQ(ReadFile(Path), Lines({Header, "anna,Provider,21.12.2026 10:00:00,1260,1260,0,0,modem,Standard Modem"}));
+    TZuLog again(Path);
+    EXPECT_EQ(again.LoadFile(Path), 1);
+    EXPECT_FALSE(again.OldFormat());
+}
+
+TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+    } cases[] = {
+        {"header-like line after records", Lines({LineA, "[Created 21.12.2026]", LineB, LineC})},
+        {"damaged first line", Lines({"anna,Provider,garbage,1,1,1,1,m,d", LineA, LineB, LineC})},
+        {"plain text first", Lines({"some words", LineA, LineB, LineC})},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Path, c.Bytes);
+        TZuLog log(Path);
+        EXPECT_EQ(log.LoadFile(Path), 3);
+        EXPECT_FALSE(log.OldFormat());
+        EXPECT_TRUE(log.Header().isEmpty());
+        // The save writes a fresh header and every record.
+        EXPECT_EQ(log.Save(), 3);
+        EXPECT_EQ(ReadFile(Path), Lines({TZuLog::NewHeader().toUtf8(), LineA, LineB, LineC}));
+    }
+}
+
+TEST_F(ZuLogTest, ReloadKeepsRecordObjects) {
+    WriteFile(Path, Lines({Header, LineA, LineB}));
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 2);
+    const QList<TLogRecord*> before = log.Records();
+
+    // A record appended while connected: the old objects stay, the new one joins.
+    ASSERT_TRUE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineC)));
+    EXPECT_EQ(log.Reload(), 3);
+    ASSERT_EQ(log.Count(), 3);
+    EXPECT_EQ(log.Item(0), before[0]);
+    EXPECT_EQ(log.Item(1), before[1]);
+    EXPECT_EQ(log.Item(2)->FormatLine(), QString::fromUtf8(LineC));
+    EXPECT_FALSE(log.Modified());
+    EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+
+    // The file shrank and changed: the first objects take the new contents, the surplus goes.
+    WriteFile(Path, Lines({Header, LineC}));
+    EXPECT_EQ(log.Reload(), 1);
+    ASSERT_EQ(log.Count(), 1);
+    EXPECT_EQ(log.Item(0), before[0]);
+    EXPECT_EQ(log.Item(0)->FormatLine(), QString::fromUtf8(LineC));
+    EXPECT_FALSE(log.Modified());
+}
+
+TEST_F(ZuLogTest, ReloadThatCannotReadKeepsTheRecords) {
+    WriteFile(Path, Lines({Header, LineA, LineB}));
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 2);
+    QFile::remove(Path);
+    EXPECT_EQ(log.Reload(), 0);
+    EXPECT_EQ(log.Count(), 2);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Load IO Error:\r") + Path);
+}
+
+TEST_F(ZuLogTest, LoadOfAMissingFileShowsTheError) {
+    const QString missing = Dir + QStringLiteral("/missing.txt");
+    TZuLog log(Path);
+    EXPECT_EQ(log.LoadFile(missing), 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("TLog error"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Load IO Error:\r") + missing);
+    EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconError));
+    EXPECT_EQ(Boxes.Boxes[0].Owner, nullptr);
+}
+
+TEST_F(ZuLogTest, ImportAppendsMarksModifiedAndDropsTheHeader) {
+    WriteFile(Path, Lines({Header, LineA}));
+    const QString other = WriteFile(Dir + QStringLiteral("/export.txt"),
+                                    Lines({"[*Exported 01.01.2027*]", LineB, "junk", LineC}));
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    TLogRecord* first = log.Item(0);
+    EXPECT_EQ(log.ImportFile(other), 2);
+    EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
+                                         QString::fromUtf8(LineC)}));
+    EXPECT_EQ(log.Item(0), first);
+    EXPECT_TRUE(log.Modified());
+    EXPECT_TRUE(log.Header().isEmpty());
+
+    // The log's own file doubles its records, and that is a change too.
+    log.Save();
+    EXPECT_EQ(log.ImportFile(Path), 3);
+    EXPECT_EQ(log.Count(), 6);
+    EXPECT_TRUE(log.Modified());
+
+    // A header-only file imports nothing.
+    const QString empty = WriteFile(Dir + QStringLiteral("/empty.txt"), Header);
+    log.SetModified(false);
+    EXPECT_EQ(log.ImportFile(empty), 0);
+    EXPECT_FALSE(log.Modified());
+    EXPECT_EQ(log.Count(), 6);
+}
+
+TEST_F(ZuLogTest, ListOperations) {
+    TZuLog log(Path);
+    auto make = [](const char* user) {
+        auto* r = new TLogRecord;
+        r->UserName = QString::fromLatin1(user);
+        r->ConnName = QStringLiteral("P");
+        r->Start = 40000;
+        r->Valid = true;
+        return r;
+    };
+    log.Add(make("a"));
+    log.Add(make("b"));
+    log.Add(make("c"));
+    EXPECT_FALSE(log.Modified());  // Add leaves it to its caller
+
+    TLogRecord replacement = *log.Item(1);
+    replacement.UserName = QStringLiteral("B");
+    TLogRecord* second = log.Item(1);
+    log.Replace(1, replacement);
+    EXPECT_EQ(log.Item(1), second);
+    EXPECT_EQ(second->UserName, QStringLiteral("B"));
+    EXPECT_TRUE(log.Modified());
+
+    log.SetModified(false);
+    log.Delete(5);
+    TLogRecord stranger;
+    log.Remove(&stranger);  // not ours: neither removed nor freed
+    log.Remove(nullptr);
+    EXPECT_EQ(log.Count(), 3);
+    EXPECT_FALSE(log.Modified());
+
+    log.Remove(log.Item(0));
+    log.Delete(1);
+    ASSERT_EQ(log.Count(), 1);
+    EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("B"));
+    EXPECT_TRUE(log.Modified());
+
+    log.SetHeader(QStringLiteral("[=x=]"));
+    log.Clear();
+    EXPECT_EQ(log.Count(), 0);
+    EXPECT_TRUE(log.Header().isEmpty());
+}
+
+TEST_F(ZuLogTest, SaveWritesANewHeaderWhenNoneWasRead) {
+    TZuLog log(Path);
+    TLogRecord r;
+    r.ReadLine(QString::fromUtf8(LineA), false);
+    log.Add(new TLogRecord(r));
+    log.SetModified(true);
+    EXPECT_EQ(log.Save(), 1);
+    EXPECT_FALSE(log.Modified());
+    EXPECT_EQ(log.Header(), QStringLiteral("[=Created 01.03.2027 12:00:00=]"));
+    EXPECT_EQ(ReadFile(Path), Lines({"[=Created 01.03.2027 12:00:00=]", LineA}));
+}
+
+TEST_F(ZuLogTest, DestructionSavesOnlyWhenModified) {
+    {
+        TZuLog log(Path);
+        auto* r = new TLogRecord;
+        r->ReadLine(QString::fromUtf8(LineB), false);
+        log.Add(r);
+    }
+    EXPECT_FALSE(QFile::exists(Path));
+    {
+        TZuLog log(Path);
+        auto* r = new TLogRecord;
+        r->ReadLine(QString::fromUtf8(LineB), false);
+        log.Add(r);
+        log.SetModified(true);
+    }
+    EXPECT_EQ(ReadFile(Path), Lines({"[=Created 01.03.2027 12:00:00=]", LineB}));
+}
+
+TEST_F(ZuLogTest, AppendToLogFile) {
+    TZuLog log(Path);
+    EXPECT_TRUE(log.AppendToLogFile(QString::fromLatin1(Header)));  // creates the file
+    EXPECT_TRUE(log.AppendToLogFile(QStringLiteral("\r\nj\u00fcrgen,P,01.01.2027")));
+    EXPECT_EQ(ReadFile(Path), Header + "\r\nj\xc3\xbcrgen,P,01.01.2027");
+    EXPECT_EQ(log.LoadFile(Path), 1);
+    EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("j\u00fcrgen"));
+
+    WriteFile(Dir + QStringLiteral("/file"), "x");
+    TZuLog blocked(Dir + QStringLiteral("/file/orvane.txt"));  // its folder is a file
+    EXPECT_FALSE(blocked.AppendToLogFile(QStringLiteral("x")));
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
+    TOptions options;
+    options.SetRemoveAfterDays(100);
+    TZuLog log(Path, &options);
+    auto add = [&](const char* user, double age) {
+        auto* r = new TLogRecord;
+        r->UserName = QString::fromLatin1(user);
+        r->ConnName = QStringLiteral("P");
+        r->Start = Now - age;
+        r->Valid = true;
+        log.Add(r);
+    };
+    add("keep", 100 + 23.0 / 24);
+    add("drop", 101);
+    add("recent", 2);
+    add("future", -3);
+    log.Save();
+    const QByteArray before = ReadFile(Path);
+
+    log.RemoveOldRecords();
+    ASSERT_EQ(log.Count(), 3);
+    EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("keep"));
+    EXPECT_EQ(log.Item(1)->UserName, QStringLiteral("recent"));
+    EXPECT_FALSE(log.Modified());  // saved at once, with a backup first
+    EXPECT_EQ(ReadFile(log.BackupFileName()), before);
+    TZuLog saved(Path);
+    EXPECT_EQ(saved.LoadFile(Path), 3);
+
+    // Switched off, nothing goes.
+    options.SetRemoveOlder(false);
+    Manual->Set(Now + 1000);
+    log.RemoveOldRecords();
+    EXPECT_EQ(log.Count(), 3);
+}
+
+TEST_F(ZuLogTest, TwoSavesLeaveTheirBackups) {
+    const QByteArray state0 = Lines({Header, LineA});
+    WriteFile(Path, state0);
+    TZuLog log(Path);
+    log.LoadFile(Path);
+    log.Delete(0);
+    log.BackupLog();
+    log.Save();  // state 1: header only
+    const QByteArray state1 = ReadFile(Path);
+    TLogRecord r;
+    r.ReadLine(QString::fromUtf8(LineB), false);
+    log.Add(new TLogRecord(r));
+    log.BackupLog();
+    log.Save();
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/orvane.bk$")), state0);
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/orvane.bak")), state1);
+    EXPECT_EQ(ReadFile(Path), Lines({Header, LineB}));
+
+    // With backups off the copies stay as they are.
+    TOptions options;
+    options.SetBackup(false);
+    log.SetOptions(&options);
+    log.BackupLog();
+    EXPECT_EQ(ReadFile(Dir + QStringLiteral("/orvane.bak")), state1);
+}
+
+TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
+    const QByteArray old = Lines({Header, LineA});
+    WriteFile(Path, old);
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    TLogRecord r;
+    r.ReadLine(QString::fromUtf8(LineB), false);
+    for (int i = 0; i < 20000; ++i) log.Add(new TLogRecord(r));
+    log.SetModified(true);
+
+    // A file size limit stops the write part-way, for root too.
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int written = log.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(written, 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("TLog error"));
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Save IO Error:\r") + Path);
+    EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconError));
+    EXPECT_TRUE(log.Modified());  // still to be saved
+    EXPECT_EQ(ReadFile(Path), old);
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files), QStringList{QStringLiteral("orvane.txt")});
+
+    TZuLog again(Path);
+    EXPECT_EQ(again.LoadFile(Path), 1);
+
+    // A folder that cannot exist fails at once, with the same box.
+    const QString blocked = WriteFile(Dir + QStringLiteral("/file"), "x") + QStringLiteral("/orvane.txt");
+    log.SetModified(false);
+    EXPECT_EQ(log.Save(blocked), 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 2);
+    EXPECT_EQ(Boxes.Boxes[1].Text, QStringLiteral("TZuLog.Save IO Error:\r") + blocked);
+}
+
+TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
+    struct TCase {
+        QLocale Writer;
+        QLocale Reader;
+    } cases[] = {
+        {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)},
+        {QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::German, QLocale::Germany)},  // ISO dates
+        {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Writer.name().toStdString() + " read under " + c.Reader.name().toStdString());
+        SetFormatLocale(c.Writer);
+        QStringList written;
+        {
+            TZuLog log(Path);
+            for (int i = 0; i < 3; ++i) {
+                auto* r = new TLogRecord;
+                r->UserName = QStringLiteral("anna");
+                r->ConnName = QStringLiteral("P");
+                r->Start = EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3);
+                r->PhoneSeconds = 100 + i;
+                r->Valid = true;
+                log.Add(r);
+            }
+            log.Save();
+        }
+        SetFormatLocale(c.Reader);
+        TZuLog log(Path);
+        ASSERT_EQ(log.LoadFile(Path), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(log.Item(i)->Start, EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3));
+    }
+}
+
+TEST_F(ZuLogTest, LargeLogRoundTrip) {
+    TZuLog log(Path);
+    for (int i = 0; i < 30000; ++i) {
+        auto* r = new TLogRecord;
+        r->UserName = QStringLiteral("user%1").arg(i % 7);
+        r->ConnName = QStringLiteral("entry %1").arg(i % 13);
+        r->Start = EncodeDateTime(2026, 1, 1) + i * 0.01;
+        r->PhoneSeconds = i;
+        r->RasSeconds = i / 2;
+        // Counts from 2^31 to 2^32 read back wrapped, as they always did; above that they stay whole.
+        r->TxBytes = i % 2 ? qint64(i) * 1000 : 5'000'000'000LL + i;
+        r->RxBytes = qint64(i) * 7001;
+        r->DevType = QStringLiteral("modem");
+        r->DevName = QStringLiteral("ttyS%1").arg(i % 3);
+        r->Valid = true;
+        log.Add(r);
+    }
+    ASSERT_EQ(log.Save(), 30000);
+    TZuLog loaded(Path);
+    ASSERT_EQ(loaded.LoadFile(Path), 30000);
+    const QStringList expected = LinesOf(log);
+    const QStringList read = LinesOf(loaded);
+    for (int i = 0; i < 30000; ++i) ASSERT_EQ(read[i].toStdString(), expected[i].toStdString()) << "record " << i;
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+#include <limits>
+
+#include "test_support.h"
+
+using namespace orvane;
+using orvane::test::NewTempDir;
+using orvane::test::ReadFile;
+using orvane::test::TempRoot;
+using orvane::test::WriteFile;
+
+namespace {
+
+// A store on a file of its own, so tests do not see each other's values.
+QString FreshIni() { return NewTempDir(QStringLiteral("store")) + QStringLiteral("/Orvane.conf"); }
+
+// A path whose folder is a plain file: nothing can ever be written there.
+QString BlockedIni() {
+    const QString blocker = NewTempDir(QStringLiteral("blocked")) + QStringLiteral("/file");
+    WriteFile(blocker, "x");
+    return blocker + QStringLiteral("/Orvane.conf");
+}
+
+TEST(SettingsStore, UserStoreIsTheIniFileInTheConfigFolder) {
+    TSettingsStore store;
+    EXPECT_EQ(QFileInfo(store.FileName()).absoluteFilePath().toStdString(),
+              QFileInfo(TempRoot() + QStringLiteral("/config/ZuSoft/Orvane.conf"))
+                  .absoluteFilePath()
+                  .toStdString());
+
+    // Every write is on disk when it returns, without a sync of the caller.
+    ASSERT_TRUE(
+        store.WriteText(QStringLiteral("Options"), QStringLiteral("HotKey"), QStringLiteral("K")));
+    EXPECT_TRUE(ReadFile(store.FileName()).contains("HotKey=K"));
+    EXPECT_EQ(
+        TSettingsStore().ReadText(QStringLiteral("Options"), QStringLiteral("HotKey"), QString()),
+        QStringLiteral("K"));
+    EXPECT_EQ(store.DeleteKeyTree(QString()), 0);
+}
+
+TEST(SettingsStore, EveryKindRoundTripsThroughTheFile) {
+    const QString ini = FreshIni();
+    const QByteArray placement = QByteArray::fromHex(
+        "2c000000000000000100000000000000ffffffffffffffffffffffff0a000000140000006e000000c8000000");
+    ASSERT_EQ(placement.size(), 44);
+    const TDateTime moment = 45000.75;
+    {
+        TSettingsStore store(ini);
+        EXPECT_TRUE(store.WriteText(QStringLiteral("InfoPanel"), QStringLiteral("FontName"),
+                                    QStringLiteral("DejaVu Sans, Book; =x")));
+        EXPECT_TRUE(store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QString()));
+        EXPECT_TRUE(store.WriteInteger(QStringLiteral("InfoPanel"), QStringLiteral("BgColor"),
+                                       int32_t(0x8000000F)));
+        EXPECT_TRUE(store.WriteInteger(QStringLiteral("Main"), QStringLiteral("HSplit"), 250));
+        EXPECT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("KeepZero"), true));
+        EXPECT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("DropEach"), false));
+        EXPECT_TRUE(
+            store.WriteBinary(QStringLiteral("Main"), QStringLiteral("Placement"), placement));
+        // Either slash names the same subsection.
+        EXPECT_TRUE(store.WriteDateTime(QStringLiteral("Main\\Filter"), QStringLiteral("FirstDate"),
+                                        moment));
+        EXPECT_TRUE(
+            store.WriteInteger(QStringLiteral("\\Main\\Filter\\"), QStringLiteral("Preset"), 3));
+    }
+
+    // The stored forms: texts, decimal integers, "1"/"0" booleans.
+    const QByteArray text = ReadFile(ini);
+    EXPECT_TRUE(text.contains("BgColor=-2147483633")) << text.constData();
+    EXPECT_TRUE(text.contains("HSplit=250"));
+    EXPECT_TRUE(text.contains("KeepZero=1"));
+    EXPECT_TRUE(text.contains("DropEach=0"));
+    EXPECT_TRUE(text.contains("[Main]"));
+    EXPECT_TRUE(text.contains("Filter\\Preset=3"));
+
+    TSettingsStore store(ini);
+    EXPECT_EQ(store.ReadText(QStringLiteral("InfoPanel"), QStringLiteral("FontName"), QString()),
+              QStringLiteral("DejaVu Sans, Book; =x"));
+    EXPECT_EQ(
+        store.ReadText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("def")),
+        QString());
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("InfoPanel"), QStringLiteral("BgColor"), 0),
+              int32_t(0x8000000F));
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("Main"), QStringLiteral("HSplit"), 0), 250);
+    EXPECT_TRUE(store.ReadBool(QStringLiteral("Options"), QStringLiteral("KeepZero"), false));
+    EXPECT_FALSE(store.ReadBool(QStringLiteral("Options"), QStringLiteral("DropEach"), true));
+    EXPECT_EQ(store.ReadBinary(QStringLiteral("Main"), QStringLiteral("Placement")), placement);
+    TDateTime read = 0;
+    EXPECT_TRUE(
+        store.ReadDateTime(QStringLiteral("Main/Filter"), QStringLiteral("FirstDate"), &read));
+    EXPECT_EQ(read, moment);
+    // The date-time is the little-endian double itself.
+    QByteArray raw = store.ReadBinary(QStringLiteral("Main/Filter"), QStringLiteral("FirstDate"));
+    ASSERT_EQ(raw.size(), 8);
+    EXPECT_EQ(raw, QByteArray::fromHex("0000000018f9e540"));
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("Main/Filter"), QStringLiteral("Preset"), 0), 3);
+    EXPECT_EQ(store.SubSections(QStringLiteral("Main")), QStringList{QStringLiteral("Filter")});
+}
+
+struct TReadCase {
+    const char* Stored;  // nullptr: no value at all
+    int32_t Integer;     // read with the default 7
+    bool BoolDefFalse;
+    bool BoolDefTrue;
+};
+
+TEST(SettingsStore, BadAndOddTextsReadAsTheKindsSay) {
+    const TReadCase cases[] = {
+        {nullptr, 7, false, true},
+        {"", 7, false, true},
+        {"yes", 7, false, true},
+        {"0x1", 1, true, true},
+        {"0", 0, false, false},
+        {"1", 1, true, true},
+        {"-5", -5, true, true},
+        {"0xFFFFFFFF", -1, true, true},
+        {"0x8000000F", int32_t(0x8000000F), true, true},
+        {"0X1f", 31, true, true},
+        {"0x", 7, false, true},  // too short to be hexadecimal
+        {"0x1G", 7, false, true},
+        {"0x100000000", 7, false, true},  // more than 32 bits
+        {"0x0x1", 7, false, true},
+        {"2147483647", 2147483647, true, true},
+        {"-2147483648", std::numeric_limits<int32_t>::min(), true, true},
+        {"2147483648", 7, false, true},  // beyond 32 bits
+        {"1.5", 7, false, true},
+        {"12abc", 7, false, true},
+        {" 42 ", 42, true, true},
+    };
+    QByteArray file = "[T]\n";
+    int n = 0;
+    for (const auto& c : cases) {
+        if (c.Stored) file += "v" + QByteArray::number(n) + "=\"" + c.Stored + "\"\n";
+        ++n;
+    }
+    const QString ini = WriteFile(FreshIni(), file);
+    TSettingsStore store(ini);
+    n = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("v") + QString::number(n++);
+        const QString section = QStringLiteral("T");
+        EXPECT_EQ(store.ReadInteger(section, name, 7), c.Integer)
+            << (c.Stored ? c.Stored : "(missing)");
+        EXPECT_EQ(store.ReadBool(section, name, false), c.BoolDefFalse)
+            << (c.Stored ? c.Stored : "(missing)");
+        EXPECT_EQ(store.ReadBool(section, name, true), c.BoolDefTrue)
+            << (c.Stored ? c.Stored : "(missing)");
+    }
+    // A missing section is a missing value.
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("Nowhere"), QStringLiteral("v3"), 7), 7);
+    EXPECT_EQ(store.ReadText(QStringLiteral("Nowhere"), QStringLiteral("v3"), QStringLiteral("d")),
+              QStringLiteral("d"));
+}
+
+TEST(SettingsStore, AValueOfAnotherKindGivesTheDefault) {
+    const QString ini = WriteFile(FreshIni(),
+                                  "[K]\n"
+                                  "bytes=@ByteArray(42)\n"
+                                  "rect=@Rect(1 2 3 4)\n"
+                                  "list=ppp*, wwan*\n"
+                                  "short=@ByteArray(1234567)\n"
+                                  "text=12345678\n");
+    TSettingsStore store(ini);
+    const QString k = QStringLiteral("K");
+    EXPECT_EQ(store.ReadText(k, QStringLiteral("bytes"), QStringLiteral("def")),
+              QStringLiteral("def"));
+    EXPECT_EQ(store.ReadInteger(k, QStringLiteral("bytes"), 9), 9);
+    EXPECT_TRUE(store.ReadBool(k, QStringLiteral("bytes"), true));
+    EXPECT_EQ(store.ReadText(k, QStringLiteral("rect"), QStringLiteral("def")),
+              QStringLiteral("def"));
+    // An unquoted list typed by hand is still the text it looks like.
+    EXPECT_EQ(store.ReadText(k, QStringLiteral("list"), QString()), QStringLiteral("ppp*,wwan*"));
+    // Raw values: text is no raw value, and a date-time is exactly 8 bytes.
+    EXPECT_TRUE(store.ReadBinary(k, QStringLiteral("text")).isEmpty());
+    TDateTime moment = 5;
+    EXPECT_FALSE(store.ReadDateTime(k, QStringLiteral("short"), &moment));
+    EXPECT_FALSE(store.ReadDateTime(k, QStringLiteral("text"), &moment));
+    EXPECT_FALSE(store.ReadDateTime(k, QStringLiteral("missing"), &moment));
+    EXPECT_TRUE(
+        store.WriteDateTime(k, QStringLiteral("nan"), std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(store.ReadDateTime(k, QStringLiteral("nan"), &moment));
+    EXPECT_EQ(moment, 5);
+}
+
+TEST(SettingsStore, DeleteKeyTreeRemovesTheWholeTreeOnly) {
+    const QString ini = FreshIni();
+    TSettingsStore store(ini);
+    store.WriteInteger(QStringLiteral("Main"), QStringLiteral("HSplit"), 1);
+    store.WriteInteger(QStringLiteral("Main\\Filter"), QStringLiteral("Preset"), 2);
+    store.WriteInteger(QStringLiteral("Main\\Tree\\Deep"), QStringLiteral("Mode"), 3);
+    store.WriteInteger(QStringLiteral("MainOther"), QStringLiteral("Keep"), 4);
+    store.WriteInteger(QStringLiteral("Options"), QStringLiteral("Keep"), 5);
+
+    EXPECT_EQ(store.DeleteKeyTree(QStringLiteral("Nope")), TSettingsStore::NotFound);
+    EXPECT_EQ(store.DeleteKeyTree(QStringLiteral("Main\\Nope")), TSettingsStore::NotFound);
+    EXPECT_EQ(store.Settings().allKeys().size(), 5);
+
+    EXPECT_EQ(store.DeleteKeyTree(QStringLiteral("Main")), 0);
+    TSettingsStore reread(ini);
+    EXPECT_EQ(reread.Settings().allKeys(),
+              (QStringList{QStringLiteral("MainOther/Keep"), QStringLiteral("Options/Keep")}));
+    EXPECT_FALSE(reread.SectionExists(QStringLiteral("Main\\Filter")));
+    EXPECT_EQ(reread.DeleteKeyTree(QStringLiteral("Main")), TSettingsStore::NotFound);
+
+    // The whole root.
+    EXPECT_EQ(reread.DeleteKeyTree(QString()), 0);
+    EXPECT_TRUE(TSettingsStore(ini).Settings().allKeys().isEmpty());
+    EXPECT_EQ(reread.DeleteKeyTree(QString()), TSettingsStore::NotFound);
+}
+
+TEST(SettingsStore, SectionsExistWhileTheyHoldSomething) {
+    TSettingsStore store(FreshIni());
+    EXPECT_FALSE(store.SectionExists(QStringLiteral("Main")));
+    EXPECT_FALSE(store.OpenSection(QStringLiteral("Main"), false));
+    EXPECT_TRUE(store.OpenSection(QStringLiteral("Main"), true));
+
+    // A section holding only a subsection exists.
+    store.WriteInteger(QStringLiteral("Main\\Filter"), QStringLiteral("Preset"), 1);
+    EXPECT_TRUE(store.SectionExists(QStringLiteral("Main")));
+    EXPECT_TRUE(store.OpenSection(QStringLiteral("Main/Filter"), false));
+
+    // Emptied again: gone.
+    EXPECT_TRUE(store.DeleteValue(QStringLiteral("Main\\Filter"), QStringLiteral("Preset")));
+    EXPECT_FALSE(store.DeleteValue(QStringLiteral("Main\\Filter"), QStringLiteral("Preset")));
+    EXPECT_FALSE(store.SectionExists(QStringLiteral("Main\\Filter")));
+    EXPECT_FALSE(store.SectionExists(QStringLiteral("Main")));
+}
+
+TEST(SettingsStore, AFileThatCannotBeWrittenAnswersFalse) {
+    TSettingsStore store(BlockedIni());
+    EXPECT_FALSE(
+        store.WriteText(QStringLiteral("Options"), QStringLiteral("HotKey"), QStringLiteral("K")));
+    EXPECT_FALSE(store.WriteBinary(QStringLiteral("Main"), QStringLiteral("Placement"),
+                                   QByteArray(44, 'x')));
+
+    store.BeginBatch();
+    EXPECT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("KeepZero"), true));
+    EXPECT_FALSE(store.EndBatch());
+}
+
+TEST(SettingsStore, ADamagedFileStillTakesWritesAndReportsThemWritten) {
+    // An unclosed section header is a format error for QSettings, which must
+    // not make every later write look failed.
+    const QString ini = WriteFile(FreshIni(), "[Options\nKeepZero=0\n");
+    TSettingsStore store(ini);
+    EXPECT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("Backup"), false));
+    EXPECT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("DropEach"), true));
+    EXPECT_FALSE(
+        TSettingsStore(ini).ReadBool(QStringLiteral("Options"), QStringLiteral("Backup"), true));
+    EXPECT_TRUE(
+        TSettingsStore(ini).ReadBool(QStringLiteral("Options"), QStringLiteral("DropEach"), false));
+}
+
+TEST(SettingsStore, ABatchWritesTheFileAtItsEnd) {
+    const QString ini = FreshIni();
+    TSettingsStore store(ini);
+    store.BeginBatch();
+    store.BeginBatch();
+    store.WriteInteger(QStringLiteral("Options"), QStringLiteral("DropPeriod"), 45);
+    EXPECT_TRUE(store.EndBatch());
+    store.WriteInteger(QStringLiteral("Options"), QStringLiteral("RemindPeriod"), 5);
+    EXPECT_TRUE(store.EndBatch());
+    const QByteArray text = ReadFile(ini);
+    EXPECT_TRUE(text.contains("DropPeriod=45"));
+    EXPECT_TRUE(text.contains("RemindPeriod=5"));
+}
+
+}  // namespace

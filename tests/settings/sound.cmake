@@ -1,0 +1,1 @@
+orvane_add_test(test_settings_sound sound_test.cpp)
