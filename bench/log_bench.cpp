@@ -59,9 +59,9 @@ struct TLogFixture {
 
     TLogFixture() {
         // A fixed, common locale, so every run reads the same pattern.
-        SetFormatLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
         Path = Dir.path() + QStringLiteral("/orvane.txt");
-        Bytes = "[=Created 1/1/2020 12:00:00 AM=]";
+        Bytes = "[=Created 01.01.2020=]";
         for (int i = 0; i < RecordCount; ++i) Record(i).AppendLineTo(Bytes);
         Restore();
     }

@@ -15,7 +15,7 @@ class TSettingsStore;
 
 class TApplicationContext : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TApplicationContext(QObject* parent = nullptr);
     ~TApplicationContext() override;
 
@@ -34,13 +34,13 @@ public:
 
     TOptions Options;
 
-signals:
+  signals:
     // Sent queued: the main window handles each between ticks.
     void RecordWritten();
     void SplashDone();
     void WarningWindowDone();
 
-private:
+  private:
     std::unique_ptr<TSettingsStore> SettingsStore;
 };
 

@@ -25,9 +25,10 @@ QString HelpText() {
     QString text = KeyListText();
     text.replace(u'\r', u'\n');
     return QStringLiteral("Usage: orvane [/L] [/U] [/?]\n") + text +
-           QStringLiteral("\n  /? - show this list\n"
-                          "  --help - show this list on standard output\n"
-                          "  --version - show the version\n");
+           QStringLiteral(
+               "\n  /? - show this list\n"
+               "  --help - show this list on standard output\n"
+               "  --version - show the version\n");
 }
 
 void PrintKeyList(const QString& text) {
@@ -39,7 +40,8 @@ void PrintKeyList(const QString& text) {
 
 bool WindowSystemAvailable() {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 bool WindowsVisible() {
@@ -55,14 +57,19 @@ bool ParseCommandLine(const QStringList& arguments, TCommandLine* out,
         if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-')) continue;
         switch (argument[1].unicode()) {
             case 'L':
-            case 'l': out->DiagnosticMode = true; break;
+            case 'l':
+                out->DiagnosticMode = true;
+                break;
             case 'U':
-            case 'u': out->UninstallMode = true; break;
+            case 'u':
+                out->UninstallMode = true;
+                break;
             case '?':
                 start = false;
                 if (showKeyList) showKeyList(KeyListText());
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return start;

@@ -43,7 +43,8 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance) {
     QObject::connect(&form, &TOrvaneMainForm::MainFormClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    if (form.Context().Store().ReadBool(QStringLiteral("Options"), QStringLiteral("ShowSplash"), true))
+    if (form.Context().Store().ReadBool(QStringLiteral("Options"), QStringLiteral("ShowSplash"),
+                                        true))
         form.ShowSplash();
     form.show();
     form.StartPolling();
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     TCommandLine commandLine;
-    if (!ParseCommandLine(arguments, &commandLine, visible ? ShowKeyListBox : PrintKeyList)) return 0;
+    if (!ParseCommandLine(arguments, &commandLine, visible ? ShowKeyListBox : PrintKeyList))
+        return 0;
 
     if (commandLine.DiagnosticMode) {
         SetDiagnosticLog(HomeFile(QStringLiteral("errlog.txt")));
@@ -102,12 +104,14 @@ int main(int argc, char** argv) {
     if (commandLine.UninstallMode) return Uninstall();
 
     if (!windows) {
-        std::fputs("orvane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
-                   stderr);
+        std::fputs(
+            "orvane: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)\n",
+            stderr);
         return 1;
     }
     switch (instance.Listen()) {
-        case TSingleInstance::TListenResult::Listening: break;
+        case TSingleInstance::TListenResult::Listening:
+            break;
         case TSingleInstance::TListenResult::OtherInstance:
             // Started at the same moment as another one, which won.
             instance.SendRaise();

@@ -9,6 +9,9 @@
 #include <exception>
 
 #include "app/application_context.h"
+#include "lang/language_menu_widget.h"
+#include "lang/lng_list.h"
+#include "settings/sound.h"
 #include "settings/options_ini.h"
 #include "settings/settings_store.h"
 #include "util/diagnostic_log.h"
@@ -67,7 +70,8 @@ void TOrvaneMainForm::FormCreate() {
         step = 3;
         AppContext->OpenStore();
 
-        step = 31;  // the run menu file object joins the context with the run menu
+        // The other parts' objects are made at their own step numbers below.
+        step = 31;  // the run menu file object
 
         step = 4;
         if (!RestorePlacement(this, AppContext->Store(), TApplicationContext::MainSection())) {
@@ -77,14 +81,13 @@ void TOrvaneMainForm::FormCreate() {
             resize(width, DefaultHeight);
         }
 
-        step = 5;  // the tracked connections join the context with the tracker
-        step = 6;  // so do the log and the language list with theirs
-        step = 7;  // and the tree's pictures with the browser
-
-        step = 8;  // the close button went with the design, above
-
-        step = 9;   // the traffic counters' buffer comes with the counters
-        step = 10;  // the record tree's tool tips go off with the browser
+        step = 5;   // the tracked connections
+        step = 6;  // the log and the language list
+        Languages = std::make_unique<TLngList>();
+        step = 7;   // the tree's pictures
+        step = 8;   // the close button went with the design, above
+        step = 9;   // the traffic counters' buffer
+        step = 10;  // the record tree's tool tips off
     } catch (...) {
         WriteDiagnosticStep(QStringLiteral("Create main form"), step);
         throw;
@@ -120,7 +123,8 @@ void TOrvaneMainForm::FormDestroy() {
         step = 41;  // the run menu file object
         step = 5;   // the tracked connections, empty after the close
         step = 6;   // the log, saving itself when modified
-        step = 7;   // the language list
+        step = 7;  // the language list
+        Languages.reset();
         step = 8;   // the traffic counters' buffer
         PollLoop.reset();
         AppContext.reset();
@@ -180,7 +184,36 @@ void TOrvaneMainForm::DestroyWarningWindow() {
     // The restriction warning window is freed here once it exists.
 }
 
-void TOrvaneMainForm::LoadSettings() { LoadIni(AppContext->Store(), AppContext->Options, TIniHooks()); }
+void TOrvaneMainForm::LoadSettings() {
+    TIniHooks hooks;
+    hooks.LoadSounds = [](TSettingsStore& store) { Sounds().Load(store); };
+    hooks.SaveSounds = [](TSettingsStore& store) { return Sounds().Save(store); };
+    LoadIni(AppContext->Store(), AppContext->Options, hooks);
+}
+
+void TOrvaneMainForm::BuildLanguageMenu() {
+    const QString stored = AppContext->Store().ReadText(TApplicationContext::MainSection(),
+                                                       QStringLiteral("Language"), QString());
+    const int index = orvane::BuildLanguageMenu(
+        MnuLanguage, *Languages, stored, [this](int i) { ApplyLanguageIndex(i); }, this);
+    if (index >= 0) ApplyLanguageIndex(index);
+}
+
+void TOrvaneMainForm::ApplyLanguageIndex(int index) {
+    TLanguageTargets targets;
+    targets.Windows = {this};
+    targets.OptionsTexts = [] { Sounds().SetDescriptions(); };
+    ApplyLanguage(*Languages, index, targets);
+    // The title carries the version, which no language file knows.
+    setWindowTitle(CaptionText());
+    if (const TLngInfo* info = Languages->LanguageInfo(index)) ChosenLanguage = info->Sign;
+}
+
+void TOrvaneMainForm::SaveBrowserState() {
+    if (!ChosenLanguage.isEmpty())
+        AppContext->Store().WriteText(TApplicationContext::MainSection(), QStringLiteral("Language"),
+                                      ChosenLanguage);
+}
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
 

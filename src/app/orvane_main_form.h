@@ -14,10 +14,11 @@ class QMenu;
 namespace orvane {
 
 class TApplicationContext;
+class TLngList;
 
 class TOrvaneMainForm : public QMainWindow, public TPollHost {
     Q_OBJECT
-public:
+  public:
     explicit TOrvaneMainForm(QWidget* parent = nullptr);
     ~TOrvaneMainForm() override;
 
@@ -40,14 +41,14 @@ public:
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
 
-signals:
+  signals:
     // The window has closed through the orderly path; the run ends.
     void MainFormClosed();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void FormCreate();
     void FormDestroy();
     void CreateMenus();
@@ -63,9 +64,15 @@ private:
     void ShowCaption() override;
     void MinimizeForSave() override;
     void SavePlacement() override;
+    void BuildLanguageMenu() override;
+    void SaveBrowserState() override;
+
+    void ApplyLanguageIndex(int index);
 
     std::unique_ptr<TApplicationContext> AppContext;
     std::unique_ptr<TPollLoop> PollLoop;
+    std::unique_ptr<TLngList> Languages;
+    QString ChosenLanguage;  // the Sign of the language applied, stored at close
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -15,15 +15,17 @@ namespace {
 const QString Caption = QStringLiteral("Orvane");
 
 // The failure's own words go where an unhandled failure would have gone.
-void ReportFailure(const char* where, const char* what) {
-    qWarning("Orvane: %s: %s", where, what);
-}
+void ReportFailure(const char* where, const char* what) { qWarning("Orvane: %s: %s", where, what); }
 
 }  // namespace
 
 TPollLoop::TPollLoop(TPollHost& host, TOptions& options, QObject* boxOwner, QObject* parent)
-    : QObject(parent), Host(host), Options(options), BoxOwner(boxOwner),
-      PollTimer(new QTimer(this)), LastReminder(Clock().Now()) {
+    : QObject(parent),
+      Host(host),
+      Options(options),
+      BoxOwner(boxOwner),
+      PollTimer(new QTimer(this)),
+      LastReminder(Clock().Now()) {
     PollTimer->setObjectName(QStringLiteral("Timer"));
     PollTimer->setInterval(FirstInterval);
     connect(PollTimer, &QTimer::timeout, this, &TPollLoop::Tick);
@@ -102,8 +104,10 @@ void TPollLoop::Tick() {
     try {
         Host.SetTrayIcon(TrayIconError);
     } catch (...) {
+        // The box below is what matters; a tray that fails too changes nothing.
     }
-    ShowMessageBox(BoxOwner, Caption, QStringLiteral("T1.Fatal error: ") + QString::number(TickStep),
+    ShowMessageBox(BoxOwner, Caption,
+                   QStringLiteral("T1.Fatal error: ") + QString::number(TickStep),
                    MbOk | MbIconError);
 }
 

@@ -23,7 +23,7 @@ enum TPollTrayIcon { TrayIconError = 1 };
 // What the loop calls in the other parts of the program. Each call does nothing
 // until the part it stands for fills it in. A call that fails throws.
 class TPollHost {
-public:
+  public:
     virtual ~TPollHost() = default;
 
     // First tick, in this order.
@@ -61,7 +61,7 @@ public:
 
 class TPollLoop : public QObject {
     Q_OBJECT
-public:
+  public:
     static constexpr int FirstInterval = 200;
     static constexpr int QuickInterval = 250;
     static constexpr int NormalInterval = 1000;
@@ -93,7 +93,7 @@ public:
     int Step() const { return TickStep; }
     TDateTime LastReminderTime() const { return LastReminder; }
 
-private:
+  private:
     void FirstTickWork();
     void ApplyInterval();
     void CheckMidnight();

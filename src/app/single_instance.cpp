@@ -1,14 +1,14 @@
 #include "app/single_instance.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QLocalServer>
-#include <QLocalSocket>
-
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
 
 namespace orvane {
 
@@ -53,7 +53,8 @@ bool TSingleInstance::SendRaise() {
     QLocalSocket socket;
     const bool sent = Send(QByteArrayLiteral("raise"), &socket);
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(WriteTimeoutMs);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(WriteTimeoutMs);
     return sent;
 }
 

@@ -14,7 +14,7 @@ namespace orvane {
 
 class TSingleInstance : public QObject {
     Q_OBJECT
-public:
+  public:
     // The name is for tests; the program uses ServerName().
     explicit TSingleInstance(const QString& name = ServerName(), QObject* parent = nullptr);
     ~TSingleInstance() override;
@@ -41,11 +41,11 @@ public:
     // as the same user as this one.
     static bool PeerIsSameUser(qintptr descriptor);
 
-signals:
+  signals:
     void RaiseRequested();
     void QuitRequested();
 
-private:
+  private:
     void Accept();
     void Read(QLocalSocket* socket);
     bool Send(const QByteArray& command, QLocalSocket* socket);

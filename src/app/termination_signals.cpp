@@ -1,11 +1,11 @@
 #include "app/termination_signals.h"
 
-#include <QSocketNotifier>
-
-#include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <QSocketNotifier>
+#include <csignal>
 
 namespace orvane {
 

@@ -10,14 +10,14 @@ namespace orvane {
 
 class TTerminationSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TTerminationSignals(QObject* parent = nullptr);
     ~TTerminationSignals() override;
 
-signals:
+  signals:
     void TerminationRequested(int signalNumber);
 
-private:
+  private:
     void Drain();
     QSocketNotifier* Notifier = nullptr;
 };

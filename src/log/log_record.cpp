@@ -32,10 +32,9 @@ int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
     while (p < end && count < max) {
         while (p < end && *p == ',') ++p;
         if (p == end) break;
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
-        const char* stop = comma ? comma : end;
-        fields[count++] = QByteArrayView(p, stop - p);
-        p = stop;
+        const char* start = p;
+        while (p < end && *p != ',') ++p;
+        fields[count++] = QByteArrayView(start, p - start);
     }
     return count;
 }
@@ -47,6 +46,22 @@ int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
 bool ScanDecimal(QByteArrayView text, uint64_t* sum, bool* reaches32, bool* negative) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
+    // The usual case, plain digits that fit 64 bits, in one pass.
+    if (text.size() <= 19) {
+        uint64_t value = 0;
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const unsigned digit = unsigned(uchar(text[i])) - unsigned('0');
+            if (digit > 9) break;
+            value = value * 10 + digit;
+        }
+        if (i == text.size()) {
+            *sum = value;
+            *reaches32 = value >= (uint64_t(1) << 32);
+            *negative = false;
+            return true;
+        }
+    }
     uint64_t wrapped = 0;
     uint64_t exact = 0;  // the places below 10^10, which cannot overflow
     uint64_t place = 1;
@@ -92,21 +107,54 @@ int32_t SecondsBetween(TDateTime start, TDateTime end) {
 
 // ---- TLogTextPool
 
+namespace {
+// FNV-1a: the texts are short names, where it is as good as any.
+size_t HashBytes(QByteArrayView bytes) {
+    uint64_t h = 1469598103934665603ULL;
+    for (char c : bytes) h = (h ^ uchar(c)) * 1099511628211ULL;
+    return size_t(h);
+}
+}  // namespace
+
 QString TLogTextPool::Text(QByteArrayView utf8) {
     if (utf8.isEmpty()) return QString();
-    const std::string_view key(utf8.data(), size_t(utf8.size()));
-    auto found = Map.find(key);
-    if (found != Map.end()) return found->second;
-    Keys.emplace_back(utf8.data(), utf8.size());
-    const QByteArray& stored = Keys.back();
-    QString text = QString::fromUtf8(stored);
-    Map.emplace(std::string_view(stored.constData(), size_t(stored.size())), text);
-    return text;
+    if (Table.empty()) Table.resize(64);
+    const size_t hash = HashBytes(utf8);
+    const size_t mask = Table.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        TEntry& e = Table[i];
+        if (e.Key.isNull()) break;
+        if (e.Hash == hash && e.Key.size() == utf8.size() &&
+            std::memcmp(e.Key.constData(), utf8.data(), size_t(utf8.size())) == 0)
+            return e.Value;
+    }
+    if (2 * (Used + 1) > qsizetype(Table.size())) Grow();
+    const size_t newMask = Table.size() - 1;
+    size_t i = hash & newMask;
+    while (!Table[i].Key.isNull()) i = (i + 1) & newMask;
+    Table[i].Hash = hash;
+    Table[i].Key = QByteArray(utf8.data(), utf8.size());
+    Table[i].Value = QString::fromUtf8(utf8);
+    ++Used;
+    return Table[i].Value;
+}
+
+void TLogTextPool::Grow() {
+    std::vector<TEntry> old;
+    old.swap(Table);
+    Table.resize(old.size() * 2);
+    const size_t mask = Table.size() - 1;
+    for (TEntry& e : old) {
+        if (e.Key.isNull()) continue;
+        size_t i = e.Hash & mask;
+        while (!Table[i].Key.isNull()) i = (i + 1) & mask;
+        Table[i] = std::move(e);
+    }
 }
 
 void TLogTextPool::Clear() {
-    Map.clear();
-    Keys.clear();
+    Table.clear();
+    Used = 0;
 }
 
 // ---- TLogFileReader
@@ -116,32 +164,33 @@ TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool)
 
 bool TLogFileReader::Fill() {
     if (AtEnd) return false;
+    // Keep the unfinished line, move it to the front and read behind it; a line
+    // longer than the buffer makes it grow.
     if (Pos > 0) {
-        Buffer.remove(0, Pos);
+        std::memmove(Buffer.data(), Buffer.data() + Pos, size_t(Size - Pos));
+        Size -= Pos;
         Pos = 0;
     }
-    const qsizetype old = Buffer.size();
-    Buffer.resize(old + ChunkSize);
-    const qint64 got = File.read(Buffer.data() + old, ChunkSize);
+    if (qsizetype(Buffer.size()) - Size < ChunkSize / 2) Buffer.resize(size_t(Size + ChunkSize));
+    const qint64 got = File.read(Buffer.data() + Size, qint64(Buffer.size()) - Size);
     if (got < 0) {
         ReadFailed = true;
         AtEnd = true;
-        Buffer.resize(old);
         return false;
     }
-    Buffer.resize(old + qsizetype(got));
+    Size += qsizetype(got);
     if (got == 0) AtEnd = true;
     if (!Started) {
         Started = true;
-        if (Buffer.startsWith("\xEF\xBB\xBF")) Pos = 3;
+        if (Size >= 3 && std::memcmp(Buffer.data(), "\xEF\xBB\xBF", 3) == 0) Pos = 3;
     }
     return got > 0;
 }
 
 bool TLogFileReader::NextLine(QByteArrayView* line) {
     for (;;) {
-        const char* begin = Buffer.constData() + Pos;
-        const qsizetype rest = Buffer.size() - Pos;
+        const char* begin = Buffer.data() + Pos;
+        const qsizetype rest = Size - Pos;
         const char* lf = rest > 0 ? static_cast<const char*>(std::memchr(begin, '\n', size_t(rest)))
                                   : nullptr;
         if (!lf && !AtEnd) {
@@ -155,7 +204,7 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
         if (cr && cr + 1 < end) end = cr;
         const qsizetype length = end - begin;
         Pos += length + ((lf || cr) ? 1 : 0);
-        if (Pos > Buffer.size()) Pos = Buffer.size();
+        if (Pos > Size) Pos = Size;
         const QByteArrayView trimmed = TrimView(QByteArrayView(begin, length));
         if (!trimmed.isEmpty()) {
             *line = trimmed;

@@ -5,8 +5,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
-#include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "util/date_time.h"
@@ -24,11 +22,18 @@ class TLogTextPool {
 public:
     QString Text(QByteArrayView utf8);
     void Clear();
-    qsizetype Size() const { return qsizetype(Map.size()); }
+    qsizetype Size() const { return Used; }
 
 private:
-    std::vector<QByteArray> Keys;  // own the bytes the map's keys point into
-    std::unordered_map<std::string_view, QString> Map;
+    struct TEntry {
+        size_t Hash = 0;
+        QByteArray Key;
+        QString Value;
+    };
+    void Grow();
+
+    std::vector<TEntry> Table;  // open addressing; size a power of two, at most half full
+    qsizetype Used = 0;
 };
 
 // Reads a log file's lines: the file in large chunks, lines split at CR or LF,
@@ -56,8 +61,9 @@ private:
     TLogTextPool OwnPool;
     TLogTextPool* Pool;
     TDateTimeReader Dates;
-    QByteArray Buffer;
-    qsizetype Pos = 0;
+    std::vector<char> Buffer;
+    qsizetype Pos = 0;   // first byte not yet taken
+    qsizetype Size = 0;  // bytes held
     bool AtEnd = false;
     bool ReadFailed = false;
     bool Started = false;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cmath>
+#include <memory>
 
 #include "settings/options.h"
 #include "util/clock.h"
@@ -72,6 +73,7 @@ TZuLog::~TZuLog() {
 }
 
 void TZuLog::FreeRecords() {
+    ++Changes;
     qDeleteAll(RecordList);
     RecordList.clear();
 }
@@ -81,12 +83,16 @@ TLogRecord* TZuLog::Item(int index) const {
 }
 
 void TZuLog::Add(TLogRecord* record) {
-    if (record) RecordList.append(record);
+    if (!record) return;
+    RecordList.append(record);
+    ++Changes;
+    ++Appends;
 }
 
 void TZuLog::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     delete RecordList.takeAt(index);
+    ++Changes;
     IsModified = true;
 }
 
@@ -96,6 +102,7 @@ void TZuLog::Remove(TLogRecord* record) {
     const qsizetype index = RecordList.lastIndexOf(record);
     if (index < 0) return;
     RecordList.removeAt(index);
+    ++Changes;
     delete record;
     IsModified = true;
 }
@@ -103,6 +110,7 @@ void TZuLog::Remove(TLogRecord* record) {
 void TZuLog::Replace(int index, const TLogRecord& record) {
     if (index < 0 || index >= Count()) return;
     RecordList[index]->Assign(record);
+    ++Changes;
     IsModified = true;
 }
 
@@ -114,6 +122,8 @@ void TZuLog::Clear() {
 }
 
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
+    // A merge overwrites records in place.
+    if (merge) ++Changes;
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
     const int before = Count();
     HeaderLine.clear();
@@ -125,16 +135,23 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     bool failed = !file.open(QIODevice::ReadOnly);
     if (!failed) {
         TLogFileReader reader(file, &Texts);
-        TLogRecord record;
+        // Merging reads into a scratch record and copies it into the one in place;
+        // otherwise each record is read straight into the object the log keeps.
+        TLogRecord scratch;
+        std::unique_ptr<TLogRecord> fresh;
         bool firstLine = true;
-        while (record.ReadFrom(reader, IsOldFormat)) {
+        for (;;) {
+            const bool inPlace = merge && taken < Count();
+            if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
+            TLogRecord& record = inPlace ? scratch : *fresh;
+            if (!record.ReadFrom(reader, IsOldFormat)) break;
             const bool wasFirst = firstLine;
             firstLine = false;
             if (record.Valid) {
-                if (merge && taken < Count())
+                if (inPlace)
                     RecordList[taken]->Assign(record);
                 else
-                    Add(new TLogRecord(record));
+                    Add(fresh.release());
                 ++taken;
                 continue;
             }
@@ -242,6 +259,7 @@ void TZuLog::RemoveOldRecords() {
     }
     if (removed == 0) return;
     RecordList = std::move(kept);
+    ++Changes;
     IsModified = true;
     BackupLog();
     Save();

@@ -30,6 +30,12 @@ public:
     void SetModified(bool modified) { IsModified = modified; }
     bool OldFormat() const { return IsOldFormat; }
 
+    // Counters for caches over the records: ChangeCount goes up with every change
+    // of the record list, AppendCount only with Add. A cache that sees both move
+    // by the same amount knows that records were only appended at the end.
+    quint64 ChangeCount() const { return Changes; }
+    quint64 AppendCount() const { return Appends; }
+
     int Count() const { return int(RecordList.size()); }
     TLogRecord* Item(int index) const;  // none when out of range
 
@@ -69,6 +75,8 @@ private:
     bool IsOldFormat = false;
     const TOptions* Options;
     TLogTextPool Texts;
+    quint64 Changes = 0;
+    quint64 Appends = 0;
 };
 
 }  // namespace orvane

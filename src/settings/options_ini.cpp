@@ -131,7 +131,7 @@ bool SaveIni(TSettingsStore& store, const TOptions& options, const TIniHooks& ho
     bool ok = true;
     store.BeginBatch();
     try {
-        // The original order of the first values: ShowIcon before HotKey.
+        // Written in the order the file has always had: ShowIcon before HotKey.
         SaveRun(store, options, TRun{Id::StartUp, Id::HotKey});
         SaveOption(store, options, Id::ShowIcon);
         SaveOption(store, options, Id::HotKey);

@@ -1,9 +1,10 @@
+#include "app/command_line.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/command_line.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 
@@ -62,13 +63,15 @@ TEST(CommandLineText, KeyListLinesEndInCarriageReturns) {
                                             "  /L - logging turn on (diagnostic mode)\r"
                                             "  /U - uninstall (clear Orvane registry data)"));
     EXPECT_FALSE(HelpText().contains(u'\r'));
-    EXPECT_TRUE(HelpText().contains(QStringLiteral("  /U - uninstall (clear Orvane registry data)\n")));
+    EXPECT_TRUE(
+        HelpText().contains(QStringLiteral("  /U - uninstall (clear Orvane registry data)\n")));
 }
 
 TEST(CommandLineText, SinkReceivesEveryKeyList) {
     QStringList shown;
     TCommandLine line;
-    EXPECT_FALSE(ParseCommandLine({"/?", "/?", "/?"}, &line, [&](const QString& t) { shown << t; }));
+    EXPECT_FALSE(
+        ParseCommandLine({"/?", "/?", "/?"}, &line, [&](const QString& t) { shown << t; }));
     EXPECT_EQ(shown.size(), 3);
 }
 
@@ -78,7 +81,8 @@ TEST(ClearRegistryData, RemovesEverySettingAndTheAutostartEntry) {
         TSettingsStore store;
         store.WriteText(QString(), QStringLiteral("Root"), QStringLiteral("/opt/orvane/"));
         store.WriteBool(QStringLiteral("Options"), QStringLiteral("ShowSplash"), false);
-        store.WriteText(QStringLiteral("Main\\Filter"), QStringLiteral("Preset"), QStringLiteral("3"));
+        store.WriteText(QStringLiteral("Main\\Filter"), QStringLiteral("Preset"),
+                        QStringLiteral("3"));
         store.Sync();
         file = store.FileName();
     }

@@ -20,7 +20,7 @@ using namespace orvane::test;
 namespace {
 
 class MainForm : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TSettingsStore store;
         store.DeleteKeyTree(QString());

@@ -1,3 +1,5 @@
+#include "app/poll_loop.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -5,7 +7,6 @@
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/poll_loop.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -18,7 +19,7 @@ namespace {
 
 // Records the loop's calls by name; fails the call named in FailAt.
 class TFakeHost : public TPollHost {
-public:
+  public:
     QStringList Calls;
     QList<int> Sounds;
     QList<double> SoundTimes;  // seconds of the test clock when a sound played
@@ -66,7 +67,7 @@ public:
 };
 
 class PollLoop : public testing::Test {
-protected:
+  protected:
     void SetUp() override { Previous = SetClock(&TestClock); }
     void TearDown() override {
         SetClock(Previous);
@@ -87,10 +88,10 @@ TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
 
     loop.Tick();
     EXPECT_EQ(Host.Calls,
-              QStringList({"LoadSettings", "ShowCaption", "LoadState", "OpenLog", "BuildLanguageMenu",
-                           "BuildRunMenu", "LoadBrowserState", "PrepareTrafficCounters",
-                           "StartDispatcher", "PollConnections", "EnableDisconnectItem",
-                           "UpdateInfoPanelVisibility", "LiveAccounting"}));
+              QStringList({"LoadSettings", "ShowCaption", "LoadState", "OpenLog",
+                           "BuildLanguageMenu", "BuildRunMenu", "LoadBrowserState",
+                           "PrepareTrafficCounters", "StartDispatcher", "PollConnections",
+                           "EnableDisconnectItem", "UpdateInfoPanelVisibility", "LiveAccounting"}));
     EXPECT_FALSE(loop.FirstTick());
     EXPECT_TRUE(loop.Timer()->isActive());
     EXPECT_EQ(loop.Timer()->interval(), 1000);
@@ -98,8 +99,8 @@ TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
     Host.Calls.clear();
     loop.Tick();
     // Nothing changed, so no live accounting this time.
-    EXPECT_EQ(Host.Calls,
-              QStringList({"PollConnections", "EnableDisconnectItem", "UpdateInfoPanelVisibility"}));
+    EXPECT_EQ(Host.Calls, QStringList({"PollConnections", "EnableDisconnectItem",
+                                       "UpdateInfoPanelVisibility"}));
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
@@ -163,19 +164,17 @@ TEST_P(PollLoopFailure, ShowsTheFailingStepOnce) {
     EXPECT_FALSE(loop.Timer()->isActive());
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Orvane"));
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("T1.Fatal error: ") + QString::number(GetParam().Step));
+    EXPECT_EQ(Boxes.Boxes[0].Text,
+              QStringLiteral("T1.Fatal error: ") + QString::number(GetParam().Step));
     EXPECT_EQ(Boxes.Boxes[0].Flags, unsigned(MbOk | MbIconError));
     EXPECT_EQ(Host.TrayIcons, QList<int>({TrayIconError}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, PollLoopFailure,
-                         testing::Values(TFailCase{"PollConnections", 1},
-                                         TFailCase{"EnableDisconnectItem", 2},
-                                         TFailCase{"UpdateInfoPanelVisibility", 3},
-                                         TFailCase{"SaveState", 5}),
-                         [](const testing::TestParamInfo<TFailCase>& info) {
-                             return std::string(info.param.Call);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, PollLoopFailure,
+    testing::Values(TFailCase{"PollConnections", 1}, TFailCase{"EnableDisconnectItem", 2},
+                    TFailCase{"UpdateInfoPanelVisibility", 3}, TFailCase{"SaveState", 5}),
+    [](const testing::TestParamInfo<TFailCase>& info) { return std::string(info.param.Call); });
 
 TEST_F(PollLoop, FailedTickStopsTheRunningTimer) {
     Options.SetQuickPolling(true);
@@ -194,7 +193,8 @@ TEST_F(PollLoop, FailedTickStopsTheRunningTimer) {
     const int pollsAtFailure = Host.Polls;
     // Two more quick intervals: a live timer would have ticked again.
     waited.restart();
-    while (waited.elapsed() < 600) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (waited.elapsed() < 600)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
     EXPECT_EQ(pollsAtFailure, 3);
     EXPECT_EQ(Host.Polls, pollsAtFailure);

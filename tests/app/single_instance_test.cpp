@@ -1,4 +1,9 @@
+#include "app/single_instance.h"
+
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,15 +13,9 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <QTimer>
+#include <QUuid>
 #include <atomic>
 #include <memory>
-#include <QUuid>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include "app/single_instance.h"
 
 using namespace orvane;
 
@@ -29,7 +28,8 @@ QString UniqueName() {
 
 QString SocketPath(const QString& name) { return QDir::tempPath() + u'/' + name; }
 
-template <typename F> bool WaitFor(F condition, int timeoutMs = 3000) {
+template <typename F>
+bool WaitFor(F condition, int timeoutMs = 3000) {
     QElapsedTimer t;
     t.start();
     while (!condition()) {
@@ -54,7 +54,8 @@ TEST(SingleInstance, NobodyAnsweringMeansNoOtherInstance) {
 TEST(SingleInstance, RaiseReachesTheRunningInstance) {
     const QString name = UniqueName();
     TSingleInstance running(name);
-    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening) << running.ErrorText().toStdString();
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening)
+        << running.ErrorText().toStdString();
     // Only the user may reach the socket file.
     EXPECT_EQ(QFileInfo(SocketPath(name)).permissions() &
                   (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther |
@@ -105,7 +106,8 @@ TEST(SingleInstance, StaleSocketFileOfACrashedRunIsReplaced) {
 
     TSingleInstance instance(name);
     EXPECT_FALSE(instance.OtherInstanceRunning());
-    ASSERT_EQ(instance.Listen(), TSingleInstance::TListenResult::Listening) << instance.ErrorText().toStdString();
+    ASSERT_EQ(instance.Listen(), TSingleInstance::TListenResult::Listening)
+        << instance.ErrorText().toStdString();
     TSingleInstance second(name);
     EXPECT_TRUE(second.OtherInstanceRunning());
 }

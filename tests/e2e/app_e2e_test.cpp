@@ -8,10 +8,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+#include <csignal>
 #include <memory>
 #include <vector>
-
-#include <csignal>
 
 #include "test_support.h"
 
@@ -22,7 +21,7 @@ namespace {
 constexpr int DeadlineMs = 15000;
 
 class AppRun : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Root = NewTempDir(QStringLiteral("e2e"));
         QDir().mkpath(Root + QStringLiteral("/tmp"));
@@ -41,13 +40,16 @@ protected:
     // The settings file, found by its folder rather than by its exact name.
     QString SettingsFolder() const { return Root + QStringLiteral("/config/ZuSoft"); }
     QString SettingsFile() const {
-        const QStringList files = QDir(SettingsFolder()).entryList({QStringLiteral("Orvane.*")}, QDir::Files);
+        const QStringList files =
+            QDir(SettingsFolder()).entryList({QStringLiteral("Orvane.*")}, QDir::Files);
         return SettingsFolder() + u'/' + (files.isEmpty() ? QStringLiteral("none") : files[0]);
     }
     bool SettingsGone() const {
         return QDir(SettingsFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty();
     }
-    QString AutostartFile() const { return Root + QStringLiteral("/config/autostart/orvane.desktop"); }
+    QString AutostartFile() const {
+        return Root + QStringLiteral("/config/autostart/orvane.desktop");
+    }
 
     QProcess* Start(const QStringList& arguments) {
         auto process = std::make_unique<QProcess>();

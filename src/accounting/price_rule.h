@@ -1,0 +1,143 @@
+// Price rules: what one unit of line time, connection time or traffic costs,
+// for which entry, weekdays and daily period, and their stored text form.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "util/date_time.h"
+
+namespace orvane {
+
+class TSettingsStore;
+
+// The codes are stored in the rule strings and keep their values.
+enum TPriceKind : uint8_t {
+    PkPhoneTime = 0,     // telephone-line time, minutes
+    PkRasTime = 1,       // connection time, minutes
+    PkTxTraffic = 2,     // outgoing traffic, kilobytes
+    PkRxTraffic = 3,     // incoming traffic, kilobytes
+    PkTotalTraffic = 4,  // outgoing plus incoming, kilobytes
+};
+inline constexpr int PriceKindCount = 5;
+
+// 60 minutes for the times, 1024 kilobytes for one direction, 1 for the total.
+int32_t DefaultUnitSize(int kind);
+
+class TPriceRule {
+public:
+    explicit TPriceRule(TPriceKind kind = PkPhoneTime);
+
+    bool Enabled = true;
+    bool Transparent = false;  // a rule that applies lets the search go on
+    QString Name = QStringLiteral("New Rule");
+    QString ConnName;  // empty: every entry
+    TPriceKind Kind = PkPhoneTime;
+    int32_t UnitSize = 60;  // minutes or kilobytes; 0 or less charges nothing
+    bool Truncate = false;  // every started unit is charged in full
+    bool Remind = false;    // reminder near the end of a unit (live, with Truncate)
+    QString Prefix = QStringLiteral("$");
+    double Price = 1.0;
+    QString Suffix;
+    double PeriodFrom = 0.0;            // time of day, inclusive
+    double PeriodTo = DayEndFraction;   // time of day, inclusive
+    int32_t WeekDays = 254;             // bit 1 Sunday ... bit 7 Saturday
+    bool SessionQuotaEnabled = false;
+    int32_t SessionQuotaFrom = 0;  // minutes, inclusive
+    int32_t SessionQuotaTo = 0;    // minutes, exclusive
+    int32_t SessionQuotaApply = 0; // 0 whole session, 1 interval
+    bool MonthQuotaEnabled = false;
+    int32_t MonthQuotaFrom = 0;
+    int32_t MonthQuotaTo = 0;
+    int32_t MonthQuotaApply = 0;   // 0 whole month, 1 interval
+
+    // Run-time only, never stored.
+    bool Reminded = false;  // the end-of-unit signal of the current unit was given
+    bool Active = false;    // scratch flag of one time cost computation
+
+    // The checksum and the 22 fields; empty when the rule cannot be written:
+    // a name, entry, prefix or suffix containing "!" would not read back.
+    QString WriteToString() const;
+    // False, rule unchanged, when the checksum does not match; otherwise reads
+    // every field (unreadable ones take their fallbacks) and answers true.
+    bool ReadFromString(const QString& text);
+};
+
+// Whether the rule prices this kind for this entry on this weekday (1 Sunday ...
+// 7 Saturday). The daily period is the caller's to test.
+bool RuleApplies(const TPriceRule* rule, int kind, const QString& entryName, int weekDay);
+
+// The money prefix and suffix shared by all rules of one kind.
+struct TMoneyAffixes {
+    QString Prefix;
+    QString Suffix;
+};
+
+class TKindMoneyAffixes {
+public:
+    TKindMoneyAffixes() { Reset(); }
+    // "$" for kinds 0 to 3, nothing for kind 4; no suffixes.
+    void Reset();
+    // Kinds outside 0..4 have no affixes.
+    const TMoneyAffixes& Of(int kind) const;
+    void Set(int kind, const QString& prefix, const QString& suffix);
+    // Prefix, the value with two decimals, suffix: $1.20.
+    QString Money(int kind, double value) const;
+
+private:
+    std::array<TMoneyAffixes, PriceKindCount> Items;
+};
+
+// The one ordered list of price rules of all kinds and entries. It owns its
+// rules and the money affixes of the kinds.
+class TPriceRules {
+public:
+    TPriceRules() = default;
+    TPriceRules(const TPriceRules&) = delete;
+    TPriceRules& operator=(const TPriceRules&) = delete;
+
+    int Count() const { return int(Rules.size()); }
+    bool IsEmpty() const { return Rules.empty(); }
+    TPriceRule* Item(int index) const;  // none when out of range
+    int IndexOf(const TPriceRule* rule) const;
+
+    // Takes ownership; at the end, or before index when it is in range.
+    TPriceRule* Add(std::unique_ptr<TPriceRule> rule);
+    TPriceRule* Insert(int index, std::unique_ptr<TPriceRule> rule);
+    // A new rule of the kind at the end, with the prefix and suffix of the
+    // rules of that kind already in the list.
+    TPriceRule* AddNew(TPriceKind kind);
+    void Delete(int index);
+    // Moves a rule to another place (the editor's up and down buttons).
+    void Move(int from, int to);
+    void Clear();
+
+    TKindMoneyAffixes& KindMoneyAffixes() { return Affixes; }
+    const TKindMoneyAffixes& KindMoneyAffixes() const { return Affixes; }
+    // Sets the pair of the kind and gives every rule of that kind the same.
+    void SetKindAffixes(int kind, const QString& prefix, const QString& suffix);
+
+    // Empties the list, then reads Price<i> for i below PriceCount from the
+    // section "Options"; a missing, empty or damaged value is skipped. Each
+    // rule read sets the affixes of its kind. *step goes up by one per value read.
+    void Load(TSettingsStore& store, int* step = nullptr);
+    // Writes Price<k> for each rule that has a rule string (k counting those
+    // only) and PriceCount = k, and answers k; -1 when a value could not be written.
+    int Save(TSettingsStore& store) const;
+
+    std::vector<std::unique_ptr<TPriceRule>>::const_iterator begin() const { return Rules.begin(); }
+    std::vector<std::unique_ptr<TPriceRule>>::const_iterator end() const { return Rules.end(); }
+
+private:
+    std::vector<std::unique_ptr<TPriceRule>> Rules;
+    TKindMoneyAffixes Affixes;
+};
+
+// The settings section and value names of the stored rules.
+inline constexpr char PriceSection[] = "Options";
+QString PriceValueName(int index);  // Price0, Price1 ...
+
+}  // namespace orvane

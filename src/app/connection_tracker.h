@@ -1,0 +1,98 @@
+// The connection tracker: one TRasConnection for every link the source lists,
+// brought up to date on every polling tick; the cuts of a connection into log
+// records; and the state file that lets a call survive a restart of the program.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+#include "app/ras_connection.h"
+
+namespace orvane {
+
+class TClock;
+class TLinkSource;
+class TOptions;
+class TZuLog;
+
+class TConnectionTracker : public QObject {
+    Q_OBJECT
+  public:
+    // Plays a sound event (2 connect, 3 disconnect, 4 drop).
+    using TSoundHook = std::function<void(int event)>;
+
+    // Nothing here is owned; each must outlive the tracker. stateFile empty
+    // means orvane.sav in the home folder; sound empty means PlayEventSound.
+    TConnectionTracker(TLinkSource& source, TZuLog& log, const TOptions& options,
+                       const TClock& clock, TSoundHook sound = {},
+                       const QString& stateFile = QString(), QObject* parent = nullptr);
+    // Frees the connections without writing them: what was not written by
+    // ClearConnections waits in the state file for the next start.
+    ~TConnectionTracker() override;
+
+    const QList<TRasConnection*>& Connections() const { return List; }
+    int Count() const { return int(List.size()); }
+    QString StateFileName() const;
+
+    // Raised by the tracker, read and cleared by the tick.
+    bool ConnectionsChanged = false;  // one was added or removed, or the list was cleared
+    bool ConnectionsUpdated = false;  // a poll updated at least one
+    bool TakeChanged();
+    bool TakeUpdated();
+
+    // The source to poll from now on (not owned); the tracked connections stay.
+    void SetSource(TLinkSource& source) { Source = &source; }
+    TLinkSource& LinkSource() const { return *Source; }
+
+    void PollConnections();
+    // Every connection is cut into its final record and freed.
+    void ClearConnections();
+    // Asks the source to end every link; the polls after see them go.
+    void HangUpAll();
+    // Cuts the current part of the connection into a log record.
+    void DropRecord(TRasConnection& connection);
+    // The midnight cut: every connection, in list order.
+    void DropAllRecords();
+    void PrepareTrafficCounters();
+
+    // Writes the state file, or deletes it when nothing is tracked (true when
+    // one was deleted then). False when it could not be written.
+    bool SaveState();
+    // Clears the list and reopens the saved connections; true when any was.
+    bool LoadState();
+
+    QString RasErrorText(int code) const;
+    // The tray hint of the last failed enumeration; empty after a good one.
+    QString ErrorHint() const { return LastErrorHint; }
+
+  signals:
+    // A record reached the log. Connect it queued: the receiver runs between ticks.
+    void RecordWritten();
+    // A connection was added at this row (the info panel resets its graphs).
+    void ConnectionAdded(int row);
+    // The enumeration failed: the tray shows the error picture and this hint.
+    void EnumerationFailed(const QString& hint);
+
+  private:
+    // Frees one connection after writing its last part; the disconnect sound
+    // plays when it was still connected.
+    void DestroyConnection(TRasConnection* connection);
+    void Append(TRasConnection* connection);
+    void Update(TRasConnection& c, const TLinkEntry& entry, const TRasStatus& status, qint64 now);
+    void ReadCounters(TRasConnection& c);
+    TRasConnection* Find(TLinkHandle handle) const;
+    void Play(int event);
+
+    TLinkSource* Source;
+    TZuLog& Log;
+    const TOptions& Options;
+    const TClock& ClockRef;
+    TSoundHook Sound;
+    QString StateFile;
+    QList<TRasConnection*> List;
+    QString LastErrorHint;
+};
+
+}  // namespace orvane

@@ -1,0 +1,163 @@
+#include "app/session_state.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QtEndian>
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+
+// Names are short; a larger length can only come from a damaged entry.
+constexpr quint32 MaxTextBytes = 64 * 1024;
+// Nothing we write comes near this; a larger file is not ours to read whole.
+constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+template <typename T> void Put(QByteArray& bytes, T value) {
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    bytes.append(raw, sizeof(T));
+}
+
+void PutDouble(QByteArray& bytes, double value) {
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    Put<quint64>(bytes, bits);
+}
+
+void PutText(QByteArray& bytes, const QString& text) {
+    QByteArray utf8 = text.toUtf8();
+    if (quint32(utf8.size()) > MaxTextBytes) utf8.truncate(MaxTextBytes);
+    Put<quint32>(bytes, quint32(utf8.size()));
+    bytes.append(utf8);
+}
+
+class TReader {
+  public:
+    explicit TReader(const QByteArray& bytes) : Bytes(bytes) {}
+    bool Skip(qsizetype n) {
+        if (Bytes.size() - Pos < n) return false;
+        Pos += n;
+        return true;
+    }
+    template <typename T> bool Get(T* value) {
+        if (Bytes.size() - Pos < qsizetype(sizeof(T))) return false;
+        *value = qFromLittleEndian<T>(Bytes.constData() + Pos);
+        Pos += sizeof(T);
+        return true;
+    }
+    bool GetDouble(double* value) {
+        quint64 bits;
+        if (!Get(&bits)) return false;
+        std::memcpy(value, &bits, sizeof bits);
+        return true;
+    }
+    bool GetText(QString* text) {
+        quint32 length;
+        if (!Get(&length) || length > MaxTextBytes || Bytes.size() - Pos < qsizetype(length))
+            return false;
+        *text = QString::fromUtf8(Bytes.constData() + Pos, qsizetype(length));
+        Pos += length;
+        return true;
+    }
+    bool AtEnd() const { return Pos >= Bytes.size(); }
+
+  private:
+    const QByteArray& Bytes;
+    qsizetype Pos = 0;
+};
+
+bool ReadEntry(TReader& in, TSavedConnection* c) {
+    quint32 handle;
+    qint32 state, error, phone, ras;
+    double start;
+    qint64 tx, rx, txStart, rxStart;
+    if (!in.Get(&handle) || !in.GetText(&c->EntryName) || !in.GetText(&c->DeviceType) ||
+        !in.GetText(&c->DeviceName) || !in.Get(&state) || !in.Get(&error) || !in.GetDouble(&start) ||
+        !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) || !in.Get(&txStart) ||
+        !in.Get(&rxStart))
+        return false;
+    c->Handle = handle;
+    c->State = state;
+    c->Error = error;
+    c->SessionStart = start;
+    c->PhoneSeconds = phone;
+    c->RasSeconds = ras;
+    c->TxBytes = tx;
+    c->RxBytes = rx;
+    c->TxStart = txStart;
+    c->RxStart = rxStart;
+    return true;
+}
+
+}  // namespace
+
+bool TSavedConnection::operator==(const TSavedConnection& o) const {
+    return Handle == o.Handle && EntryName == o.EntryName && DeviceType == o.DeviceType &&
+           DeviceName == o.DeviceName && State == o.State && Error == o.Error &&
+           SessionStart == o.SessionStart && PhoneSeconds == o.PhoneSeconds &&
+           RasSeconds == o.RasSeconds && TxBytes == o.TxBytes && RxBytes == o.RxBytes &&
+           TxStart == o.TxStart && RxStart == o.RxStart;
+}
+
+QByteArray EncodeSessionState(const QList<TSavedConnection>& connections) {
+    QByteArray bytes(SessionStateMagic, sizeof SessionStateMagic);
+    Put<quint32>(bytes, SessionStateVersion);
+    for (const TSavedConnection& c : connections) {
+        Put<quint32>(bytes, c.Handle);
+        PutText(bytes, c.EntryName);
+        PutText(bytes, c.DeviceType);
+        PutText(bytes, c.DeviceName);
+        Put<qint32>(bytes, c.State);
+        Put<qint32>(bytes, c.Error);
+        PutDouble(bytes, c.SessionStart);
+        Put<qint32>(bytes, c.PhoneSeconds);
+        Put<qint32>(bytes, c.RasSeconds);
+        Put<qint64>(bytes, c.TxBytes);
+        Put<qint64>(bytes, c.RxBytes);
+        Put<qint64>(bytes, c.TxStart);
+        Put<qint64>(bytes, c.RxStart);
+    }
+    return bytes;
+}
+
+bool DecodeSessionState(const QByteArray& bytes, QList<TSavedConnection>* out) {
+    out->clear();
+    if (bytes.size() < qsizetype(sizeof SessionStateMagic) ||
+        std::memcmp(bytes.constData(), SessionStateMagic, sizeof SessionStateMagic) != 0)
+        return false;
+    TReader in(bytes);
+    in.Skip(sizeof SessionStateMagic);
+    quint32 version;
+    // A later layout may mean other things by the same bytes.
+    if (!in.Get(&version) || version != SessionStateVersion) return false;
+    while (!in.AtEnd()) {
+        TSavedConnection c;
+        if (!ReadEntry(in, &c)) break;
+        out->append(c);
+    }
+    return true;
+}
+
+bool WriteSessionStateFile(const QString& fileName, const QList<TSavedConnection>& connections) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    const QByteArray bytes = EncodeSessionState(connections);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool ReadSessionStateFile(const QString& fileName, QList<TSavedConnection>* out) {
+    out->clear();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.read(MaxFileBytes);
+    if (file.error() != QFileDevice::NoError) return false;
+    return DecodeSessionState(bytes, out);
+}
+
+}  // namespace orvane
