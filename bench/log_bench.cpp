@@ -58,7 +58,7 @@ struct TLogFixture {
     double AwkSeconds = -1;
 
     TLogFixture() {
-        // A fixed, common locale, so every run reads the same pattern.
+        // A fixed locale, so every run reads the same pattern.
         SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
         Path = Dir.path() + QStringLiteral("/orvane.txt");
         Bytes = "[=Created 01.01.2020=]";
@@ -139,7 +139,8 @@ void BM_LogLoad(benchmark::State& state) {
     const double load = Seconds(total) / double(state.iterations());
     const double awk = f.Awk();
     state.counters["awk_over_load"] = awk > 0 ? awk / load : 0;
-    std::printf("log load: %.1f ms, awk: %.1f ms, awk/load %.2f (target above 1): %s\n", load * 1e3,
+    if (state.iterations() > 1)  // not the single warm-up pass
+        std::printf("log load: %.1f ms, awk: %.1f ms, awk/load %.2f (target above 1): %s\n", load * 1e3,
                 awk * 1e3, awk > 0 ? awk / load : 0, awk > load ? "met" : "MISSED");
 }
 BENCHMARK(BM_LogLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -163,7 +164,8 @@ void BM_LogReloadAfterAppend(benchmark::State& state) {
         if (log.Item(i) == before[i]) ++reused;
     const bool all = reused == before.size() && log.Count() == RecordCount + appended;
     state.counters["objects_reused"] = reused;
-    std::printf("log reload: %d of %d record objects reused, %d records now: %s\n", reused,
+    if (state.iterations() > 1)
+        std::printf("log reload: %d of %d record objects reused, %d records now: %s\n", reused,
                 int(before.size()), log.Count(), all ? "met" : "MISSED");
     f.Restore();
 }

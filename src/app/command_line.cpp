@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 
+#include "app/demo_mode.h"
 #include "settings/settings_store.h"
 #include "util/message_box.h"
 
@@ -24,11 +25,12 @@ void ShowKeyListBox(const QString& text) {
 QString HelpText() {
     QString text = KeyListText();
     text.replace(u'\r', u'\n');
-    return QStringLiteral("Usage: orvane [/L] [/U] [/?]\n") + text +
+    return QStringLiteral("Usage: orvane [/L] [/U] [/?] [--demo]\n") + text +
            QStringLiteral(
                "\n  /? - show this list\n"
                "  --help - show this list on standard output\n"
-               "  --version - show the version\n");
+               "  --version - show the version\n"
+               "  --demo - run on built-in sample connections, with a log and settings of its own\n");
 }
 
 void PrintKeyList(const QString& text) {
@@ -54,6 +56,10 @@ bool ParseCommandLine(const QStringList& arguments, TCommandLine* out,
                       const TKeyListSink& showKeyList) {
     bool start = true;
     for (const QString& argument : arguments) {
+        if (argument == QLatin1String(DemoArgument)) {
+            out->DemoMode = true;
+            continue;
+        }
         if (argument.size() < 2 || (argument[0] != u'/' && argument[0] != u'-')) continue;
         switch (argument[1].unicode()) {
             case 'L':

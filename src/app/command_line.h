@@ -10,6 +10,7 @@ namespace orvane {
 struct TCommandLine {
     bool DiagnosticMode = false;  // /L
     bool UninstallMode = false;   // /U
+    bool DemoMode = false;        // --demo
 };
 
 // The text of the key box; lines end in a carriage return.
@@ -20,7 +21,8 @@ void ShowKeyListBox(const QString& text);
 
 // Reads every argument, left to right. A key is an argument that starts with
 // "/" or "-"; only its second character counts (/Log is /L). Every /? shows the
-// key list once more. Returns false when at least one /? was seen.
+// key list once more. Returns false when at least one /? was seen. "--demo" is
+// taken whole.
 bool ParseCommandLine(const QStringList& arguments, TCommandLine* out,
                       const TKeyListSink& showKeyList = ShowKeyListBox);
 

@@ -8,6 +8,7 @@
 
 #include "app/application_context.h"
 #include "app/command_line.h"
+#include "app/demo_mode.h"
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
@@ -30,9 +31,9 @@ int Uninstall() {
     return 0;
 }
 
-int RunMainWindow(QCoreApplication& app, TSingleInstance& instance) {
+int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo) {
     SeedHomeFolder();
-    TOrvaneMainForm form;
+    TOrvaneMainForm form(nullptr, demo);
     TTerminationSignals termination;
     QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
                      &TOrvaneMainForm::BringToFront);
@@ -66,6 +67,16 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    // The demo's folders replace the user's before anything reads them.
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) != DemoArgument) continue;
+        if (PrepareDemoEnvironment().isEmpty()) {
+            std::fputs("orvane: no folder for the demo could be made in the temporary folder\n",
+                       stderr);
+            return 1;
+        }
+        break;
+    }
 
     const bool windows = WindowSystemAvailable();
     std::unique_ptr<QCoreApplication> app(windows ? new QApplication(argc, argv)
@@ -79,8 +90,8 @@ int main(int argc, char** argv) {
         QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     }
 
-    // Other long options (--demo, ...) belong to later commands; as keys they
-    // have the letter "-", which the command line passes over.
+    // Other long options have the letter "-" as keys, which the command line
+    // passes over; --demo it takes whole.
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty()) arguments.removeFirst();
     TCommandLine commandLine;
@@ -123,7 +134,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        return RunMainWindow(*app, instance);
+        return RunMainWindow(*app, instance, commandLine.DemoMode);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
     } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,12 +10,18 @@
 #include <exception>
 
 #include "app/application_context.h"
+#include "app/connection_tracker.h"
 #include "lang/language_menu_widget.h"
 #include "lang/lng_list.h"
+#include "log/zu_log.h"
+#include "platform/scripted_link_source.h"
+#include "platform/system_link_source.h"
 #include "settings/sound.h"
 #include "settings/options_ini.h"
 #include "settings/settings_store.h"
+#include "util/clock.h"
 #include "util/diagnostic_log.h"
+#include "util/paths.h"
 #include "util/placement.h"
 
 namespace orvane {
@@ -29,7 +36,7 @@ constexpr int DefaultHeight = 250;
 
 }  // namespace
 
-TOrvaneMainForm::TOrvaneMainForm(QWidget* parent) : QMainWindow(parent) {
+TOrvaneMainForm::TOrvaneMainForm(QWidget* parent, bool demo) : QMainWindow(parent), Demo(demo) {
     setObjectName(QStringLiteral("OrvaneMainForm"));
     FormCreate();
 }
@@ -81,8 +88,28 @@ void TOrvaneMainForm::FormCreate() {
             resize(width, DefaultHeight);
         }
 
-        step = 5;   // the tracked connections
+        step = 5;  // the tracked connections, and the links they come from
+        if (Demo) {
+            auto scripted = std::make_unique<TScriptedLinkSource>(Clock());
+            scripted->LoadText(DemoTimeline());
+            Links = std::move(scripted);
+        } else {
+            auto system = std::make_unique<TSystemLinkSource>(QStringLiteral("/"),
+                                                              AppContext->Options.WatchInterfaces());
+            SystemLinks = system.get();
+            Links = std::move(system);
+            connect(&AppContext->Options, &TOptions::Changed, this, [this](TOptionId id) {
+                if (id == TOptionId::WatchInterfaces)
+                    SystemLinks->SetWatchInterfaces(AppContext->Options.WatchInterfaces());
+            });
+        }
         step = 6;  // the log and the language list
+        Log = std::make_unique<TZuLog>(HomeFile(QStringLiteral("orvane.txt")), &AppContext->Options);
+        Tracker = std::make_unique<TConnectionTracker>(*Links, *Log, AppContext->Options, Clock());
+        connect(Tracker.get(), &TConnectionTracker::RecordWritten, AppContext.get(),
+                &TApplicationContext::RecordWritten);
+        connect(Tracker.get(), &TConnectionTracker::EnumerationFailed, this,
+                [this] { SetTrayIcon(TrayIconError); });
         Languages = std::make_unique<TLngList>();
         step = 7;   // the tree's pictures
         step = 8;   // the close button went with the design, above
@@ -121,8 +148,12 @@ void TOrvaneMainForm::FormDestroy() {
         if (AppContext) AppContext->CloseStore();
         step = 4;   // one store serves both registry objects
         step = 41;  // the run menu file object
-        step = 5;   // the tracked connections, empty after the close
-        step = 6;   // the log, saving itself when modified
+        step = 5;  // the tracked connections, empty after the close
+        Tracker.reset();
+        SystemLinks = nullptr;
+        Links.reset();
+        step = 6;  // the log, saving itself when modified
+        Log.reset();
         step = 7;  // the language list
         Languages.reset();
         step = 8;   // the traffic counters' buffer
@@ -173,7 +204,9 @@ void TOrvaneMainForm::ShowSplash() {
 }
 
 void TOrvaneMainForm::ReloadLog() {
-    // A record reached the log: the browser reloads it here.
+    // A record reached the log. Memory holding changes the file lacks (a record
+    // whose append failed) is the newer: a reload would lose them.
+    if (Log && !Log->Modified()) Log->Reload();
 }
 
 void TOrvaneMainForm::DestroySplash() {
@@ -214,6 +247,39 @@ void TOrvaneMainForm::SaveBrowserState() {
         AppContext->Store().WriteText(TApplicationContext::MainSection(), QStringLiteral("Language"),
                                       ChosenLanguage);
 }
+
+void TOrvaneMainForm::LoadState() { Tracker->LoadState(); }
+
+void TOrvaneMainForm::OpenLog() {
+    if (QFileInfo::exists(Log->FileName())) {
+        Log->LoadFile(Log->FileName());
+        if (Log->OldFormat()) Log->Save();
+        return;
+    }
+    const QString header = TZuLog::NewHeader();
+    Log->SetHeader(header);
+    Log->AppendToLogFile(header);
+}
+
+void TOrvaneMainForm::PrepareTrafficCounters() { Tracker->PrepareTrafficCounters(); }
+
+void TOrvaneMainForm::PollConnections(TPollLoop& loop) {
+    Tracker->PollConnections();
+    if (Tracker->TakeChanged()) loop.ConnectionsChanged = true;
+    if (Tracker->TakeUpdated()) loop.ConnectionsUpdated = true;
+}
+
+int TOrvaneMainForm::ConnectionCount() const { return Tracker->Count(); }
+
+void TOrvaneMainForm::SaveState() { Tracker->SaveState(); }
+
+void TOrvaneMainForm::DropAllConnections() { Tracker->DropAllRecords(); }
+
+void TOrvaneMainForm::PlayEventSound(int sound) { orvane::PlayEventSound(sound); }
+
+void TOrvaneMainForm::RemoveOldRecords() { Log->RemoveOldRecords(); }
+
+void TOrvaneMainForm::ClearConnections() { Tracker->ClearConnections(); }
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
 

@@ -14,12 +14,17 @@ class QMenu;
 namespace orvane {
 
 class TApplicationContext;
+class TConnectionTracker;
+class TLinkSource;
 class TLngList;
+class TSystemLinkSource;
+class TZuLog;
 
 class TOrvaneMainForm : public QMainWindow, public TPollHost {
     Q_OBJECT
   public:
-    explicit TOrvaneMainForm(QWidget* parent = nullptr);
+    // demo: the links come from the built-in timeline instead of the system.
+    explicit TOrvaneMainForm(QWidget* parent = nullptr, bool demo = false);
     ~TOrvaneMainForm() override;
 
     // "Orvane " + the version text.
@@ -28,6 +33,9 @@ class TOrvaneMainForm : public QMainWindow, public TPollHost {
 
     TApplicationContext& Context() { return *AppContext; }
     TPollLoop& Loop() { return *PollLoop; }
+    TZuLog& ConnectionLog() { return *Log; }
+    TConnectionTracker& ConnectionTracker() { return *Tracker; }
+    TLinkSource& LinkSource() { return *Links; }
 
     // Enables the polling timer: the first tick comes 200 ms later.
     void StartPolling();
@@ -67,10 +75,27 @@ class TOrvaneMainForm : public QMainWindow, public TPollHost {
     void BuildLanguageMenu() override;
     void SaveBrowserState() override;
 
+    // TPollHost: the tracker and the log.
+    void LoadState() override;
+    void OpenLog() override;
+    void PrepareTrafficCounters() override;
+    void PollConnections(TPollLoop& loop) override;
+    int ConnectionCount() const override;
+    void SaveState() override;
+    void DropAllConnections() override;
+    void PlayEventSound(int sound) override;
+    void RemoveOldRecords() override;
+    void ClearConnections() override;
+
     void ApplyLanguageIndex(int index);
 
     std::unique_ptr<TApplicationContext> AppContext;
     std::unique_ptr<TPollLoop> PollLoop;
+    bool Demo;
+    std::unique_ptr<TLinkSource> Links;
+    TSystemLinkSource* SystemLinks = nullptr;  // Links, unless in the demo
+    std::unique_ptr<TZuLog> Log;
+    std::unique_ptr<TConnectionTracker> Tracker;
     std::unique_ptr<TLngList> Languages;
     QString ChosenLanguage;  // the Sign of the language applied, stored at close
     bool ExitRequested = false;

@@ -13,6 +13,7 @@ namespace {
 constexpr quint32 MaxTextBytes = 64 * 1024;
 // Nothing we write comes near this; a larger file is not ours to read whole.
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+constexpr quint32 CounterBaseFlag = 1;
 
 template <typename T> void Put(QByteArray& bytes, T value) {
     char raw[sizeof(T)];
@@ -73,9 +74,10 @@ bool ReadEntry(TReader& in, TSavedConnection* c) {
     qint32 state, error, phone, ras;
     double start;
     qint64 tx, rx, txStart, rxStart;
+    quint32 flags;
     if (!in.Get(&handle) || !in.GetText(&c->EntryName) || !in.GetText(&c->DeviceType) ||
         !in.GetText(&c->DeviceName) || !in.Get(&state) || !in.Get(&error) || !in.GetDouble(&start) ||
-        !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) || !in.Get(&txStart) ||
+        !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) || !in.Get(&flags) || !in.Get(&txStart) ||
         !in.Get(&rxStart))
         return false;
     c->Handle = handle;
@@ -86,6 +88,7 @@ bool ReadEntry(TReader& in, TSavedConnection* c) {
     c->RasSeconds = ras;
     c->TxBytes = tx;
     c->RxBytes = rx;
+    c->CounterBase = (flags & CounterBaseFlag) != 0;
     c->TxStart = txStart;
     c->RxStart = rxStart;
     return true;
@@ -98,7 +101,7 @@ bool TSavedConnection::operator==(const TSavedConnection& o) const {
            DeviceName == o.DeviceName && State == o.State && Error == o.Error &&
            SessionStart == o.SessionStart && PhoneSeconds == o.PhoneSeconds &&
            RasSeconds == o.RasSeconds && TxBytes == o.TxBytes && RxBytes == o.RxBytes &&
-           TxStart == o.TxStart && RxStart == o.RxStart;
+           CounterBase == o.CounterBase && TxStart == o.TxStart && RxStart == o.RxStart;
 }
 
 QByteArray EncodeSessionState(const QList<TSavedConnection>& connections) {
@@ -116,6 +119,7 @@ QByteArray EncodeSessionState(const QList<TSavedConnection>& connections) {
         Put<qint32>(bytes, c.RasSeconds);
         Put<qint64>(bytes, c.TxBytes);
         Put<qint64>(bytes, c.RxBytes);
+        Put<quint32>(bytes, c.CounterBase ? CounterBaseFlag : 0);
         Put<qint64>(bytes, c.TxStart);
         Put<qint64>(bytes, c.RxStart);
     }

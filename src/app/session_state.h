@@ -5,8 +5,8 @@
 // per connection: handle (u32); entry name, device type and device name (each
 // a u32 byte length and UTF-8); state and error (i32); the session start (IEEE
 // double); telephone and connected seconds of the current part (i32); bytes
-// out and in of the current part (i64); the counter values those bytes are
-// measured from (i64 each).
+// out and in of the current part (i64); flags (u32, bit 0: the counter values
+// below are known); the counter values those bytes are measured from (i64 each).
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +31,7 @@ struct TSavedConnection {
     int32_t RasSeconds = 0;
     qint64 TxBytes = 0;
     qint64 RxBytes = 0;
+    bool CounterBase = false;
     qint64 TxStart = 0;
     qint64 RxStart = 0;
 

@@ -1,10 +1,12 @@
 #include "app/single_instance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -19,6 +21,24 @@ constexpr int WriteTimeoutMs = 2000;
 // A command is one short word; anything longer is not one of ours.
 constexpr int MaxCommandLength = 64;
 
+// A folder only we can reach: ours, a real folder (no link), no rights for others.
+bool IsPrivateFolder(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
+}
+
+QString SocketFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
+    // The shared temporary folder is anybody's: a socket there could be another
+    // user's stand-in. Our own 0700 folder below it cannot.
+    const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(::getuid());
+    ::mkdir(QFile::encodeName(own).constData(), 0700);
+    if (IsPrivateFolder(own)) return own;
+    return QString();
+}
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
@@ -31,20 +51,33 @@ TSingleInstance::~TSingleInstance() {
 }
 
 QString TSingleInstance::ServerName() {
-    return QStringLiteral("orvane-") + QString::number(::getuid());
+    const QString name = QStringLiteral("orvane-") + QString::number(::getuid());
+    const QString folder = SocketFolder();
+    // Without a private folder there is no safe place; the bare name still
+    // works, guarded by the peer checks on both ends.
+    return folder.isEmpty() ? name : folder + u'/' + name;
+}
+
+bool TSingleInstance::Connect(QLocalSocket* socket) {
+    socket->connectToServer(Name);
+    if (!socket->waitForConnected(ConnectTimeoutMs)) return false;
+    // Whoever answers must be us: another user's socket is no instance of ours.
+    if (!PeerIsSameUser(socket->socketDescriptor())) {
+        socket->abort();
+        return false;
+    }
+    return true;
 }
 
 bool TSingleInstance::OtherInstanceRunning() {
     QLocalSocket socket;
-    socket.connectToServer(Name);
-    const bool running = socket.waitForConnected(ConnectTimeoutMs);
+    const bool running = Connect(&socket);
     socket.abort();
     return running;
 }
 
 bool TSingleInstance::Send(const QByteArray& command, QLocalSocket* socket) {
-    socket->connectToServer(Name);
-    if (!socket->waitForConnected(ConnectTimeoutMs)) return false;
+    if (!Connect(socket)) return false;
     socket->write(command + '\n');
     return socket->waitForBytesWritten(WriteTimeoutMs) || socket->bytesToWrite() == 0;
 }
@@ -74,7 +107,9 @@ bool TSingleInstance::SendQuitAndWait() {
 
 TSingleInstance::TListenResult TSingleInstance::Listen() {
     if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::Failed;
-    QLockFile lock(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
+    const QString lockName = Name.contains(u'/') ? QString(Name + QStringLiteral(".lock"))
+                                                 : QString(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
+    QLockFile lock(lockName);
     // A lock that cannot be had (a folder we may not write) leaves the race
     // open but must not keep the program from starting.
     lock.tryLock(3 * ConnectTimeoutMs);

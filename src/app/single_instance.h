@@ -19,7 +19,9 @@ class TSingleInstance : public QObject {
     explicit TSingleInstance(const QString& name = ServerName(), QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    static QString ServerName();  // "orvane-<uid>"
+    // "orvane-<uid>" in $XDG_RUNTIME_DIR, or in a 0700 folder of ours below the
+    // temporary folder.
+    static QString ServerName();
 
     // True when another instance answers on the name.
     bool OtherInstanceRunning();
@@ -48,6 +50,7 @@ class TSingleInstance : public QObject {
   private:
     void Accept();
     void Read(QLocalSocket* socket);
+    bool Connect(QLocalSocket* socket);
     bool Send(const QByteArray& command, QLocalSocket* socket);
 
     QString Name;

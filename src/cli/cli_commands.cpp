@@ -1,6 +1,8 @@
 #include "cli/cli_commands.h"
 
+#include "cli/cost_command.h"
 #include "cli/lng_crc_command.h"
+#include "cli/totals_command.h"
 
 namespace orvane {
 
@@ -37,6 +39,17 @@ const QList<TCliCommand>& CliCommands() {
                         "Fails (exit 1) when the file's CRC line does not match it.\n"
                         "--fix writes the checksum into the CRC line of [Info]."),
          LngCrcCommand},
+        {QStringLiteral("cost"),
+         QStringLiteral("--entry NAME --kind 0..4 --start \"YYYY-MM-DD HH:MM:SS\" "
+                        "(--seconds N | --bytes N) [--rules FILE]"),
+         QStringLiteral("Prints the cost of a new span of time (kinds 0 telephone, 1 connection)\n"
+                        "or of traffic (2 sent, 3 received, 4 total) under the stored price rules,\n"
+                        "or under the rule strings in FILE, one a line."),
+         CostCommand},
+        {QStringLiteral("totals"), QStringLiteral("[--month YYYY-MM] [--json]"),
+         QStringLiteral("Prints the month's telephone and connection time, bytes and costs from\n"
+                        "the log, per connection and user (the current month by default)."),
+         TotalsCommand},
     };
     return commands;
 }

@@ -24,19 +24,19 @@ struct TLine {
 QList<TLine> SplitLines(const QByteArray& data) {
     QList<TLine> lines;
     qsizetype start = 0;
+    // LF, CR LF and a lone CR all end a line, as they do for the reader.
     while (start < data.size()) {
-        const qsizetype nl = data.indexOf('\n', start);
+        qsizetype end = start;
+        while (end < data.size() && data[end] != '\n' && data[end] != '\r') ++end;
         TLine line;
-        line.Text = data.mid(start, nl < 0 ? -1 : nl - start);
-        if (nl >= 0) {
-            line.End = "\n";
-            if (line.Text.endsWith('\r')) {
-                line.Text.chop(1);
-                line.End = "\r\n";
-            }
+        line.Text = data.mid(start, end - start);
+        if (end < data.size()) {
+            const bool crlf = data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n';
+            line.End = crlf ? QByteArray("\r\n") : data.mid(end, 1);
+            end += line.End.size();
         }
         lines.append(line);
-        start = nl < 0 ? data.size() : nl + 1;
+        start = end;
     }
     return lines;
 }
@@ -49,7 +49,8 @@ QByteArray JoinLines(const QList<TLine>& lines) {
 
 // Trims blanks and control characters, as the checksum does.
 QByteArray Trimmed(const QByteArray& text) {
-    qsizetype b = 0, e = text.size();
+    qsizetype b = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;  // an editor's byte-order mark
+    qsizetype e = text.size();
     while (b < e && uchar(text[b]) <= 32) ++b;
     while (e > b && uchar(text[e - 1]) <= 32) --e;
     return text.mid(b, e - b);
@@ -119,6 +120,13 @@ bool StampLngCrc(const QString& fileName, uint16_t* crc, QString* error) {
     lines[crcLine].Text = "CRC=" + QByteArray::number(*crc);
     if (!WriteBytes(fileName, JoinLines(lines))) {
         *error = QStringLiteral("cannot write %1").arg(fileName);
+        return false;
+    }
+    // Only a file the program itself accepts counts as stamped.
+    const std::optional<QString> stored =
+        TIniText::ReadFile(fileName).Value(QStringLiteral("Info"), QStringLiteral("CRC"));
+    if (!stored || ParseCrcValue(*stored) != CrcOfTextFile(fileName, CrcGenerator)) {
+        *error = QStringLiteral("%1 still does not check after stamping").arg(fileName);
         return false;
     }
     return true;

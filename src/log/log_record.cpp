@@ -2,6 +2,7 @@
 
 #include <QFileDevice>
 #include <QIODevice>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -23,19 +24,38 @@ QByteArrayView TrimView(QByteArrayView text) {
     return text.sliced(first, last - first);
 }
 
+// The bytes of a line hold commas where bit 7 of the result is set; exact, no
+// carries run from one byte into the next.
+inline uint64_t CommaBits(uint64_t word) {
+    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const uint64_t x = word ^ 0x2C2C2C2C2C2C2C2CULL;
+    return ~(((x & Low7) + Low7) | x | Low7);
+}
+
 // Fields are maximal runs of non-commas, so empty fields do not count.
 // Returns how many were found (at most max).
 int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
-    const char* p = line.data();
-    const char* end = p + line.size();
+    const char* const data = line.data();
+    const qsizetype size = line.size();
     int count = 0;
-    while (p < end && count < max) {
-        while (p < end && *p == ',') ++p;
-        if (p == end) break;
-        const char* start = p;
-        while (p < end && *p != ',') ++p;
-        fields[count++] = QByteArrayView(start, p - start);
+    qsizetype start = 0;  // where the current run began
+    auto comma = [&](qsizetype at) {
+        if (at > start) fields[count++] = QByteArrayView(data + start, at - start);
+        start = at + 1;
+    };
+    qsizetype i = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Eight bytes at a time: a line has few commas and many bytes between them.
+    for (; i + 8 <= size && count < max; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        for (uint64_t bits = CommaBits(word); bits != 0 && count < max; bits &= bits - 1)
+            comma(i + (qsizetype(__builtin_ctzll(bits)) >> 3));
     }
+#endif
+    for (; i < size && count < max; ++i)
+        if (data[i] == ',') comma(i);
+    if (count < max && size > start) fields[count++] = QByteArrayView(data + start, size - start);
     return count;
 }
 
@@ -108,25 +128,61 @@ int32_t SecondsBetween(TDateTime start, TDateTime end) {
 // ---- TLogTextPool
 
 namespace {
-// FNV-1a: the texts are short names, where it is as good as any.
+// The texts are short names: eight bytes at a time, mixed by multiplication.
 size_t HashBytes(QByteArrayView bytes) {
-    uint64_t h = 1469598103934665603ULL;
-    for (char c : bytes) h = (h ^ uchar(c)) * 1099511628211ULL;
-    return size_t(h);
+    constexpr uint64_t K = 0x9E3779B97F4A7C15ULL;
+    uint64_t h = uint64_t(bytes.size()) * K;
+    const char* p = bytes.data();
+    qsizetype rest = bytes.size();
+    for (; rest >= 8; p += 8, rest -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    if (rest > 0) {
+        // The tail by whole loads (overlapping where need be), not byte copies.
+        uint64_t w;
+        if (bytes.size() >= 8) {
+            std::memcpy(&w, bytes.data() + bytes.size() - 8, 8);
+        } else if (rest >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + rest - 4, 4);
+            w = (uint64_t(a) << 32) | b;
+        } else {
+            w = uint64_t(uchar(p[0])) | uint64_t(uchar(p[rest / 2])) << 8 |
+                uint64_t(uchar(p[rest - 1])) << 16;
+        }
+        h = (h ^ w) * K;
+        h ^= h >> 29;
+    }
+    return size_t(h ^ (h >> 32));
+}
+
+bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
+    return key.size() == bytes.size() &&
+           std::memcmp(key.constData(), bytes.data(), size_t(bytes.size())) == 0;
 }
 }  // namespace
 
-QString TLogTextPool::Text(QByteArrayView utf8) {
+QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
     if (utf8.isEmpty()) return QString();
+    slot = qBound(0, slot, SlotCount - 1);
+    if (Last[slot] != 0) {
+        const TEntry& last = Table[Last[slot] - 1];
+        if (SameBytes(last.Key, utf8)) return last.Value;
+    }
     if (Table.empty()) Table.resize(64);
     const size_t hash = HashBytes(utf8);
     const size_t mask = Table.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        TEntry& e = Table[i];
+        const TEntry& e = Table[i];
         if (e.Key.isNull()) break;
-        if (e.Hash == hash && e.Key.size() == utf8.size() &&
-            std::memcmp(e.Key.constData(), utf8.data(), size_t(utf8.size())) == 0)
+        if (e.Hash == hash && SameBytes(e.Key, utf8)) {
+            Last[slot] = i + 1;
             return e.Value;
+        }
     }
     if (2 * (Used + 1) > qsizetype(Table.size())) Grow();
     const size_t newMask = Table.size() - 1;
@@ -136,10 +192,12 @@ QString TLogTextPool::Text(QByteArrayView utf8) {
     Table[i].Key = QByteArray(utf8.data(), utf8.size());
     Table[i].Value = QString::fromUtf8(utf8);
     ++Used;
+    Last[slot] = i + 1;
     return Table[i].Value;
 }
 
 void TLogTextPool::Grow() {
+    std::fill(std::begin(Last), std::end(Last), 0);
     std::vector<TEntry> old;
     old.swap(Table);
     Table.resize(old.size() * 2);
@@ -155,12 +213,27 @@ void TLogTextPool::Grow() {
 void TLogTextPool::Clear() {
     Table.clear();
     Used = 0;
+    std::fill(std::begin(Last), std::end(Last), 0);
 }
 
 // ---- TLogFileReader
 
 TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool)
-    : File(file), Pool(pool ? pool : &OwnPool) {}
+    : File(file), Pool(pool ? pool : &OwnPool) {
+    // Taken with the same locale the date reader was just built for.
+    const QString time = LongTimeFormat();
+    if (time == QLatin1String("HH:mm:ss")) TimeForm = TTimeForm::H24Padded;
+    else if (time == QLatin1String("H:mm:ss")) TimeForm = TTimeForm::H24;
+    else if (time == QLatin1String("hh:mm:ss AP")) TimeForm = TTimeForm::H12Padded;
+    else if (time == QLatin1String("h:mm:ss AP")) TimeForm = TTimeForm::H12;
+    if (TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) {
+        const QLocale locale = FormatLocale();
+        Am = locale.amText().toUpper().toUtf8();
+        Pm = locale.pmText().toUpper().toUtf8();
+        if (Am.isEmpty() || Pm.isEmpty() || Am.contains(' ') || Pm.contains(' ') || Am == Pm)
+            TimeForm = TTimeForm::None;
+    }
+}
 
 bool TLogFileReader::Fill() {
     if (AtEnd) return false;
@@ -214,9 +287,7 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     }
 }
 
-bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) const {
-    text = TrimView(text);
-    if (text.isEmpty()) return false;
+bool TLogFileReader::ReadFull(QByteArrayView text, TDateTime* value) const {
     char16_t wide[64];
     if (text.size() <= qsizetype(std::size(wide))) {
         bool ascii = true;
@@ -230,6 +301,74 @@ bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) const {
         if (ascii) return Dates.Read(QStringView(wide, text.size()), value);
     }
     return Dates.Read(QString::fromUtf8(text), value);
+}
+
+// The time exactly as the locale's long time form writes it; anything else
+// is left to the full reader.
+bool TLogFileReader::ReadTime(QByteArrayView text, int* ms) const {
+    const bool twelve = TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded;
+    const bool padded = TimeForm == TTimeForm::H24Padded || TimeForm == TTimeForm::H12Padded;
+    bool pm = false;
+    if (twelve) {
+        const qsizetype blank = text.lastIndexOf(' ');
+        if (blank <= 0) return false;
+        const QByteArrayView marker = text.sliced(blank + 1);
+        if (marker == QByteArrayView(Pm)) pm = true;
+        else if (marker != QByteArrayView(Am)) return false;
+        text = text.first(blank);
+    }
+    const auto digit = [&](qsizetype i) { return unsigned(uchar(text[i])) - unsigned('0'); };
+    qsizetype hourDigits = text.size() - 6;  // the rest is ":mm:ss"
+    if (hourDigits < 1 || hourDigits > 2 || (padded && hourDigits != 2)) return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool colon = i == hourDigits || i == hourDigits + 3;
+        if (colon ? text[i] != ':' : digit(i) > 9) return false;
+    }
+    if (!padded && hourDigits == 2 && text[0] == '0') return false;
+    int hour = int(hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0));
+    const int minute = int(digit(hourDigits + 1) * 10 + digit(hourDigits + 2));
+    const int second = int(digit(hourDigits + 4) * 10 + digit(hourDigits + 5));
+    if (twelve) {
+        if (hour < 1 || hour > 12) return false;
+        hour = hour % 12 + (pm ? 12 : 0);
+    }
+    if (hour > 23 || minute > 59 || second > 59) return false;
+    *ms = ((hour * 60 + minute) * 60 + second) * 1000;
+    return true;
+}
+
+bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
+    text = TrimView(text);
+    if (text.isEmpty()) return false;
+    if (TimeForm != TTimeForm::None) {
+        qsizetype blank = text.lastIndexOf(' ');
+        if ((TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) && blank > 0)
+            blank = text.first(blank).lastIndexOf(' ');
+        int ms = 0;
+        if (blank > 0 && !IsBlank(text[blank - 1]) && ReadTime(text.sliced(blank + 1), &ms)) {
+            const QByteArrayView date = text.first(blank);
+            // A date text holding a time of its own is not this form.
+            if (!date.contains(':')) {
+                if (date != QByteArrayView(LastDate)) {
+                    LastDate = date.toByteArray();
+                    TDateTime day = 0;
+                    LastDateRead = ReadFull(date, &day);
+                    if (LastDateRead) {
+                        const QDate d = DateToQt(day);
+                        LastYear = d.year();
+                        LastMonth = d.month();
+                        LastDay = d.day();
+                    }
+                }
+                if (!LastDateRead) return ReadFull(text, value);
+                if (value)
+                    *value = EncodeDateTime(LastYear, LastMonth, LastDay, ms / 3600000, ms / 60000 % 60,
+                                            ms / 1000 % 60);
+                return true;
+            }
+        }
+    }
+    return ReadFull(text, value);
 }
 
 // ---- numbers
@@ -246,16 +385,13 @@ qint64 ReadLogBytes(QByteArrayView text) {
     uint64_t sum;
     bool big, negative;
     if (!ScanDecimal(text, &sum, &big, &negative)) return 0;
-    qint64 value;
-    if (!big) {
-        // Below 2^32 the text wraps into 32 bits as it always did (4294967295 is -1).
-        const uint32_t low = uint32_t(sum);
-        value = qint64(int32_t(negative ? 0u - low : low));
-    } else {
-        value = qint64(negative ? 0 - sum : sum);
-    }
-    if (value == std::numeric_limits<qint64>::min()) return std::numeric_limits<qint64>::max();
-    return value < 0 ? -value : value;
+    // A count is read whole. Wrapping 2 to 4 GiB into 32 bits, as the old reader
+    // did, would turn a real 3 GB session into 1.29 GB; a negative count, which
+    // only a damaged line holds, reads as its size.
+    (void)big;
+    (void)negative;  // the digits' value is the size either way
+    if (sum > uint64_t(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
+    return qint64(sum);
 }
 
 QString LogSecondsText(int32_t value) { return QString::number(uint32_t(value)); }
@@ -305,7 +441,7 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
-        return text.isEmpty() ? QStringLiteral("Unknow") : file.Text(text);
+        return text.isEmpty() ? QStringLiteral("Unknow") : file.Text(text, n - 1);
     };
     UserName = name(1);
     ConnName = name(2);
@@ -321,15 +457,15 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     if (std::trunc(Start) < 20) Start += 2000;
     if (oldFormat) {
         TxBytes = RxBytes = 0;
-        DevType = file.Text(field(6));
-        DevName = file.Text(field(7));
+        DevType = file.Text(field(6), 2);
+        DevName = file.Text(field(7), 3);
     } else {
         PhoneSeconds = ReadLogSeconds(field(4));
         RasSeconds = ReadLogSeconds(field(5));
         TxBytes = ReadLogBytes(field(6));
         RxBytes = ReadLogBytes(field(7));
-        DevType = file.Text(field(8));
-        DevName = file.Text(field(9));
+        DevType = file.Text(field(8), 2);
+        DevName = file.Text(field(9), 3);
     }
     Valid = true;
 }

@@ -20,9 +20,13 @@ inline constexpr char UnknownName[] = "Unknow";
 // thousands of records are kept once (implicit sharing does the rest).
 class TLogTextPool {
 public:
-    QString Text(QByteArrayView utf8);
+    // slot: which kind of text (user, entry, ...); the last text of each kind is
+    // tried first, since it often repeats on the next line.
+    QString Text(QByteArrayView utf8, int slot = 0);
     void Clear();
     qsizetype Size() const { return Used; }
+
+    static constexpr int SlotCount = 4;
 
 private:
     struct TEntry {
@@ -34,6 +38,7 @@ private:
 
     std::vector<TEntry> Table;  // open addressing; size a power of two, at most half full
     qsizetype Used = 0;
+    size_t Last[SlotCount] = {};  // index + 1 of each slot's last text, 0 for none
 };
 
 // Reads a log file's lines: the file in large chunks, lines split at CR or LF,
@@ -51,16 +56,26 @@ public:
     bool NextLine(QByteArrayView* line);
     bool Failed() const { return ReadFailed; }
 
-    QString Text(QByteArrayView utf8) { return Pool->Text(utf8); }
-    bool ReadDateTime(QByteArrayView text, TDateTime* value) const;
+    QString Text(QByteArrayView utf8, int slot = 0) { return Pool->Text(utf8, slot); }
+    // Reads as TextToDateTime does. The records of a day share its date text, so
+    // for the common time forms the date is read once per day and the time here.
+    bool ReadDateTime(QByteArrayView text, TDateTime* value);
 
 private:
+    enum class TTimeForm { None, H24, H24Padded, H12, H12Padded };
     bool Fill();
+    bool ReadFull(QByteArrayView text, TDateTime* value) const;
+    bool ReadTime(QByteArrayView text, int* ms) const;
 
     QIODevice& File;
     TLogTextPool OwnPool;
     TLogTextPool* Pool;
     TDateTimeReader Dates;
+    TTimeForm TimeForm = TTimeForm::None;
+    QByteArray Am, Pm;
+    QByteArray LastDate;  // the last date text read and its day
+    bool LastDateRead = false;
+    int LastYear = 0, LastMonth = 0, LastDay = 0;
     std::vector<char> Buffer;
     qsizetype Pos = 0;   // first byte not yet taken
     qsizetype Size = 0;  // bytes held

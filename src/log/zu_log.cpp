@@ -135,6 +135,11 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     bool failed = !file.open(QIODevice::ReadOnly);
     if (!failed) {
         TLogFileReader reader(file, &Texts);
+        // About 70 bytes a line: room for the whole file at once instead of
+        // growing step by step.
+        const qint64 expected = file.size() / 64 + 16;
+        if (expected > RecordList.capacity() && expected < (qint64(1) << 26))
+            RecordList.reserve(qsizetype(expected));
         // Merging reads into a scratch record and copies it into the one in place;
         // otherwise each record is read straight into the object the log keeps.
         TLogRecord scratch;

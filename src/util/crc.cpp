@@ -30,8 +30,8 @@ uint16_t CrcOfText(const QString& text, uint32_t generator) {
 
 namespace {
 
-// The characters a text-file reader ends a line at; the same set the project's
-// checker uses, so both agree on every file.
+// The characters a text-file reader ends a line at; the language reader splits
+// at the same set, so the checksum covers exactly the lines it reads.
 bool IsLineBreak(char16_t c) {
     switch (c) {
         case u'\n':
@@ -64,8 +64,8 @@ uint16_t CrcOfTextFile(const QString& fileName, uint32_t generator) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return 0;
     const QByteArray raw = file.readAll();
-    // A byte-order mark is kept as part of the first line, as the checker of the
-    // shipped files counts it.
+    // A byte-order mark is kept as part of the first line: it is text of the file
+    // like any other, and a stamp taken with it checks the same everywhere.
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(raw);
     uint16_t crc = 0;

@@ -687,6 +687,8 @@ bool ReadText(const TFormats& f, const QString& raw, TDateTime* value) {
     if (!w) w = ReadWall(c, text, QStringLiteral("yyyy-M-d"));
     if (!w) w = ReadWall(c, text, QStringLiteral("d.M.yyyy H:m:s"));
     if (!w) w = ReadWall(c, text, QStringLiteral("d.M.yyyy"));
+    // The US form, told apart from day-first dates by its AM/PM marker.
+    if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy h:m:s AP"));
     // The locale's own unmended forms, as older files have them. Qt reads a
     // two-digit year as 19xx and so misses 29.02.00; the hand reader does not.
     if (!w && f.RawTwoDigitYear && TPatternReader(f, CurrentYear()).ReadOld(text, value))

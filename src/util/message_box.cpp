@@ -18,7 +18,13 @@ int ShowMessageBox(QObject* owner, const QString& caption, const QString& text, 
     QString plain = text;
     plain.replace(u'\r', u'\n');
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(plain));
-    return (flags & 0xF) == MbYesNo || (flags & 0xF) == MbYesNoCancel ? IdYes : IdOk;
+    // Nobody saw the question, so nothing is agreed to: the box's safe answer.
+    switch (flags & 0xF) {
+        case MbYesNo: return IdNo;
+        case MbYesNoCancel:
+        case MbOkCancel: return IdCancel;
+        default: return IdOk;
+    }
 }
 
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler) {

@@ -39,8 +39,15 @@ bool WaitFor(F condition, int timeoutMs = 3000) {
     return true;
 }
 
-TEST(SingleInstance, NameCarriesTheUser) {
-    EXPECT_EQ(TSingleInstance::ServerName(), QStringLiteral("orvane-") + QString::number(getuid()));
+TEST(SingleInstance, SocketLivesInAFolderOnlyTheUserReaches) {
+    const QString name = TSingleInstance::ServerName();
+    EXPECT_TRUE(name.endsWith(QStringLiteral("/orvane-") + QString::number(getuid())));
+    const QFileInfo folder(QFileInfo(name).absolutePath());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.ownerId(), getuid());
+    EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther),
+              QFile::Permissions());
 }
 
 TEST(SingleInstance, NobodyAnsweringMeansNoOtherInstance) {

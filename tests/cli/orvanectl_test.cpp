@@ -104,6 +104,20 @@ TEST(Orvanectl, FixAddsACrcLineAfterTheInfoHeaderKeepingLineEnds) {
     EXPECT_TRUE(IsValidLanguageFile(path));
 }
 
+TEST(Orvanectl, FixStampsFilesWithAByteOrderMarkOrLoneCarriageReturns) {
+    const QString dir = NewTempDir(QStringLiteral("cli"));
+    const std::pair<const char*, QByteArray> files[] = {
+        {"bom.lng", "\xEF\xBB\xBF[Info]\nSign=XX\n[Messages]\nA=b\n"},
+        {"cr.lng", "[Info]\rSign=XX\r[Messages]\rA=b"},
+    };
+    for (const auto& [name, bytes] : files) {
+        const QString path = WriteFile(dir + u'/' + QLatin1String(name), bytes);
+        const TRun r = Orvanectl({QStringLiteral("lng-crc"), QStringLiteral("--fix"), path});
+        EXPECT_EQ(r.Code, 0) << name << ": " << r.Err.toStdString();
+        EXPECT_TRUE(IsValidLanguageFile(path)) << name;
+    }
+}
+
 TEST(Orvanectl, LngCrcReportsFilesItCannotUse) {
     const QString dir = NewTempDir(QStringLiteral("cli"));
     TRun r = Orvanectl({QStringLiteral("lng-crc"), dir + QStringLiteral("/missing.lng")});

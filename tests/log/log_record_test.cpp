@@ -109,8 +109,8 @@ TEST_F(LogRecordTest, ReadLineTable) {
          0, "", ""},
         {"negative fields", "anna,P,21.12.2026,-5,-7,-500,-1", false, true, "anna", "P", -5, -7, 500, 1, "",
          ""},
-        {"32-bit wrap", "anna,P,21.12.2026,4294967295,4294967291,4294967295,2147483648", false, true, "anna",
-         "P", -1, -5, 1, 2147483648LL, "", ""},
+        {"seconds wrap, byte counts do not", "anna,P,21.12.2026,4294967295,4294967291,4294967295,3000000000",
+         false, true, "anna", "P", -1, -5, 4294967295LL, 3000000000LL, "", ""},
         {"byte counts past 4 GiB", "anna,P,21.12.2026,1,1,4294967296,123456789012", false, true, "anna", "P",
          1, 1, 4294967296LL, 123456789012LL, "", ""},
         {"unreadable numbers read 0", "anna,P,21.12.2026,12a,1.5, 42 ,x", false, true, "anna", "P", 0, 0, 42,
@@ -171,9 +171,10 @@ TEST_F(LogRecordTest, SecondsReadLikeTheNumberUtilities) {
     }
 }
 
-TEST_F(LogRecordTest, ByteCountsWrapBelow4GiBOnly) {
+TEST_F(LogRecordTest, ByteCountsReadWhole) {
     const std::pair<const char*, qint64> cases[] = {
-        {"4294967295", 1},  // -1 in 32 bits, then the absolute value
+        {"4294967295", 4294967295LL},
+        {"3000000000", 3000000000LL},  // a 3 GB session, not 1.29 GB
         {"-500", 500},
         {"2147483648", 2147483648LL},
         {"-2147483648", 2147483648LL},
@@ -276,6 +277,49 @@ TEST_F(LogRecordTest, RepeatedNamesShareOneText) {
     EXPECT_EQ(a.UserName.constData(), b.UserName.constData());
     EXPECT_EQ(a.DevName.constData(), b.DevName.constData());
     EXPECT_EQ(pool.Size(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The log's reader takes shortcuts for the usual time forms; it must answer as
+// the date utilities do for every text, in every locale.
+TEST(LogDateReading, AgreesWithTextToDateTime) {
+    const QLocale old = FormatLocale();
+    const char* const texts[] = {
+        "21.12.2026 10:05:03", "21.12.2026 7:05:03", "21.12.2026 07:05:03", "21.12.2026", "1.2.2026 3:04:05",
+        "21.12.2026  10:05:03", "21.12.2026 10:05", "21.12.2026 24:00:00", "21.12.2026 10:60:00",
+        "21.12.2026 10:05:03 10:05:03", "31.02.2026 10:05:03", "12/21/2026 10:05:03 PM", "12/21/2026 12:00:01 AM",
+        "12/21/2026 0:05:03 AM", "12/21/2026 13:05:03 PM", "12/21/2026 10:05:03 pm", "12/21/2026 10:05:03",
+        "1/2/2026", "1/2/2026 1:02:03 AM", "01/02/2026 01:02:03 AM", "2026-12-21 22:05:03", "2026-12-21",
+        "2026-12-21 22:05:03 PM", "21/12/2026 22:05:03", "21 Dec 2026 22:05:03", "21.12.26 22:05:03", "abc",
+        "10:05:03", " 10:05:03", "x 10:05:03", "2026/12/21 22:05:03", "2026.12.21 22:05:03",
+    };
+    for (const char* name : {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "sv_SE", "zh_CN", "C"}) {
+        SetFormatLocale(QLocale(QString::fromLatin1(name)));
+        QBuffer none;
+        TLogFileReader reader(none);
+        for (const char* text : texts) {
+            TDateTime expected = -1, got = -1;
+            const bool ok = TextToDateTime(QString::fromLatin1(text), &expected);
+            EXPECT_EQ(reader.ReadDateTime(QByteArrayView(text), &got), ok) << name << ": " << text;
+            if (ok) {
+                EXPECT_EQ(got, expected) << name << ": " << text;
+            }
+        }
+        // What the locale writes reads back, with the day read once.
+        for (int i = 0; i < 50; ++i) {
+            const TDateTime moment = EncodeDateTime(2026, 12, 30, 0, 0, 1) + i * 0.047;
+            const QByteArray text = DateTimeToText(moment).toUtf8();
+            TDateTime expected = -1, got = -1;
+            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected)) << name << ": " << text.constData();
+            EXPECT_TRUE(reader.ReadDateTime(text, &got)) << name << ": " << text.constData();
+            EXPECT_EQ(got, expected) << name << ": " << text.constData();
+            EXPECT_NEAR(got, moment, OneSecond) << name << ": " << text.constData();
+        }
+    }
+    SetFormatLocale(old);
 }
 
 }  // namespace

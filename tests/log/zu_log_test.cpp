@@ -399,6 +399,7 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
         {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)},
         {QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::German, QLocale::Germany)},  // ISO dates
         {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan)},
+        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)},  // 12-hour US
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Writer.name().toStdString() + " read under " + c.Reader.name().toStdString());

@@ -68,7 +68,7 @@ TEST_F(CrcFile, Utf8LinesAndAnyLineBreak) {
     EXPECT_EQ(CrcOfTextFile(file, CrcGenerator), Of(QStringLiteral("Имя=ГостьAB").toUtf8()));
 }
 
-// The mark stays part of the first line, as the checker of shipped files counts it.
+// The mark stays part of the first line: it is text of the file like any other.
 TEST_F(CrcFile, ByteOrderMarkCountsAsText) {
     EXPECT_EQ(CrcOfTextFile(Write("\xEF\xBB\xBF"
                                   "a\nb"),

@@ -1,0 +1,215 @@
+#include "accounting/live_accounting.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "accounting/cost.h"
+#include "accounting/price_rule.h"
+#include "settings/options.h"
+#include "util/clock.h"
+#include "util/format.h"
+#include "util/message_lookup.h"
+
+namespace orvane {
+
+namespace {
+
+struct TRanges {
+    TDateTime DayFrom, DayTo, MonthFrom, MonthTo;
+};
+
+TRanges RangesNow() {
+    const TDateTime now = Clock().Now();
+    const TDateTime today = DayStart(now);
+    return {today, today + DayEndFraction, MonthStart(now), MonthEnd(now)};
+}
+
+// "%f": two decimals with the user's separator.
+QString Fixed(double value) { return FormatMoney(QString(), value, QString()); }
+
+int GraphLevel(double speed, double scale) {
+    const double level = std::round(std::min(speed / scale, 1.0) * 255.0);
+    return int(std::clamp(level, 0.0, 255.0));
+}
+
+}  // namespace
+
+TLiveAccounting::TLiveAccounting(TCostCalculator& costs, const TPriceRules& rules,
+                                 const TOptions& options, TInfoPanelSink* panel, TTraySink* tray)
+    : Costs(costs), Rules(rules), Options(options), Panel(panel), Tray(tray) {}
+
+QString TLiveAccounting::TimeCell(bool time, bool cost, bool monthTime, bool monthCost, int kind,
+                                  int32_t seconds, double sessionCost, int32_t monthSeconds,
+                                  double monthCostValue) const {
+    const TKindMoneyAffixes& money = Rules.KindMoneyAffixes();
+    QString cell;
+    if (time) cell += FormatSeconds(seconds);
+    if (cost) {
+        if (!cell.isEmpty()) cell += u'=';
+        cell += money.Money(kind, sessionCost);
+    }
+    if (monthTime || monthCost) {
+        if (!cell.isEmpty()) cell += u' ';
+        cell += u'[';
+        if (monthTime) cell += FormatSeconds(int32_t(std::clamp<int64_t>(
+                           int64_t(seconds) + monthSeconds, std::numeric_limits<int32_t>::min(),
+                           std::numeric_limits<int32_t>::max())));
+        if (monthCost) {
+            if (monthTime) cell += u'=';
+            cell += money.Money(kind, sessionCost + monthCostValue);
+        }
+        cell += u']';
+    }
+    return cell;
+}
+
+QString TLiveAccounting::TrafficCell(int kind, double bytes, double cost, double rate) const {
+    QString cell;
+    if (Options.IpTrafficCount()) cell += FormatBytes(bytes);
+    if (Options.IpTrafficCost()) {
+        if (!cell.isEmpty()) cell += u'=';
+        cell += Rules.KindMoneyAffixes().Money(kind, cost);
+    }
+    if (Options.IpTrafficAverage()) {
+        const QString speed = Fixed(rate / 1024.0) + QStringLiteral("kb/s");
+        cell += cell.isEmpty() ? speed : QStringLiteral(" (") + speed + u')';
+    }
+    return cell;
+}
+
+void TLiveAccounting::FillPhoneFigures(const TLiveConnection& c, TAccountingCache& cache) {
+    const bool need = cache.DayPhoneSeconds == -1 || cache.DayPhoneCost == -1.0 ||
+                      cache.MonthPhoneSeconds == -1 || cache.MonthPhoneCost == -1.0;
+    if (!need) return;
+    const TRanges r = RangesNow();
+    const QString& e = c.EntryName;
+    const QString& u = c.UserName;
+    if (cache.DayPhoneSeconds == -1) cache.DayPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.DayFrom, r.DayTo);
+    if (cache.DayPhoneCost == -1.0) cache.DayPhoneCost = Costs.LoggedCost(e, u, PkPhoneTime, r.DayFrom, r.DayTo);
+    if (cache.MonthPhoneSeconds == -1)
+        cache.MonthPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.MonthFrom, r.MonthTo);
+    if (cache.MonthPhoneCost == -1.0)
+        cache.MonthPhoneCost = Costs.LoggedCost(e, u, PkPhoneTime, r.MonthFrom, r.MonthTo);
+}
+
+void TLiveAccounting::FillRasFigures(const TLiveConnection& c, TAccountingCache& cache) {
+    const TRanges r = RangesNow();
+    const QString& e = c.EntryName;
+    const QString& u = c.UserName;
+    auto seconds = [&](int32_t& v, TDateTime from, TDateTime to) {
+        if (v == -1) v = Costs.LoggedSeconds(e, u, false, from, to);
+    };
+    auto bytes = [&](double& v, bool outgoing, TDateTime from, TDateTime to) {
+        if (v == -1.0) v = Costs.LoggedBytes(e, u, outgoing, from, to);
+    };
+    auto cost = [&](double& v, int kind, TDateTime from, TDateTime to) {
+        if (v == -1.0) v = Costs.LoggedCost(e, u, kind, from, to);
+    };
+    seconds(cache.DayRasSeconds, r.DayFrom, r.DayTo);
+    cost(cache.DayRasCost, PkRasTime, r.DayFrom, r.DayTo);
+    seconds(cache.MonthRasSeconds, r.MonthFrom, r.MonthTo);
+    cost(cache.MonthRasCost, PkRasTime, r.MonthFrom, r.MonthTo);
+    bytes(cache.DayTxBytes, true, r.DayFrom, r.DayTo);
+    cost(cache.DayTxCost, PkTxTraffic, r.DayFrom, r.DayTo);
+    bytes(cache.MonthTxBytes, true, r.MonthFrom, r.MonthTo);
+    cost(cache.MonthTxCost, PkTxTraffic, r.MonthFrom, r.MonthTo);
+    bytes(cache.DayRxBytes, false, r.DayFrom, r.DayTo);
+    cost(cache.DayRxCost, PkRxTraffic, r.DayFrom, r.DayTo);
+    bytes(cache.MonthRxBytes, false, r.MonthFrom, r.MonthTo);
+    cost(cache.MonthRxCost, PkRxTraffic, r.MonthFrom, r.MonthTo);
+}
+
+void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
+    LastFigures.clear();
+    const int n = int(connections.size());
+    if (Panel) Panel->SetRowCount(n);
+    if (n == 0) {
+        if (Tray && Tray->CurrentIcon() != TrayIconDisconnected) {
+            Tray->SetIcon(TrayIconDisconnected);
+            Tray->SetHint(Message(QStringLiteral("MsgDisconnected")));
+        }
+        return;
+    }
+
+    const TOptions& o = Options;
+    QString hint;
+    int connected = 0;
+    for (int row = 0; row < n; ++row) {
+        const TLiveConnection& c = connections[row];
+        TAccountingCache ownCache;
+        TAccountingCache& cache = c.Cache ? *c.Cache : ownCache;
+        TLiveFigures f;
+
+        FillPhoneFigures(c, cache);
+        f.PhoneSeconds = c.PhoneSeconds;
+        f.PhoneCost = Costs.TimeCost(c.EntryName, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
+
+        QString cells[6];
+        if (o.IpConnName()) cells[0] = c.EntryName;
+        cells[1] = TimeCell(o.IpPhoneTime(), o.IpPhoneCost(), o.IpPhoneMonthTime(),
+                            o.IpPhoneMonthCost(), PkPhoneTime, f.PhoneSeconds, f.PhoneCost,
+                            cache.MonthPhoneSeconds, cache.MonthPhoneCost);
+
+        if (c.Connected) {
+            ++connected;
+            FillRasFigures(c, cache);
+            f.RasSeconds = c.RasSeconds;
+            f.RasStart = c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
+            f.RasCost = Costs.TimeCost(c.EntryName, PkRasTime, f.RasSeconds, f.RasStart, true, false);
+            cells[2] = TimeCell(o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
+                                o.IpConnMonthCost(), PkRasTime, f.RasSeconds, f.RasCost,
+                                cache.MonthRasSeconds, cache.MonthRasCost);
+            f.TxBytes = double(c.TxBytes);
+            f.RxBytes = double(c.RxBytes);
+            f.TotalBytes = f.TxBytes + f.RxBytes;
+            f.TxCost = Costs.TrafficCost(c.EntryName, PkTxTraffic, f.TxBytes, f.RasStart);
+            f.RxCost = Costs.TrafficCost(c.EntryName, PkRxTraffic, f.RxBytes, f.RasStart);
+            f.TotalCost = Costs.TrafficCost(c.EntryName, PkTotalTraffic, f.TotalBytes, f.RasStart);
+            f.DayTrafficBytes = cache.DayTxBytes + cache.DayRxBytes;
+            f.MonthTrafficBytes = cache.MonthTxBytes + cache.MonthRxBytes;
+            f.DayTrafficCost = cache.DayTxCost + cache.DayRxCost;
+            f.MonthTrafficCost = cache.MonthTxCost + cache.MonthRxCost;
+            if (o.IpTrafficTx()) cells[3] = TrafficCell(PkTxTraffic, f.TxBytes, f.TxCost, c.TxRate);
+            if (o.IpTrafficRx()) cells[4] = TrafficCell(PkRxTraffic, f.RxBytes, f.RxCost, c.RxRate);
+            if (o.IpTrafficTot())
+                cells[5] = TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, c.TxRate + c.RxRate);
+        } else {
+            cells[2] = c.StateName.isEmpty() ? QStringLiteral("Dialing") : c.StateName;
+        }
+        f.Logged = cache;
+
+        if (Check) Check(row, c, f);
+
+        if (Panel) {
+            Panel->BeginUpdate();
+            for (int column = 0; column < 6; ++column) Panel->SetCell(column, row, cells[column]);
+            if (o.IpTrafficGraph() && c.RateTicks == 0) {
+                const double scale = double(o.IpMaxAverage()) * 1024.0;
+                if (scale > 0) {
+                    if (o.IpTrafficTx()) Panel->AddGraphSample(3, row, GraphLevel(c.TxRate, scale));
+                    if (o.IpTrafficRx()) Panel->AddGraphSample(4, row, GraphLevel(c.RxRate, scale));
+                    if (o.IpTrafficTot())
+                        Panel->AddGraphSample(5, row, GraphLevel(c.TxRate + c.RxRate, scale));
+                }
+            }
+            Panel->EndUpdate();
+        }
+
+        if (row > 0) hint += QStringLiteral(", ");
+        hint += cells[0] + QStringLiteral(" [") + cells[2] + u']';
+        LastFigures.append(f);
+    }
+
+    if (Tray) {
+        int icon = TrayIconConnected;
+        if (connected == 0)
+            icon = TrayIconDialling;
+        else if (connected < n)
+            icon = Tray->CurrentIcon() == TrayIconConnected ? TrayIconDialling : TrayIconConnected;
+        Tray->SetIcon(icon);
+        Tray->SetHint(hint);
+    }
+}
+
+}  // namespace orvane

@@ -1,0 +1,285 @@
+#include "accounting/price_rule.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <QStringList>
+#include <QTime>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "settings/settings_store.h"
+#include "util/crc.h"
+#include "util/format.h"
+#include "util/numbers.h"
+
+namespace orvane {
+
+namespace {
+
+// Longest body a rule string may have; anything beyond is not read.
+constexpr int MaxBodyLength = 999;
+constexpr int FieldCount = 22;
+
+const QString EmptyMark = QStringLiteral("__");
+const QString Separator = QStringLiteral("!");
+
+QString TextField(const QString& text) { return text.isEmpty() ? EmptyMark : text; }
+QString FlagField(bool flag) { return flag ? QStringLiteral("x") : QStringLiteral("o"); }
+
+QString PriceText(double price) {
+    QString text = QString::number(price, 'g', 15);
+    const QString point = FormatLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(u'.', point);
+    return text;
+}
+
+QString TimeText(double fraction) { return TimeToText(fraction); }
+
+QString ReadTextField(const QString& word) { return word == EmptyMark ? QString() : word; }
+int32_t ReadIntField(const QString& word) { return RadixToInt(word, 10); }
+bool ReadFlagField(const QString& word) { return word == QLatin1String("x"); }
+
+bool ReadPrice(const QString& word, double* value) {
+    if (word.isEmpty()) return false;
+    // The user's own separator first; the point as well, for strings written
+    // under another locale.
+    QLocale locale = FormatLocale();
+    locale.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    double v = locale.toDouble(word, &ok);
+    if (!ok) v = QLocale::c().toDouble(word, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+bool ReadTime(const QString& word, double* fraction) {
+    if (word.isEmpty()) return false;
+    const QLocale locale = FormatLocale();
+    QTime time = locale.toTime(word, LongTimeFormat());
+    if (!time.isValid()) time = QTime::fromString(word, QStringLiteral("H:m:s"));
+    if (!time.isValid()) return false;
+    *fraction = double(time.msecsSinceStartOfDay()) / (SecondsPerDay * 1000.0);
+    return true;
+}
+
+bool CanBeStored(const QString& text) { return !text.contains(Separator); }
+
+}  // namespace
+
+int32_t DefaultUnitSize(int kind) {
+    switch (kind) {
+        case PkPhoneTime:
+        case PkRasTime: return 60;
+        case PkTxTraffic:
+        case PkRxTraffic: return 1024;
+        default: return 1;
+    }
+}
+
+TPriceRule::TPriceRule(TPriceKind kind) : Kind(kind), UnitSize(DefaultUnitSize(kind)) {}
+
+QString TPriceRule::WriteToString() const {
+    // There is no escape for the separator inside a text field.
+    if (!CanBeStored(ConnName) || !CanBeStored(Name) || !CanBeStored(Prefix) || !CanBeStored(Suffix))
+        return QString();
+    const QString fields[FieldCount] = {
+        TextField(ConnName),
+        TextField(Name),
+        IntToDec(Kind),
+        IntToDec(UnitSize),
+        FlagField(Truncate),
+        TextField(Prefix),
+        PriceText(Price),
+        TextField(Suffix),
+        TimeText(PeriodFrom),
+        TimeText(PeriodTo),
+        IntToDec(WeekDays),
+        FlagField(Enabled),
+        FlagField(Remind),
+        FlagField(Transparent),
+        IntToDec(SessionQuotaFrom),
+        IntToDec(SessionQuotaTo),
+        IntToDec(MonthQuotaFrom),
+        IntToDec(MonthQuotaTo),
+        FlagField(SessionQuotaEnabled),
+        IntToDec(SessionQuotaApply),
+        FlagField(MonthQuotaEnabled),
+        IntToDec(MonthQuotaApply),
+    };
+    QString body;
+    for (const QString& field : fields) body += field + Separator;
+    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+}
+
+bool TPriceRule::ReadFromString(const QString& text) {
+    const QString body = text.mid(4, MaxBodyLength);
+    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
+
+    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
+    for (QString& word : words) word = TrimBlanks(word);
+    auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
+
+    ConnName = ReadTextField(word(1));
+    Name = ReadTextField(word(2));
+    Kind = TPriceKind(uint8_t(ReadIntField(word(3))));
+    UnitSize = ReadIntField(word(4));
+    Truncate = ReadFlagField(word(5));
+    Prefix = ReadTextField(word(6));
+    if (!ReadPrice(word(7), &Price)) Price = 0.0;
+    Suffix = ReadTextField(word(8));
+    if (!ReadTime(word(9), &PeriodFrom)) PeriodFrom = 0.0;
+    if (!ReadTime(word(10), &PeriodTo)) PeriodTo = DayEndFraction;
+    WeekDays = word(11) == EmptyMark ? AllWeekDays : ReadIntField(word(11));
+    Enabled = word(12).isEmpty() || ReadFlagField(word(12));
+    Remind = ReadFlagField(word(13));
+    Transparent = ReadFlagField(word(14));
+    SessionQuotaFrom = ReadIntField(word(15));
+    SessionQuotaTo = ReadIntField(word(16));
+    MonthQuotaFrom = ReadIntField(word(17));
+    MonthQuotaTo = ReadIntField(word(18));
+    SessionQuotaEnabled = ReadFlagField(word(19));
+    SessionQuotaApply = ReadIntField(word(20));
+    MonthQuotaEnabled = ReadFlagField(word(21));
+    MonthQuotaApply = ReadIntField(word(22));
+    Reminded = false;
+    return true;
+}
+
+bool RuleApplies(const TPriceRule* rule, int kind, const QString& entryName, int weekDay) {
+    if (!rule || !rule->Enabled || int(rule->Kind) != kind) return false;
+    if (!rule->ConnName.isEmpty() && rule->ConnName != entryName) return false;
+    if (weekDay < 0 || weekDay > 31) return false;
+    return (uint32_t(rule->WeekDays) >> weekDay & 1u) != 0;
+}
+
+// ---- Money affixes ---------------------------------------------------------
+
+void TKindMoneyAffixes::Reset() {
+    for (int kind = 0; kind < PriceKindCount; ++kind)
+        Items[size_t(kind)] = {kind == PkTotalTraffic ? QString() : QStringLiteral("$"), QString()};
+}
+
+const TMoneyAffixes& TKindMoneyAffixes::Of(int kind) const {
+    static const TMoneyAffixes none;
+    return kind >= 0 && kind < PriceKindCount ? Items[size_t(kind)] : none;
+}
+
+void TKindMoneyAffixes::Set(int kind, const QString& prefix, const QString& suffix) {
+    if (kind >= 0 && kind < PriceKindCount) Items[size_t(kind)] = {prefix, suffix};
+}
+
+QString TKindMoneyAffixes::Money(int kind, double value) const {
+    const TMoneyAffixes& a = Of(kind);
+    return FormatMoney(a.Prefix, value, a.Suffix);
+}
+
+// ---- The rule list ---------------------------------------------------------
+
+QString PriceValueName(int index) { return QStringLiteral("Price") + QString::number(index); }
+
+TPriceRule* TPriceRules::Item(int index) const {
+    return index >= 0 && index < Count() ? Rules[size_t(index)].get() : nullptr;
+}
+
+int TPriceRules::IndexOf(const TPriceRule* rule) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Rules[size_t(i)].get() == rule) return i;
+    return -1;
+}
+
+TPriceRule* TPriceRules::Add(std::unique_ptr<TPriceRule> rule) { return Insert(Count(), std::move(rule)); }
+
+TPriceRule* TPriceRules::Insert(int index, std::unique_ptr<TPriceRule> rule) {
+    if (!rule) return nullptr;
+    TPriceRule* added = rule.get();
+    if (index < 0 || index > Count()) index = Count();
+    Rules.insert(Rules.begin() + index, std::move(rule));
+    return added;
+}
+
+TPriceRule* TPriceRules::AddNew(TPriceKind kind) {
+    auto rule = std::make_unique<TPriceRule>(kind);
+    for (const auto& other : Rules) {
+        if (other->Kind == kind) {
+            rule->Prefix = other->Prefix;
+            rule->Suffix = other->Suffix;
+            break;
+        }
+    }
+    return Add(std::move(rule));
+}
+
+void TPriceRules::Delete(int index) {
+    if (index >= 0 && index < Count()) Rules.erase(Rules.begin() + index);
+}
+
+void TPriceRules::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    std::unique_ptr<TPriceRule> rule = std::move(Rules[size_t(from)]);
+    Rules.erase(Rules.begin() + from);
+    Rules.insert(Rules.begin() + to, std::move(rule));
+}
+
+void TPriceRules::Clear() { Rules.clear(); }
+
+void TPriceRules::SetKindAffixes(int kind, const QString& prefix, const QString& suffix) {
+    Affixes.Set(kind, prefix, suffix);
+    for (const auto& rule : Rules) {
+        if (int(rule->Kind) != kind) continue;
+        rule->Prefix = prefix;
+        rule->Suffix = suffix;
+    }
+}
+
+void TPriceRules::Load(TSettingsStore& store, int* step) {
+    Clear();
+    const QString section = QString::fromLatin1(PriceSection);
+    const int32_t count = store.ReadInteger(section, QStringLiteral("PriceCount"), 0);
+    if (count <= 0) return;
+
+    // Only the numbers that exist are visited: a damaged PriceCount in the
+    // billions would otherwise mean billions of reads of missing values.
+    std::map<int32_t, QString> present;
+    QSettings& settings = store.Settings();
+    settings.beginGroup(section);
+    const QStringList keys = settings.childKeys();
+    settings.endGroup();
+    const QString prefix = QStringLiteral("Price");
+    for (const QString& key : keys) {
+        if (!key.startsWith(prefix)) continue;
+        const QString digits = key.mid(prefix.size());
+        if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0') ||
+            !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        bool ok = false;
+        const int32_t n = digits.toInt(&ok);
+        if (ok && n < count) present.emplace(n, key);
+    }
+
+    for (const auto& [n, name] : present) {
+        const QString text = store.ReadText(section, name, QString());
+        if (step) ++*step;
+        if (text.isEmpty()) continue;
+        auto rule = std::make_unique<TPriceRule>();
+        if (!rule->ReadFromString(text)) continue;
+        Affixes.Set(rule->Kind, rule->Prefix, rule->Suffix);
+        Add(std::move(rule));
+    }
+}
+
+int TPriceRules::Save(TSettingsStore& store) const {
+    const QString section = QString::fromLatin1(PriceSection);
+    int written = 0;
+    for (const auto& rule : Rules) {
+        const QString text = rule->WriteToString();
+        if (text.isEmpty()) continue;
+        if (!store.WriteText(section, PriceValueName(written), text)) return -1;
+        ++written;
+    }
+    if (!store.WriteInteger(section, QStringLiteral("PriceCount"), written)) return -1;
+    return written;
+}
+
+}  // namespace orvane

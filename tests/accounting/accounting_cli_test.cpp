@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include "accounting/price_rule.h"
+#include "log/zu_log.h"
+#include "settings/settings_store.h"
+#include "test_support.h"
+#include "util/date_time.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+struct TRun {
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+
+// A home and a config folder of its own for each test.
+class AccountingCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Home = NewTempDir(QStringLiteral("home"));
+        Config = NewTempDir(QStringLiteral("config"));
+    }
+
+    TRun Run(const QStringList& args) const {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVANE_HOME"), Home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVANECTL_PATH), args);
+        TRun r;
+        if (!p.waitForFinished(30000)) return r;
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    void StoreRules(const TPriceRules& rules) const {
+        TSettingsStore store(Config + QStringLiteral("/ZuSoft/Orvane.conf"));
+        ASSERT_EQ(rules.Save(store), rules.Count());
+    }
+
+    void WriteLog(const QList<TLogRecord>& records) const {
+        TZuLog log(Home + QStringLiteral("/orvane.txt"));
+        for (const TLogRecord& r : records) log.Add(new TLogRecord(r));
+        ASSERT_EQ(log.Save(), records.size());
+    }
+
+    static TLogRecord Record(const QString& conn, const QString& user, TDateTime start, int phone,
+                             int ras, qint64 tx, qint64 rx) {
+        TLogRecord r;
+        r.UserName = user;
+        r.ConnName = conn;
+        r.Start = start;
+        r.PhoneSeconds = phone;
+        r.RasSeconds = ras;
+        r.TxBytes = tx;
+        r.RxBytes = rx;
+        r.DevType = QStringLiteral("modem");
+        r.DevName = QStringLiteral("ttyS0");
+        r.Valid = true;
+        return r;
+    }
+
+    QString Home, Config;
+};
+
+TPriceRule* Rule(TPriceRules& rules, int kind, double price) {
+    TPriceRule* r = rules.AddNew(TPriceKind(kind));
+    r->UnitSize = 1;
+    r->Price = price;
+    return r;
+}
+
+TEST_F(AccountingCli, CostUnderStoredRulesAndUnderARuleFile) {
+    TPriceRules rules;
+    Rule(rules, PkPhoneTime, 2)->Truncate = true;
+    TPriceRule* free = Rule(rules, PkRasTime, 0);
+    free->Transparent = true;
+    free->MonthQuotaEnabled = true;
+    free->MonthQuotaFrom = 0;
+    free->MonthQuotaTo = 60;
+    free->MonthQuotaApply = 1;
+    TPriceRule* paid = Rule(rules, PkRasTime, 1);
+    paid->MonthQuotaEnabled = true;
+    paid->MonthQuotaFrom = 60;
+    paid->MonthQuotaTo = 9999;
+    paid->MonthQuotaApply = 1;
+    TPriceRule* traffic = Rule(rules, PkTotalTraffic, 0.5);
+    traffic->Truncate = true;
+    rules.SetKindAffixes(PkTotalTraffic, QString(), QStringLiteral("EUR"));
+    StoreRules(rules);
+    // 50 minutes of this month are already in the log.
+    WriteLog({Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 2, 10, 0, 0),
+                     3000, 3000, 0, 0)});
+
+    const QStringList base = {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("Office"),
+                              QStringLiteral("--start"), QStringLiteral("2024-03-13 09:00:00")};
+    TRun r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--seconds"),
+                                    QStringLiteral("61")});
+    EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("$4.00\n"));
+
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--seconds"),
+                               QStringLiteral("1200")});
+    EXPECT_EQ(r.Out, QStringLiteral("$10.00\n")) << r.Err.toStdString();  // the first 10 minutes are free
+
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("4"), QStringLiteral("--bytes"),
+                               QStringLiteral("1500")});
+    EXPECT_EQ(r.Out, QStringLiteral("1.00EUR\n")) << r.Err.toStdString();
+
+    // A rule file, one string a line; a damaged line is reported and skipped.
+    TPriceRule tenCents(PkPhoneTime);
+    tenCents.UnitSize = 1;
+    tenCents.Price = 0.1;
+    QString damaged = tenCents.WriteToString();
+    damaged.replace(QStringLiteral("!0.1!"), QStringLiteral("!0.0!"));
+    const QString file = WriteFile(Home + QStringLiteral("/rules.txt"),
+                                   (damaged + QStringLiteral("\n\n") + tenCents.WriteToString() + u'\n').toUtf8());
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--seconds"),
+                               QStringLiteral("600"), QStringLiteral("--rules"), file});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_EQ(r.Out, QStringLiteral("$1.00\n"));
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("rules.txt:1"))) << r.Err.toStdString();
+}
+
+TEST_F(AccountingCli, BadArgumentsExitWithUsage) {
+    const QString start = QStringLiteral("2024-03-13 09:00:00");
+    const QList<QStringList> bad = {
+        {QStringLiteral("cost")},
+        {QStringLiteral("cost"), QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+         QStringLiteral("--seconds"), QStringLiteral("5")},  // no entry
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("5"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("0"), QStringLiteral("--start"), QStringLiteral("13.03.2024"), QStringLiteral("--seconds"),
+         QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("0"), QStringLiteral("--start"), QStringLiteral("2024-02-30 10:00:00"),
+         QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("2"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("-5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5"),
+         QStringLiteral("--bytes"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
+         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5"),
+         QStringLiteral("--colour")},
+        {QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-13")},
+        {QStringLiteral("totals"), QStringLiteral("--month")},
+        {QStringLiteral("totals"), QStringLiteral("--csv")},
+    };
+    for (const QStringList& args : bad) {
+        const TRun r = Run(args);
+        EXPECT_EQ(r.Code, 2) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty()) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("Usage: orvanectl ") + args[0])) << r.Err.toStdString();
+    }
+    const TRun missing = Run({QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+                              QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+                              QStringLiteral("--seconds"), QStringLiteral("5"), QStringLiteral("--rules"),
+                              Home + QStringLiteral("/none.txt")});
+    EXPECT_EQ(missing.Code, 1);
+    EXPECT_TRUE(missing.Err.contains(QStringLiteral("cannot read")));
+}
+
+TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
+    TPriceRules rules;
+    Rule(rules, PkPhoneTime, 1);
+    Rule(rules, PkRasTime, 2)->ConnName = QStringLiteral("Office");
+    Rule(rules, PkTxTraffic, 1)->UnitSize = 1;
+    StoreRules(rules);
+    WriteLog({
+        Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 2, 10, 0, 0), 600, 540, 2048, 4096),
+        Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 20, 10, 0, 0), 60, 60, 1024, 0),
+        Record(QStringLiteral("Home"), QStringLiteral("bob"), EncodeDateTime(2024, 3, 5, 10, 0, 0), 120, 120, 0, 1024),
+        Record(QStringLiteral("Office"), QStringLiteral("bob"), EncodeDateTime(2024, 4, 1, 10, 0, 0), 999, 999, 9, 9),
+        // Runs past the month's end: counted up to it.
+        Record(QStringLiteral("Home"), QStringLiteral("bob"), EncodeDateTime(2024, 3, 31, 23, 59, 0), 120, 120, 0, 0),
+    });
+
+    TRun r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-03"), QStringLiteral("--json")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(r.Out.toUtf8()).object();
+    EXPECT_EQ(root[QStringLiteral("month")].toString(), QStringLiteral("2024-03"));
+    const QJsonArray rows = root[QStringLiteral("totals")].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    const QJsonObject home = rows[0].toObject();
+    EXPECT_EQ(home[QStringLiteral("connection")].toString(), QStringLiteral("Home"));
+    EXPECT_EQ(home[QStringLiteral("user")].toString(), QStringLiteral("bob"));
+    EXPECT_EQ(home[QStringLiteral("phoneSeconds")].toInt(), 120 + 59);
+    EXPECT_NEAR(home[QStringLiteral("phoneCost")].toDouble(), 179 / 60.0, 0.01);
+    EXPECT_EQ(home[QStringLiteral("rasCost")].toDouble(), 0.0);  // the RAS rule is Office's
+    EXPECT_EQ(home[QStringLiteral("rxBytes")].toDouble(), 1024);
+    const QJsonObject office = rows[1].toObject();
+    EXPECT_EQ(office[QStringLiteral("connection")].toString(), QStringLiteral("Office"));
+    EXPECT_EQ(office[QStringLiteral("user")].toString(), QStringLiteral("alice"));
+    EXPECT_EQ(office[QStringLiteral("phoneSeconds")].toInt(), 660);
+    EXPECT_EQ(office[QStringLiteral("rasSeconds")].toInt(), 600);
+    EXPECT_NEAR(office[QStringLiteral("rasCost")].toDouble(), 20, 1e-6);
+    EXPECT_EQ(office[QStringLiteral("txBytes")].toDouble(), 3072);
+    EXPECT_NEAR(office[QStringLiteral("txCost")].toDouble(), 3, 1e-9);
+
+    r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-03")});
+    ASSERT_EQ(r.Code, 0);
+    const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Totals of 2024-03"));
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Office\talice\t0:11:00\t$11.00\t0:10:00\t$20.00\t3.00kb\t$3.00\t")))
+        << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Total\t\t0:13:59\t")));
+
+    // Nothing logged that month: the header and a zero total.
+    r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2023-01"), QStringLiteral("--json")});
+    EXPECT_EQ(r.Code, 0);
+    EXPECT_TRUE(QJsonDocument::fromJson(r.Out.toUtf8()).object()[QStringLiteral("totals")].toArray().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+# The connection tracker, its records and the state file.
+orvane_add_test(test_app_tracker
+  ${CMAKE_CURRENT_LIST_DIR}/tracker_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tracker_state_test.cpp)

@@ -1,0 +1,179 @@
+// The state file: a call that outlives the program, and files that are cut
+// short or are not ours.
+#include "tracker_fixture.h"
+
+#include <QFile>
+
+#include "app/session_state.h"
+#include "settings/sound.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+constexpr const char* LongCall = R"(
+0   appear 1 "Home ISP" modem ttyS0 "Connecting device"
+5   state 1 Connected
+0   counters 1 1000000 2000000
+5   rate 1 100 300
+61  disappear 1
+)";
+
+TEST_F(TrackerTest, RestartedDuringTheCallItGoesOnFromTheSavedCounts) {
+    Script(LongCall);
+    PollUntil(25);
+    ASSERT_TRUE(Tracker->SaveState());
+    // Killed: the objects go without a record.
+    MakeTracker();
+    Advance(5);
+    ASSERT_TRUE(Tracker->LoadState());
+    EXPECT_TRUE(Tracker->TakeChanged());
+    ASSERT_EQ(Tracker->Count(), 1);
+    EXPECT_EQ(Connection(0).RasSeconds, 20);
+    EXPECT_EQ(Connection(0).RasConn.EntryName, QStringLiteral("Home ISP"));
+
+    PollUntil(61);
+    ASSERT_EQ(Log.Count(), 1);
+    // The seconds go on from the saved ones (the time away is lost); the
+    // bytes come from the link's counters, so none are lost.
+    EXPECT_EQ(Record(0).RasSeconds, 20 + (60 - 30));
+    EXPECT_EQ(Record(0).PhoneSeconds, 20 + (60 - 30));
+    EXPECT_EQ(Record(0).TxBytes, 100 * 55);
+    EXPECT_EQ(Record(0).RxBytes, 300 * 55);
+    EXPECT_NEAR(Record(0).Start, StartTime(), 1e-9);
+    EXPECT_EQ(Sounds, (QList<int>{SndConnect, SndDisconnect}));  // no second connect sound
+}
+
+struct TEndedCase {
+    const char* Name;
+    int SavedAt;   // seconds into the call
+    bool Other;    // another link is still listed at the restart
+    QList<int> Sounds;
+};
+
+class EndedWhileAway : public TrackerTest, public testing::WithParamInterface<TEndedCase> {};
+
+TEST_P(EndedWhileAway, TheFirstPollWritesTheSavedCounts) {
+    Script(GetParam().Other ? R"(
+0   appear 1 Call modem ttyS0 "Connecting device"
+5   state 1 Connected
+5   rate 1 100 300
+30  disappear 1
+0   appear 9 Other ppp ppp1 Connected
+)"
+                            : LongCall);
+    PollUntil(GetParam().SavedAt);
+    ASSERT_TRUE(Tracker->SaveState());
+    const TRasConnection saved = Connection(0);
+    MakeTracker();
+    Sounds.clear();
+    Advance(70 - GetParam().SavedAt);
+    ASSERT_TRUE(Tracker->LoadState());
+    Tracker->PollConnections();
+
+    ASSERT_EQ(Log.Count(), 1);
+    EXPECT_EQ(Record(0).RasSeconds, saved.RasSeconds);
+    EXPECT_EQ(Record(0).PhoneSeconds, saved.PhoneSeconds);
+    EXPECT_EQ(Record(0).TxBytes, saved.TxBytes);
+    EXPECT_EQ(Sounds, GetParam().Sounds);
+    EXPECT_EQ(Tracker->Count(), GetParam().Other ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracker, EndedWhileAway,
+    testing::Values(TEndedCase{"Connected", 20, false, {SndDisconnect}},
+                    TEndedCase{"StillDialling", 3, false, {}},
+                    TEndedCase{"BesideAnotherLink", 20, true, {SndDisconnect}}),
+    [](const testing::TestParamInfo<TEndedCase>& info) { return std::string(info.param.Name); });
+
+QList<TSavedConnection> TwoEntries() {
+    TSavedConnection a;
+    a.Handle = 0x40000007;
+    a.EntryName = QStringLiteral("Büro, Täglich");
+    a.DeviceType = QStringLiteral("wwan");
+    a.DeviceName = QStringLiteral("wwan0");
+    a.State = 8192;
+    a.SessionStart = EncodeDateTime(2024, 3, 10, 9, 30, 15);
+    a.PhoneSeconds = 4000;
+    a.RasSeconds = 3990;
+    a.TxBytes = 6000000000LL;
+    a.RxBytes = 12000000000LL;
+    a.CounterBase = true;
+    a.TxStart = -42;
+    a.RxStart = 5000000000LL;
+    TSavedConnection b;
+    b.Handle = 1234;
+    b.EntryName = QString();
+    b.DeviceType = QStringLiteral("modem");
+    b.DeviceName = QStringLiteral("ttyUSB0");
+    b.State = 5;
+    b.Error = 678;
+    b.PhoneSeconds = 12;
+    return {a, b};
+}
+
+TEST(SessionStateFile, EveryFieldSurvivesTheRoundTrip) {
+    const QList<TSavedConnection> entries = TwoEntries();
+    QList<TSavedConnection> back;
+    ASSERT_TRUE(DecodeSessionState(EncodeSessionState(entries), &back));
+    EXPECT_EQ(back, entries);
+    ASSERT_TRUE(DecodeSessionState(EncodeSessionState({}), &back));
+    EXPECT_TRUE(back.isEmpty());
+}
+
+TEST(SessionStateFile, ACutShortFileGivesItsCompleteEntries) {
+    const QList<TSavedConnection> entries = TwoEntries();
+    const QByteArray whole = EncodeSessionState(entries);
+    const qsizetype header = EncodeSessionState({}).size();
+    const qsizetype firstEnd = EncodeSessionState({entries[0]}).size();
+    for (qsizetype length = 0; length < whole.size(); ++length) {
+        QList<TSavedConnection> back;
+        const bool ours = DecodeSessionState(whole.left(length), &back);
+        EXPECT_EQ(ours, length >= header) << length;
+        EXPECT_EQ(back.size(), length >= firstEnd ? 1 : 0) << length;
+        if (!back.isEmpty()) {
+            EXPECT_EQ(back[0], entries[0]);
+        }
+    }
+}
+
+TEST(SessionStateFile, ADamagedLengthStopsTheReadingThere) {
+    QByteArray bytes = EncodeSessionState(TwoEntries());
+    const qsizetype second = EncodeSessionState({TwoEntries()[0]}).size();
+    // The second entry's entry-name length, after its handle.
+    bytes[second + 4 + 3] = char(0x7f);
+    QList<TSavedConnection> back;
+    ASSERT_TRUE(DecodeSessionState(bytes, &back));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0], TwoEntries()[0]);
+}
+
+TEST_F(TrackerTest, ATruncatedStateFileReopensTheCompleteEntries) {
+    const QByteArray whole = EncodeSessionState(TwoEntries());
+    WriteFile(StateFile(), whole.left(whole.size() - 3));
+    EXPECT_TRUE(Tracker->LoadState());
+    ASSERT_EQ(Tracker->Count(), 1);
+    EXPECT_EQ(Connection(0).Handle(), 0x40000007u);
+    EXPECT_EQ(Connection(0).SessionTxBytes(), 6000000000LL);
+}
+
+TEST_F(TrackerTest, AForeignStateFileIsRefused) {
+    QByteArray otherVersion = EncodeSessionState(TwoEntries());
+    otherVersion[8] = 2;
+    // The layout of the 596-byte records a dial-up accountant of another
+    // platform writes: size fields first, no header.
+    QByteArray foreign(596, '\0');
+    foreign[0] = char(0x9c);
+    foreign[1] = 0x01;
+    for (const QByteArray& bytes :
+         {QByteArray("not a state file at all, just text\n"), foreign, otherVersion, QByteArray()}) {
+        WriteFile(StateFile(), bytes);
+        EXPECT_FALSE(Tracker->LoadState()) << bytes.size();
+        EXPECT_EQ(Tracker->Count(), 0);
+    }
+    QFile::remove(StateFile());
+    EXPECT_FALSE(Tracker->LoadState());
+}
+
+}  // namespace
