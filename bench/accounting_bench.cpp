@@ -21,7 +21,8 @@ using SteadyClock = std::chrono::steady_clock;
 
 double SecondsOf(SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-const char* const Entries[] = {"Provider", "Mobile", "Office VPN", "Backup line", "Roaming", "Home"};
+const char* const Entries[] = {"Provider",    "Mobile",  "Office VPN",
+                               "Backup line", "Roaming", "Home"};
 
 TLogRecord PricedRecord(int i) {
     static const char* const users[] = {"anna", "bert", "carla"};
@@ -40,8 +41,8 @@ TLogRecord PricedRecord(int i) {
     return r;
 }
 
-TPriceRule* Add(TPriceRules& rules, TPriceKind kind, const char* entry, double price, double from = 0.0,
-                double to = DayEndFraction) {
+TPriceRule* Add(TPriceRules& rules, TPriceKind kind, const char* entry, double price,
+                double from = 0.0, double to = DayEndFraction) {
     TPriceRule* r = rules.AddNew(kind);
     r->ConnName = QString::fromLatin1(entry);
     r->Price = price;
@@ -54,7 +55,8 @@ TPriceRule* Add(TPriceRules& rules, TPriceKind kind, const char* entry, double p
 // month of connection time, a session quota and traffic per megabyte.
 void MakeRules(TPriceRules& rules) {
     for (const char* entry : Entries) {
-        TPriceRule* day = Add(rules, PkPhoneTime, entry, 0.04, 8 / 24.0, 19 / 24.0 + 3599 / 86400.0);
+        TPriceRule* day =
+            Add(rules, PkPhoneTime, entry, 0.04, 8 / 24.0, 19 / 24.0 + 3599 / 86400.0);
         day->UnitSize = 1;
         day->Truncate = true;
         TPriceRule* evening = Add(rules, PkPhoneTime, entry, 0.02, 20 / 24.0);
@@ -109,7 +111,8 @@ double PriceAll(TCostCalculator& costs, const TZuLog& log) {
         sum += costs.TimeCost(r->ConnName, PkRasTime, r->RasSeconds, rasStart, false, true);
         sum += costs.TrafficCost(r->ConnName, PkTxTraffic, double(r->TxBytes), rasStart);
         sum += costs.TrafficCost(r->ConnName, PkRxTraffic, double(r->RxBytes), rasStart);
-        sum += costs.TrafficCost(r->ConnName, PkTotalTraffic, double(r->TxBytes + r->RxBytes), rasStart);
+        sum += costs.TrafficCost(r->ConnName, PkTotalTraffic, double(r->TxBytes + r->RxBytes),
+                                 rasStart);
     }
     return sum;
 }
@@ -145,8 +148,10 @@ void BM_PriceEveryRecordVsLoad(benchmark::State& state) {
     state.counters["load_ms"] = load * 1e3;
     state.counters["price_ms"] = price * 1e3;
     state.counters["price_over_load"] = ratio;
-    std::printf("pricing %d records: load %.1f ms, pricing %.1f ms, pricing/load %.2f (target below 20): %s\n",
-                taken, load * 1e3, price * 1e3, ratio, ratio < 20 ? "met" : "MISSED");
+    std::printf(
+        "pricing %d records: load %.1f ms, pricing %.1f ms, pricing/load %.2f (target below 20): "
+        "%s\n",
+        taken, load * 1e3, price * 1e3, ratio, ratio < 20 ? "met" : "MISSED");
 }
 BENCHMARK(BM_PriceEveryRecordVsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -163,7 +168,8 @@ void BM_PriceAfterAppend(benchmark::State& state) {
     for (auto _ : state) {
         log.Add(new TLogRecord(PricedRecord(next++)));
         const TLogRecord* r = log.Item(log.Count() - 1);
-        benchmark::DoNotOptimize(costs.TimeCost(r->ConnName, PkRasTime, r->RasSeconds, RasStartOf(*r), false, true));
+        benchmark::DoNotOptimize(
+            costs.TimeCost(r->ConnName, PkRasTime, r->RasSeconds, RasStartOf(*r), false, true));
     }
     log.SetModified(false);
 }

@@ -155,7 +155,8 @@ int32_t TMonthSecondsIndex::Seconds(const QString& entryName, bool telephony, TD
     Prepare(bucket);
 
     const auto byStart = [](const TPart& p, TDateTime v) { return p.Start < v; };
-    const auto first = std::lower_bound(bucket.Parts.begin(), bucket.Parts.end(), monthStart, byStart);
+    const auto first =
+        std::lower_bound(bucket.Parts.begin(), bucket.Parts.end(), monthStart, byStart);
     const auto last = std::upper_bound(bucket.Parts.begin(), bucket.Parts.end(), to,
                                        [](TDateTime v, const TPart& p) { return v < p.Start; });
     if (last <= first) return 0;
@@ -182,8 +183,8 @@ void TCostCalculator::SetReminderHook(TReminderHook hook) {
     Reminder = hook ? std::move(hook) : TReminderHook([] { PlayEventSound(SndReminder); });
 }
 
-int32_t TCostCalculator::MonthSeconds(const QString& entryName, bool telephony, TDateTime monthStart,
-                                      TDateTime to) {
+int32_t TCostCalculator::MonthSeconds(const QString& entryName, bool telephony,
+                                      TDateTime monthStart, TDateTime to) {
     if (UseIndex) return Index.Seconds(entryName, telephony, monthStart, to);
     return LoggedSeconds(entryName, QString(), telephony, monthStart, to);
 }
@@ -196,7 +197,8 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
     const TDateTime monthStart = MonthStart(start);
     const double monthTotal =
         (double(MonthSeconds(entryName, telephony, monthStart, MonthEnd(start))) +
-         (logged ? 0.0 : double(seconds))) / 60.0;
+         (logged ? 0.0 : double(seconds))) /
+        60.0;
     const double before = double(MonthSeconds(entryName, telephony, monthStart, start)) / 60.0;
     const double sessionMinutes = double(seconds) / 60.0;
 
@@ -242,7 +244,8 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
 
             for (const auto& rule : PriceRules) {
                 if (rule->Active || !RuleApplies(rule.get(), kind, entryName, weekDay)) continue;
-                if (t < rule->PeriodFrom && rule->PeriodFrom < sliceEnd) sliceEnd = rule->PeriodFrom;
+                if (t < rule->PeriodFrom && rule->PeriodFrom < sliceEnd)
+                    sliceEnd = rule->PeriodFrom;
             }
 
             const double elapsed = SpanMinutes(t - cursorTime);
@@ -280,7 +283,8 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
                     }
                 }
             }
-            if (hasCut && cut > 0.0) sliceEnd = std::min(sliceEnd, cursorTime + cut / MinutesPerDay);
+            if (hasCut && cut > 0.0)
+                sliceEnd = std::min(sliceEnd, cursorTime + cut / MinutesPerDay);
 
             for (const auto& rule : PriceRules) {
                 if (!rule->Active) continue;

@@ -25,7 +25,7 @@ TDateTime RasStartOf(const TLogRecord& record);
 // by the records appended since, and built afresh after any other change of
 // the log.
 class TMonthSecondsIndex {
-public:
+  public:
     explicit TMonthSecondsIndex(const TZuLog* log) : Log(log) {}
 
     // The same as a scan of the log summing, for every record of the entry
@@ -36,7 +36,7 @@ public:
 
     void Invalidate() { Built = false; }
 
-private:
+  private:
     struct TPart {
         TDateTime Start;
         int32_t Seconds;
@@ -69,7 +69,7 @@ private:
 // The cost operations over one rule list and one log (either may be empty).
 // Pricing changes only the rules' Active and Reminded flags.
 class TCostCalculator {
-public:
+  public:
     TCostCalculator(TPriceRules& rules, const TZuLog* log);
 
     // Called when the end-of-unit reminder is due; plays the reminder sound
@@ -97,12 +97,13 @@ public:
     // (the plain scan, to check the index against).
     void SetUseIndex(bool use) { UseIndex = use; }
     // The logged seconds of the entry's month figure, as TimeCost takes them.
-    int32_t MonthSeconds(const QString& entryName, bool telephony, TDateTime monthStart, TDateTime to);
+    int32_t MonthSeconds(const QString& entryName, bool telephony, TDateTime monthStart,
+                         TDateTime to);
 
     TPriceRules& Rules() { return PriceRules; }
     const TZuLog* Log() const { return LogFile; }
 
-private:
+  private:
     TPriceRules& PriceRules;
     const TZuLog* LogFile;
     TMonthSecondsIndex Index;

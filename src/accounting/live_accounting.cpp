@@ -52,9 +52,10 @@ QString TLiveAccounting::TimeCell(bool time, bool cost, bool monthTime, bool mon
     if (monthTime || monthCost) {
         if (!cell.isEmpty()) cell += u' ';
         cell += u'[';
-        if (monthTime) cell += FormatSeconds(int32_t(std::clamp<int64_t>(
-                           int64_t(seconds) + monthSeconds, std::numeric_limits<int32_t>::min(),
-                           std::numeric_limits<int32_t>::max())));
+        if (monthTime)
+            cell += FormatSeconds(int32_t(std::clamp<int64_t>(
+                int64_t(seconds) + monthSeconds, std::numeric_limits<int32_t>::min(),
+                std::numeric_limits<int32_t>::max())));
         if (monthCost) {
             if (monthTime) cell += u'=';
             cell += money.Money(kind, sessionCost + monthCostValue);
@@ -85,8 +86,10 @@ void TLiveAccounting::FillPhoneFigures(const TLiveConnection& c, TAccountingCach
     const TRanges r = RangesNow();
     const QString& e = c.EntryName;
     const QString& u = c.UserName;
-    if (cache.DayPhoneSeconds == -1) cache.DayPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.DayFrom, r.DayTo);
-    if (cache.DayPhoneCost == -1.0) cache.DayPhoneCost = Costs.LoggedCost(e, u, PkPhoneTime, r.DayFrom, r.DayTo);
+    if (cache.DayPhoneSeconds == -1)
+        cache.DayPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.DayFrom, r.DayTo);
+    if (cache.DayPhoneCost == -1.0)
+        cache.DayPhoneCost = Costs.LoggedCost(e, u, PkPhoneTime, r.DayFrom, r.DayTo);
     if (cache.MonthPhoneSeconds == -1)
         cache.MonthPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.MonthFrom, r.MonthTo);
     if (cache.MonthPhoneCost == -1.0)
@@ -143,7 +146,8 @@ void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
 
         FillPhoneFigures(c, cache);
         f.PhoneSeconds = c.PhoneSeconds;
-        f.PhoneCost = Costs.TimeCost(c.EntryName, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
+        f.PhoneCost =
+            Costs.TimeCost(c.EntryName, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
 
         QString cells[6];
         if (o.IpConnName()) cells[0] = c.EntryName;
@@ -155,8 +159,10 @@ void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
             ++connected;
             FillRasFigures(c, cache);
             f.RasSeconds = c.RasSeconds;
-            f.RasStart = c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
-            f.RasCost = Costs.TimeCost(c.EntryName, PkRasTime, f.RasSeconds, f.RasStart, true, false);
+            f.RasStart =
+                c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
+            f.RasCost =
+                Costs.TimeCost(c.EntryName, PkRasTime, f.RasSeconds, f.RasStart, true, false);
             cells[2] = TimeCell(o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
                                 o.IpConnMonthCost(), PkRasTime, f.RasSeconds, f.RasCost,
                                 cache.MonthRasSeconds, cache.MonthRasCost);
@@ -173,7 +179,8 @@ void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
             if (o.IpTrafficTx()) cells[3] = TrafficCell(PkTxTraffic, f.TxBytes, f.TxCost, c.TxRate);
             if (o.IpTrafficRx()) cells[4] = TrafficCell(PkRxTraffic, f.RxBytes, f.RxCost, c.RxRate);
             if (o.IpTrafficTot())
-                cells[5] = TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, c.TxRate + c.RxRate);
+                cells[5] =
+                    TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, c.TxRate + c.RxRate);
         } else {
             cells[2] = c.StateName.isEmpty() ? QStringLiteral("Dialing") : c.StateName;
         }

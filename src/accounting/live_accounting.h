@@ -54,15 +54,15 @@ struct TLiveFigures {
     double TotalCost = 0;  // under the kind 4 rules
     // Day and month, from the log, taken before any part of the session reached it.
     TAccountingCache Logged;
-    double DayTrafficBytes = -1;    // day outgoing plus incoming bytes
+    double DayTrafficBytes = -1;  // day outgoing plus incoming bytes
     double MonthTrafficBytes = -1;
-    double DayTrafficCost = -1;     // day outgoing plus incoming cost (kinds 2 and 3)
+    double DayTrafficCost = -1;  // day outgoing plus incoming cost (kinds 2 and 3)
     double MonthTrafficCost = -1;
 };
 
 // The info panel as this step fills it.
 class TInfoPanelSink {
-public:
+  public:
     virtual ~TInfoPanelSink() = default;
     virtual void SetRowCount(int count) = 0;
     virtual void BeginUpdate() = 0;
@@ -74,7 +74,7 @@ public:
 
 // The tray icon: 0 disconnected, 2 connected, 3 dialling.
 class TTraySink {
-public:
+  public:
     virtual ~TTraySink() = default;
     virtual int CurrentIcon() const = 0;
     virtual void SetIcon(int index) = 0;
@@ -86,13 +86,14 @@ inline constexpr int TrayIconConnected = 2;
 inline constexpr int TrayIconDialling = 3;
 
 class TLiveAccounting {
-public:
+  public:
     // Nothing is owned. panel and tray may be absent.
     TLiveAccounting(TCostCalculator& costs, const TPriceRules& rules, const TOptions& options,
                     TInfoPanelSink* panel, TTraySink* tray);
 
     // Called once per connection and tick, after its cells are built.
-    using TRestrictionCheck = std::function<void(int row, const TLiveConnection&, const TLiveFigures&)>;
+    using TRestrictionCheck =
+        std::function<void(int row, const TLiveConnection&, const TLiveFigures&)>;
     void SetRestrictionCheck(TRestrictionCheck check) { Check = std::move(check); }
     void SetPanel(TInfoPanelSink* panel) { Panel = panel; }
     void SetTray(TTraySink* tray) { Tray = tray; }
@@ -109,7 +110,7 @@ public:
                      int32_t seconds, double sessionCost, int32_t monthSeconds,
                      double monthCostValue) const;
 
-private:
+  private:
     QString TrafficCell(int kind, double bytes, double cost, double rate) const;
     void FillPhoneFigures(const TLiveConnection& c, TAccountingCache& cache);
     void FillRasFigures(const TLiveConnection& c, TAccountingCache& cache);

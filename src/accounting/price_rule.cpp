@@ -71,10 +71,13 @@ bool CanBeStored(const QString& text) { return !text.contains(Separator); }
 int32_t DefaultUnitSize(int kind) {
     switch (kind) {
         case PkPhoneTime:
-        case PkRasTime: return 60;
+        case PkRasTime:
+            return 60;
         case PkTxTraffic:
-        case PkRxTraffic: return 1024;
-        default: return 1;
+        case PkRxTraffic:
+            return 1024;
+        default:
+            return 1;
     }
 }
 
@@ -82,7 +85,8 @@ TPriceRule::TPriceRule(TPriceKind kind) : Kind(kind), UnitSize(DefaultUnitSize(k
 
 QString TPriceRule::WriteToString() const {
     // There is no escape for the separator inside a text field.
-    if (!CanBeStored(ConnName) || !CanBeStored(Name) || !CanBeStored(Prefix) || !CanBeStored(Suffix))
+    if (!CanBeStored(ConnName) || !CanBeStored(Name) || !CanBeStored(Prefix) ||
+        !CanBeStored(Suffix))
         return QString();
     const QString fields[FieldCount] = {
         TextField(ConnName),
@@ -189,7 +193,9 @@ int TPriceRules::IndexOf(const TPriceRule* rule) const {
     return -1;
 }
 
-TPriceRule* TPriceRules::Add(std::unique_ptr<TPriceRule> rule) { return Insert(Count(), std::move(rule)); }
+TPriceRule* TPriceRules::Add(std::unique_ptr<TPriceRule> rule) {
+    return Insert(Count(), std::move(rule));
+}
 
 TPriceRule* TPriceRules::Insert(int index, std::unique_ptr<TPriceRule> rule) {
     if (!rule) return nullptr;
@@ -251,7 +257,8 @@ void TPriceRules::Load(TSettingsStore& store, int* step) {
         if (!key.startsWith(prefix)) continue;
         const QString digits = key.mid(prefix.size());
         if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0') ||
-            !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            !std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
             continue;
         bool ok = false;
         const int32_t n = digits.toInt(&ok);

@@ -28,7 +28,7 @@ inline constexpr int PriceKindCount = 5;
 int32_t DefaultUnitSize(int kind);
 
 class TPriceRule {
-public:
+  public:
     explicit TPriceRule(TPriceKind kind = PkPhoneTime);
 
     bool Enabled = true;
@@ -42,17 +42,17 @@ public:
     QString Prefix = QStringLiteral("$");
     double Price = 1.0;
     QString Suffix;
-    double PeriodFrom = 0.0;            // time of day, inclusive
-    double PeriodTo = DayEndFraction;   // time of day, inclusive
-    int32_t WeekDays = 254;             // bit 1 Sunday ... bit 7 Saturday
+    double PeriodFrom = 0.0;           // time of day, inclusive
+    double PeriodTo = DayEndFraction;  // time of day, inclusive
+    int32_t WeekDays = 254;            // bit 1 Sunday ... bit 7 Saturday
     bool SessionQuotaEnabled = false;
-    int32_t SessionQuotaFrom = 0;  // minutes, inclusive
-    int32_t SessionQuotaTo = 0;    // minutes, exclusive
-    int32_t SessionQuotaApply = 0; // 0 whole session, 1 interval
+    int32_t SessionQuotaFrom = 0;   // minutes, inclusive
+    int32_t SessionQuotaTo = 0;     // minutes, exclusive
+    int32_t SessionQuotaApply = 0;  // 0 whole session, 1 interval
     bool MonthQuotaEnabled = false;
     int32_t MonthQuotaFrom = 0;
     int32_t MonthQuotaTo = 0;
-    int32_t MonthQuotaApply = 0;   // 0 whole month, 1 interval
+    int32_t MonthQuotaApply = 0;  // 0 whole month, 1 interval
 
     // Run-time only, never stored.
     bool Reminded = false;  // the end-of-unit signal of the current unit was given
@@ -77,7 +77,7 @@ struct TMoneyAffixes {
 };
 
 class TKindMoneyAffixes {
-public:
+  public:
     TKindMoneyAffixes() { Reset(); }
     // "$" for kinds 0 to 3, nothing for kind 4; no suffixes.
     void Reset();
@@ -87,14 +87,14 @@ public:
     // Prefix, the value with two decimals, suffix: $1.20.
     QString Money(int kind, double value) const;
 
-private:
+  private:
     std::array<TMoneyAffixes, PriceKindCount> Items;
 };
 
 // The one ordered list of price rules of all kinds and entries. It owns its
 // rules and the money affixes of the kinds.
 class TPriceRules {
-public:
+  public:
     TPriceRules() = default;
     TPriceRules(const TPriceRules&) = delete;
     TPriceRules& operator=(const TPriceRules&) = delete;
@@ -131,7 +131,7 @@ public:
     std::vector<std::unique_ptr<TPriceRule>>::const_iterator begin() const { return Rules.begin(); }
     std::vector<std::unique_ptr<TPriceRule>>::const_iterator end() const { return Rules.end(); }
 
-private:
+  private:
     std::vector<std::unique_ptr<TPriceRule>> Rules;
     TKindMoneyAffixes Affixes;
 };

@@ -34,8 +34,13 @@ int32_t ElapsedSeconds(qint64 now, qint64 base) { return int32_t((now - base) / 
 TConnectionTracker::TConnectionTracker(TLinkSource& source, TZuLog& log, const TOptions& options,
                                        const TClock& clock, TSoundHook sound,
                                        const QString& stateFile, QObject* parent)
-    : QObject(parent), Source(&source), Log(log), Options(options), ClockRef(clock),
-      Sound(std::move(sound)), StateFile(stateFile) {
+    : QObject(parent),
+      Source(&source),
+      Log(log),
+      Options(options),
+      ClockRef(clock),
+      Sound(std::move(sound)),
+      StateFile(stateFile) {
     List.reserve(16);
 }
 

@@ -99,7 +99,7 @@ void TOrvaneMainForm::FormCreate() {
             SystemLinks = system.get();
             Links = std::move(system);
             connect(&AppContext->Options, &TOptions::Changed, this, [this](TOptionId id) {
-                if (id == TOptionId::WatchInterfaces)
+                if (id == TOptionId::WatchInterfaces && SystemLinks)
                     SystemLinks->SetWatchInterfaces(AppContext->Options.WatchInterfaces());
             });
         }

@@ -19,8 +19,8 @@ QString SystemUserName() {
     // Asked once: the user of a running program does not change.
     static const QString name = [] {
         const passwd* entry = getpwuid(getuid());
-        const QString text = entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name).trimmed()
-                                                     : QString();
+        const QString text =
+            entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name).trimmed() : QString();
         return text.isEmpty() ? QString::fromLatin1(UnknownName) : text;
     }();
     return name;

@@ -15,7 +15,8 @@ constexpr quint32 MaxTextBytes = 64 * 1024;
 constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 constexpr quint32 CounterBaseFlag = 1;
 
-template <typename T> void Put(QByteArray& bytes, T value) {
+template <typename T>
+void Put(QByteArray& bytes, T value) {
     char raw[sizeof(T)];
     qToLittleEndian(value, raw);
     bytes.append(raw, sizeof(T));
@@ -42,7 +43,8 @@ class TReader {
         Pos += n;
         return true;
     }
-    template <typename T> bool Get(T* value) {
+    template <typename T>
+    bool Get(T* value) {
         if (Bytes.size() - Pos < qsizetype(sizeof(T))) return false;
         *value = qFromLittleEndian<T>(Bytes.constData() + Pos);
         Pos += sizeof(T);
@@ -76,9 +78,9 @@ bool ReadEntry(TReader& in, TSavedConnection* c) {
     qint64 tx, rx, txStart, rxStart;
     quint32 flags;
     if (!in.Get(&handle) || !in.GetText(&c->EntryName) || !in.GetText(&c->DeviceType) ||
-        !in.GetText(&c->DeviceName) || !in.Get(&state) || !in.Get(&error) || !in.GetDouble(&start) ||
-        !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) || !in.Get(&flags) || !in.Get(&txStart) ||
-        !in.Get(&rxStart))
+        !in.GetText(&c->DeviceName) || !in.Get(&state) || !in.Get(&error) ||
+        !in.GetDouble(&start) || !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) ||
+        !in.Get(&flags) || !in.Get(&txStart) || !in.Get(&rxStart))
         return false;
     c->Handle = handle;
     c->State = state;

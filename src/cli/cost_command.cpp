@@ -1,10 +1,10 @@
 #include "cli/cost_command.h"
 
 #include <QDate>
-#include <QRegularExpression>
-#include <QTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QTime>
 #include <limits>
 #include <memory>
 
@@ -83,6 +83,10 @@ int CostCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        static const QStringList known = {QStringLiteral("--entry"), QStringLiteral("--kind"),
+                                          QStringLiteral("--start"), QStringLiteral("--seconds"),
+                                          QStringLiteral("--bytes"), QStringLiteral("--rules")};
+        if (!known.contains(a)) return Usage(err, QStringLiteral("unknown argument \"") + a + u'"');
         if (i + 1 >= args.size()) return Usage(err, QStringLiteral("missing value after ") + a);
         const QString& v = args[++i];
         if (a == QLatin1String("--entry")) {
@@ -96,21 +100,25 @@ int CostCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
             haveKind = true;
         } else if (a == QLatin1String("--start")) {
             if (!ReadIsoDateTime(v, &start))
-                return Usage(err, QStringLiteral("--start must be \"YYYY-MM-DD HH:MM:SS\", not \"") + v + u'"');
+                return Usage(
+                    err,
+                    QStringLiteral("--start must be \"YYYY-MM-DD HH:MM:SS\", not \"") + v + u'"');
             haveStart = true;
         } else if (a == QLatin1String("--seconds")) {
             if (!ReadWhole(v, std::numeric_limits<int32_t>::max(), &seconds))
-                return Usage(err, QStringLiteral("--seconds must be a whole number of seconds, not \"") + v + u'"');
+                return Usage(
+                    err, QStringLiteral("--seconds must be a whole number of seconds, not \"") + v +
+                             u'"');
             haveSeconds = true;
         } else if (a == QLatin1String("--bytes")) {
             if (!ReadWhole(v, std::numeric_limits<qint64>::max(), &bytes))
-                return Usage(err, QStringLiteral("--bytes must be a whole number of bytes, not \"") + v + u'"');
+                return Usage(
+                    err,
+                    QStringLiteral("--bytes must be a whole number of bytes, not \"") + v + u'"');
             haveBytes = true;
-        } else if (a == QLatin1String("--rules")) {
+        } else {  // --rules
             rulesFile = v;
             haveRules = true;
-        } else {
-            return Usage(err, QStringLiteral("unknown argument \"") + a + u'"');
         }
     }
     if (!haveEntry) return Usage(err, QStringLiteral("--entry is missing"));
@@ -119,7 +127,8 @@ int CostCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const bool timeKind = kind == PkPhoneTime || kind == PkRasTime;
     if (haveSeconds == haveBytes)
         return Usage(err, QStringLiteral("give either --seconds or --bytes"));
-    if (timeKind && !haveSeconds) return Usage(err, QStringLiteral("kinds 0 and 1 price --seconds"));
+    if (timeKind && !haveSeconds)
+        return Usage(err, QStringLiteral("kinds 0 and 1 price --seconds"));
     if (!timeKind && !haveBytes) return Usage(err, QStringLiteral("kinds 2 to 4 price --bytes"));
 
     TPriceRules rules;

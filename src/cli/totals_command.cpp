@@ -52,8 +52,8 @@ int32_t AddSeconds(int32_t a, int32_t b) {
                                        std::numeric_limits<int32_t>::max()));
 }
 
-void PrintTable(const QList<TMonthTotals>& rows, const TKindMoneyAffixes& money, TDateTime monthStart,
-                QTextStream& out) {
+void PrintTable(const QList<TMonthTotals>& rows, const TKindMoneyAffixes& money,
+                TDateTime monthStart, QTextStream& out) {
     out << "Totals of " << MonthText(monthStart) << '\n';
     out << "Connection\tUser\tTelephone\tTelephone cost\tConnected\tConnection cost\tSent\t"
            "Sent cost\tReceived\tReceived cost\tTraffic cost\n";
@@ -63,8 +63,8 @@ void PrintTable(const QList<TMonthTotals>& rows, const TKindMoneyAffixes& money,
             << money.Money(PkPhoneTime, r.PhoneCost) << '\t' << FormatSeconds(r.RasSeconds) << '\t'
             << money.Money(PkRasTime, r.RasCost) << '\t' << FormatBytes(r.TxBytes) << '\t'
             << money.Money(PkTxTraffic, r.TxCost) << '\t' << FormatBytes(r.RxBytes) << '\t'
-            << money.Money(PkRxTraffic, r.RxCost) << '\t' << money.Money(PkTotalTraffic, r.TrafficCost)
-            << '\n';
+            << money.Money(PkRxTraffic, r.RxCost) << '\t'
+            << money.Money(PkTotalTraffic, r.TrafficCost) << '\n';
     };
     for (const TMonthTotals& r : rows) {
         line(r, r.ConnName, r.UserName);
@@ -153,7 +153,8 @@ int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         if (a == QLatin1String("--json")) {
             json = true;
         } else if (a == QLatin1String("--month")) {
-            if (i + 1 >= args.size()) return Usage(err, QStringLiteral("missing value after --month"));
+            if (i + 1 >= args.size())
+                return Usage(err, QStringLiteral("missing value after --month"));
             const QString& v = args[++i];
             if (!ReadMonth(v, &monthStart))
                 return Usage(err, QStringLiteral("--month must be YYYY-MM, not \"") + v + u'"');

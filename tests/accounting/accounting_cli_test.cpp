@@ -26,7 +26,7 @@ struct TRun {
 
 // A home and a config folder of its own for each test.
 class AccountingCli : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Home = NewTempDir(QStringLiteral("home"));
         Config = NewTempDir(QStringLiteral("config"));
@@ -103,22 +103,24 @@ TEST_F(AccountingCli, CostUnderStoredRulesAndUnderARuleFile) {
     rules.SetKindAffixes(PkTotalTraffic, QString(), QStringLiteral("EUR"));
     StoreRules(rules);
     // 50 minutes of this month are already in the log.
-    WriteLog({Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 2, 10, 0, 0),
-                     3000, 3000, 0, 0)});
+    WriteLog({Record(QStringLiteral("Office"), QStringLiteral("alice"),
+                     EncodeDateTime(2024, 3, 2, 10, 0, 0), 3000, 3000, 0, 0)});
 
-    const QStringList base = {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("Office"),
-                              QStringLiteral("--start"), QStringLiteral("2024-03-13 09:00:00")};
-    TRun r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--seconds"),
-                                    QStringLiteral("61")});
+    const QStringList base = {QStringLiteral("cost"), QStringLiteral("--entry"),
+                              QStringLiteral("Office"), QStringLiteral("--start"),
+                              QStringLiteral("2024-03-13 09:00:00")};
+    TRun r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"),
+                                    QStringLiteral("--seconds"), QStringLiteral("61")});
     EXPECT_EQ(r.Code, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Out, QStringLiteral("$4.00\n"));
 
-    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("1"), QStringLiteral("--seconds"),
-                               QStringLiteral("1200")});
-    EXPECT_EQ(r.Out, QStringLiteral("$10.00\n")) << r.Err.toStdString();  // the first 10 minutes are free
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("1"),
+                               QStringLiteral("--seconds"), QStringLiteral("1200")});
+    EXPECT_EQ(r.Out, QStringLiteral("$10.00\n"))
+        << r.Err.toStdString();  // the first 10 minutes are free
 
-    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("4"), QStringLiteral("--bytes"),
-                               QStringLiteral("1500")});
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("4"),
+                               QStringLiteral("--bytes"), QStringLiteral("1500")});
     EXPECT_EQ(r.Out, QStringLiteral("1.00EUR\n")) << r.Err.toStdString();
 
     // A rule file, one string a line; a damaged line is reported and skipped.
@@ -127,10 +129,12 @@ TEST_F(AccountingCli, CostUnderStoredRulesAndUnderARuleFile) {
     tenCents.Price = 0.1;
     QString damaged = tenCents.WriteToString();
     damaged.replace(QStringLiteral("!0.1!"), QStringLiteral("!0.0!"));
-    const QString file = WriteFile(Home + QStringLiteral("/rules.txt"),
-                                   (damaged + QStringLiteral("\n\n") + tenCents.WriteToString() + u'\n').toUtf8());
-    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--seconds"),
-                               QStringLiteral("600"), QStringLiteral("--rules"), file});
+    const QString file =
+        WriteFile(Home + QStringLiteral("/rules.txt"),
+                  (damaged + QStringLiteral("\n\n") + tenCents.WriteToString() + u'\n').toUtf8());
+    r = Run(base + QStringList{QStringLiteral("--kind"), QStringLiteral("0"),
+                               QStringLiteral("--seconds"), QStringLiteral("600"),
+                               QStringLiteral("--rules"), file});
     EXPECT_EQ(r.Code, 0);
     EXPECT_EQ(r.Out, QStringLiteral("$1.00\n"));
     EXPECT_TRUE(r.Err.contains(QStringLiteral("rules.txt:1"))) << r.Err.toStdString();
@@ -140,26 +144,31 @@ TEST_F(AccountingCli, BadArgumentsExitWithUsage) {
     const QString start = QStringLiteral("2024-03-13 09:00:00");
     const QList<QStringList> bad = {
         {QStringLiteral("cost")},
-        {QStringLiteral("cost"), QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
-         QStringLiteral("--seconds"), QStringLiteral("5")},  // no entry
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("5"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("0"), QStringLiteral("--start"), QStringLiteral("13.03.2024"), QStringLiteral("--seconds"),
-         QStringLiteral("5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("0"), QStringLiteral("--start"), QStringLiteral("2024-02-30 10:00:00"),
+        {QStringLiteral("cost"), QStringLiteral("--kind"), QStringLiteral("0"),
+         QStringLiteral("--start"), start, QStringLiteral("--seconds"),
+         QStringLiteral("5")},  // no entry
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("5"), QStringLiteral("--start"), start,
          QStringLiteral("--seconds"), QStringLiteral("5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("2"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("-5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5"),
-         QStringLiteral("--bytes"), QStringLiteral("5")},
-        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"), QStringLiteral("--kind"),
-         QStringLiteral("0"), QStringLiteral("--start"), start, QStringLiteral("--seconds"), QStringLiteral("5"),
-         QStringLiteral("--colour")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"),
+         QStringLiteral("13.03.2024"), QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"),
+         QStringLiteral("2024-02-30 10:00:00"), QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("2"), QStringLiteral("--start"), start,
+         QStringLiteral("--seconds"), QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+         QStringLiteral("--seconds"), QStringLiteral("-5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+         QStringLiteral("--seconds"), QStringLiteral("5"), QStringLiteral("--bytes"),
+         QStringLiteral("5")},
+        {QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+         QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+         QStringLiteral("--seconds"), QStringLiteral("5"), QStringLiteral("--colour")},
         {QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-13")},
         {QStringLiteral("totals"), QStringLiteral("--month")},
         {QStringLiteral("totals"), QStringLiteral("--csv")},
@@ -168,12 +177,14 @@ TEST_F(AccountingCli, BadArgumentsExitWithUsage) {
         const TRun r = Run(args);
         EXPECT_EQ(r.Code, 2) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.Out.isEmpty()) << args.join(u' ').toStdString();
-        EXPECT_TRUE(r.Err.contains(QStringLiteral("Usage: orvanectl ") + args[0])) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("Usage: orvanectl ") + args[0]))
+            << r.Err.toStdString();
     }
-    const TRun missing = Run({QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
-                              QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
-                              QStringLiteral("--seconds"), QStringLiteral("5"), QStringLiteral("--rules"),
-                              Home + QStringLiteral("/none.txt")});
+    const TRun missing =
+        Run({QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("x"),
+             QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"), start,
+             QStringLiteral("--seconds"), QStringLiteral("5"), QStringLiteral("--rules"),
+             Home + QStringLiteral("/none.txt")});
     EXPECT_EQ(missing.Code, 1);
     EXPECT_TRUE(missing.Err.contains(QStringLiteral("cannot read")));
 }
@@ -185,15 +196,21 @@ TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
     Rule(rules, PkTxTraffic, 1)->UnitSize = 1;
     StoreRules(rules);
     WriteLog({
-        Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 2, 10, 0, 0), 600, 540, 2048, 4096),
-        Record(QStringLiteral("Office"), QStringLiteral("alice"), EncodeDateTime(2024, 3, 20, 10, 0, 0), 60, 60, 1024, 0),
-        Record(QStringLiteral("Home"), QStringLiteral("bob"), EncodeDateTime(2024, 3, 5, 10, 0, 0), 120, 120, 0, 1024),
-        Record(QStringLiteral("Office"), QStringLiteral("bob"), EncodeDateTime(2024, 4, 1, 10, 0, 0), 999, 999, 9, 9),
+        Record(QStringLiteral("Office"), QStringLiteral("alice"),
+               EncodeDateTime(2024, 3, 2, 10, 0, 0), 600, 540, 2048, 4096),
+        Record(QStringLiteral("Office"), QStringLiteral("alice"),
+               EncodeDateTime(2024, 3, 20, 10, 0, 0), 60, 60, 1024, 0),
+        Record(QStringLiteral("Home"), QStringLiteral("bob"), EncodeDateTime(2024, 3, 5, 10, 0, 0),
+               120, 120, 0, 1024),
+        Record(QStringLiteral("Office"), QStringLiteral("bob"),
+               EncodeDateTime(2024, 4, 1, 10, 0, 0), 999, 999, 9, 9),
         // Runs past the month's end: counted up to it.
-        Record(QStringLiteral("Home"), QStringLiteral("bob"), EncodeDateTime(2024, 3, 31, 23, 59, 0), 120, 120, 0, 0),
+        Record(QStringLiteral("Home"), QStringLiteral("bob"),
+               EncodeDateTime(2024, 3, 31, 23, 59, 0), 120, 120, 0, 0),
     });
 
-    TRun r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-03"), QStringLiteral("--json")});
+    TRun r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-03"),
+                  QStringLiteral("--json")});
     ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
     const QJsonObject root = QJsonDocument::fromJson(r.Out.toUtf8()).object();
     EXPECT_EQ(root[QStringLiteral("month")].toString(), QStringLiteral("2024-03"));
@@ -220,14 +237,19 @@ TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
     const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines[0], QStringLiteral("Totals of 2024-03"));
-    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Office\talice\t0:11:00\t$11.00\t0:10:00\t$20.00\t3.00kb\t$3.00\t")))
+    EXPECT_TRUE(lines[3].startsWith(
+        QStringLiteral("Office\talice\t0:11:00\t$11.00\t0:10:00\t$20.00\t3.00kb\t$3.00\t")))
         << lines[3].toStdString();
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("Total\t\t0:13:59\t")));
 
     // Nothing logged that month: the header and a zero total.
-    r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2023-01"), QStringLiteral("--json")});
+    r = Run({QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2023-01"),
+             QStringLiteral("--json")});
     EXPECT_EQ(r.Code, 0);
-    EXPECT_TRUE(QJsonDocument::fromJson(r.Out.toUtf8()).object()[QStringLiteral("totals")].toArray().isEmpty());
+    EXPECT_TRUE(QJsonDocument::fromJson(r.Out.toUtf8())
+                    .object()[QStringLiteral("totals")]
+                    .toArray()
+                    .isEmpty());
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
+#include "accounting/cost.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <random>
 
-#include "accounting/cost.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
 #include "test_support.h"
@@ -17,7 +18,9 @@ namespace {
 
 double Hms(int h, int m, int s = 0) { return (h * 3600 + m * 60 + s) / SecondsPerDay; }
 // Wednesday 13 March 2024.
-TDateTime At(int h, int m, int s = 0, int day = 13) { return EncodeDateTime(2024, 3, day, h, m, s); }
+TDateTime At(int h, int m, int s = 0, int day = 13) {
+    return EncodeDateTime(2024, 3, day, h, m, s);
+}
 
 TPriceRule* AddRule(TPriceRules& rules, int kind, double price, double from = 0.0,
                     double to = DayEndFraction) {
@@ -88,7 +91,9 @@ struct TCostCase {
 
 TEST(TimeCost, Cases) {
     const auto dayRule = [](double price, bool truncate) {
-        return [price, truncate](TPriceRules& r, TZuLog&) { AddRule(r, 0, price)->Truncate = truncate; };
+        return [price, truncate](TPriceRules& r, TZuLog&) {
+            AddRule(r, 0, price)->Truncate = truncate;
+        };
     };
     const auto aroundEight = [](TPriceRules& r, TZuLog&) {
         AddRule(r, 0, 1, Hms(8, 0), Hms(19, 59, 59));
@@ -120,14 +125,18 @@ TEST(TimeCost, Cases) {
 
     const TCostCase cases[] = {
         {"61 s with every started minute charged", dayRule(2, true), 0, At(10, 0), 61, false, 4, 0},
-        {"61 s without truncation", dayRule(2, false), 0, At(10, 0), 61, false, 2 * 61 / 60.0, 1e-9},
+        {"61 s without truncation", dayRule(2, false), 0, At(10, 0), 61, false, 2 * 61 / 60.0,
+         1e-9},
         {"a whole minute is one unit", dayRule(2, true), 0, At(10, 0, 17), 60, false, 2, 0},
-        {"one hour in units of an hour", [](TPriceRules& r, TZuLog&) {
+        {"one hour in units of an hour",
+         [](TPriceRules& r, TZuLog&) {
              TPriceRule* x = AddRule(r, 1, 5);
              x->UnitSize = 60;
              x->Truncate = true;
-         }, 1, At(10, 0), 3660, false, 10, 0},
-        {"two periods around 20:00", aroundEight, 0, At(19, 50), 1200, false, 599 / 60.0 + 30, 1e-6},
+         },
+         1, At(10, 0), 3660, false, 10, 0},
+        {"two periods around 20:00", aroundEight, 0, At(19, 50), 1200, false, 599 / 60.0 + 30,
+         1e-6},
         {"the span starts before the only period",
          [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(20, 0), Hms(23, 59, 59)); }, 0,
          At(19, 50), 1200, false, 10, 1e-6},
@@ -138,29 +147,32 @@ TEST(TimeCost, Cases) {
          [](TPriceRules& r, TZuLog&) {
              Transparent(AddRule(r, 0, 1));
              AddRule(r, 0, 2);
-         }, 0, At(10, 0), 600, false, 30, 1e-9},
+         },
+         0, At(10, 0), 600, false, 30, 1e-9},
         {"normal above transparent: the normal one only",
          [](TPriceRules& r, TZuLog&) {
              AddRule(r, 0, 2);
              Transparent(AddRule(r, 0, 1));
-         }, 0, At(10, 0), 600, false, 20, 1e-9},
+         },
+         0, At(10, 0), 600, false, 20, 1e-9},
         {"session quota, inside", quotaAbove, 0, At(10, 0), 300, false, 0, 0},
-        {"session quota, beyond: switched off and still stops the search", quotaAbove, 0,
-         At(10, 0), 900, false, 0, 0},
+        {"session quota, beyond: switched off and still stops the search", quotaAbove, 0, At(10, 0),
+         900, false, 0, 0},
         {"free first ten minutes", freeFirstTen, 0, At(9, 0), 900, false, 5, 0.01},
         {"free 60 minutes a month after 50 logged",
          [freeMonthHour](TPriceRules& r, TZuLog& log) {
              freeMonthHour(r, log);
              AddRecord(log, Entry, At(10, 0, 0, 5), 3000, 0);
              AddRecord(log, QStringLiteral("Other"), At(11, 0, 0, 5), 3000, 0);  // not this entry
-             AddRecord(log, Entry, At(10, 0, 0, 29) - 30, 3000, 0);             // last month
-         }, 0, At(9, 0), 1200, false, 10, 0.01},
+             AddRecord(log, Entry, At(10, 0, 0, 29) - 30, 3000, 0);              // last month
+         },
+         0, At(9, 0), 1200, false, 10, 0.01},
         {"whole-month quota: logged calls of a full month", wholeMonth(300), 0, At(10, 0, 0, 5),
          300 * 60, true, 0, 0},
         {"whole-month quota: live call below the total", wholeMonth(400), 0, At(10, 0), 199 * 60,
          false, 199, 1e-6},
-        {"whole-month quota: live call reaching it", wholeMonth(400), 0, At(10, 0), 200 * 60,
-         false, 0, 0},
+        {"whole-month quota: live call reaching it", wholeMonth(400), 0, At(10, 0), 200 * 60, false,
+         0, 0},
         {"across midnight: the first day's weekday", weekDays(wednesday), 0, At(23, 50), 1200,
          false, (600 - 0.0864) / 60, 1e-4},
         {"across midnight: the second day's weekday", weekDays(thursday), 0, At(23, 50), 1200,
@@ -172,12 +184,14 @@ TEST(TimeCost, Cases) {
          [](TPriceRules& r, TZuLog&) {
              AddRule(r, 0, 1)->Truncate = true;
              AddRule(r, 0, 7, Hms(10, 0, 30));  // never selected, but cuts the slice
-         }, 0, At(10, 0), 60, false, 2, 0},
+         },
+         0, At(10, 0), 60, false, 2, 0},
         {"unit size 0 charges nothing and stops the search",
          [](TPriceRules& r, TZuLog&) {
              AddRule(r, 0, 5)->UnitSize = 0;
              AddRule(r, 0, 1);
-         }, 0, At(10, 0), 600, false, 0, 0},
+         },
+         0, At(10, 0), 600, false, 0, 0},
         {"a period from 22:00 to 6:00 never matches",
          [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(22, 0), Hms(6, 0)); }, 0, At(23, 0),
          600, false, 0, 0},
@@ -194,7 +208,8 @@ TEST(TimeCost, Cases) {
         const double cost = costs.TimeCost(Entry, c.Kind, c.Seconds, c.Start, false, c.Logged);
         EXPECT_NEAR(cost, c.Expected, c.Tolerance) << c.Name;
         costs.SetUseIndex(false);
-        EXPECT_EQ(costs.TimeCost(Entry, c.Kind, c.Seconds, c.Start, false, c.Logged), cost) << c.Name;
+        EXPECT_EQ(costs.TimeCost(Entry, c.Kind, c.Seconds, c.Start, false, c.Logged), cost)
+            << c.Name;
     }
 }
 
@@ -207,14 +222,17 @@ TEST(TimeCost, ReminderOncePerMinuteInItsLastHalf) {
     QList<int> heard;
     int second = 0;
     costs.SetReminderHook([&] { heard.append(second); });
-    for (second = 1; second <= 180; ++second) costs.TimeCost(Entry, 0, second, At(10, 0), true, false);
+    for (second = 1; second <= 180; ++second)
+        costs.TimeCost(Entry, 0, second, At(10, 0), true, false);
     EXPECT_EQ(heard, (QList<int>{31, 91, 151}));
 
     // Not for logged records, nor without Truncate.
     heard.clear();
-    for (second = 1; second <= 120; ++second) costs.TimeCost(Entry, 0, second, At(10, 0), false, true);
+    for (second = 1; second <= 120; ++second)
+        costs.TimeCost(Entry, 0, second, At(10, 0), false, true);
     rule->Truncate = false;
-    for (second = 1; second <= 120; ++second) costs.TimeCost(Entry, 0, second, At(10, 0), true, false);
+    for (second = 1; second <= 120; ++second)
+        costs.TimeCost(Entry, 0, second, At(10, 0), true, false);
     EXPECT_TRUE(heard.isEmpty());
 }
 
@@ -242,7 +260,8 @@ TEST(TrafficCost, RulesInForceAtTheStart) {
     AddRule(rules, PkTxTraffic, 1);
     AddRule(rules, PkTxTraffic, 100);  // behind a normal rule: never reached
     TCostCalculator costs(rules, nullptr);
-    EXPECT_DOUBLE_EQ(costs.TrafficCost(Entry, PkTotalTraffic, 1500, At(5, 0)), 1.0);  // 2 started kb
+    EXPECT_DOUBLE_EQ(costs.TrafficCost(Entry, PkTotalTraffic, 1500, At(5, 0)),
+                     1.0);  // 2 started kb
     EXPECT_DOUBLE_EQ(costs.TrafficCost(Entry, PkTotalTraffic, 2048, At(5, 0)), 1.0);
     EXPECT_DOUBLE_EQ(costs.TrafficCost(Entry, PkTotalTraffic, 1500, At(6, 0)), 0.0);
     EXPECT_DOUBLE_EQ(costs.TrafficCost(Entry, PkTxTraffic, 4096, At(12, 0)), 0.5 + 4.0);
@@ -251,9 +270,9 @@ TEST(TrafficCost, RulesInForceAtTheStart) {
 
 TEST(LoggedFigures, RangesCutsAndMatching) {
     TLogFixture f;
-    AddRecord(f.Log, Entry, At(10, 30), 3600, 3000, 100, 200);                 // RAS from 10:40
-    AddRecord(f.Log, Entry, At(9, 30), 3600, 3600, 1000, 2000);                // before the range
-    AddRecord(f.Log, Entry, At(9, 59), 120, 60, 10, 20, QStringLiteral("bob")); // RAS at 10:00
+    AddRecord(f.Log, Entry, At(10, 30), 3600, 3000, 100, 200);                   // RAS from 10:40
+    AddRecord(f.Log, Entry, At(9, 30), 3600, 3600, 1000, 2000);                  // before the range
+    AddRecord(f.Log, Entry, At(9, 59), 120, 60, 10, 20, QStringLiteral("bob"));  // RAS at 10:00
     AddRecord(f.Log, QStringLiteral("Home"), At(10, 10), 60, 60, 1, 2);
     TPriceRules rules;
     AddRule(rules, PkPhoneTime, 1);
@@ -266,7 +285,8 @@ TEST(LoggedFigures, RangesCutsAndMatching) {
     EXPECT_EQ(costs.LoggedSeconds(Entry, QString(), false, from, to), 1200 + 60);
     EXPECT_EQ(costs.LoggedSeconds(Entry, QStringLiteral("bob"), false, from, to), 60);
     EXPECT_EQ(costs.LoggedSeconds(QString(), QString(), true, from, to), 1800 + 60);
-    EXPECT_EQ(costs.LoggedSeconds(QString(), QString(), true, At(0, 0), At(23, 59, 59)), 3600 * 2 + 120 + 60);
+    EXPECT_EQ(costs.LoggedSeconds(QString(), QString(), true, At(0, 0), At(23, 59, 59)),
+              3600 * 2 + 120 + 60);
     // Bytes are not cut, and go by the RAS start.
     EXPECT_EQ(costs.LoggedBytes(Entry, QString(), true, from, to), 100 + 10);
     EXPECT_EQ(costs.LoggedBytes(Entry, QStringLiteral("alice"), false, from, to), 200);
@@ -285,15 +305,18 @@ TEST(MonthIndex, AgreesWithTheScan) {
     const QString entries[] = {QStringLiteral("Office"), QStringLiteral("Home"), QString()};
     const auto randomStart = [&] {
         // Some on the last evening of a month, some with milliseconds.
-        if (random() % 10 == 0) return EncodeDateTime(2024, 3 + int(random() % 3), 1) - random() % 7200 / SecondsPerDay;
-        return EncodeDateTime(2024, 2 + int(random() % 5), 1 + int(random() % 31), int(random() % 24),
-                              int(random() % 60), int(random() % 60), int(random() % 4 == 0 ? random() % 1000 : 0));
+        if (random() % 10 == 0)
+            return EncodeDateTime(2024, 3 + int(random() % 3), 1) - random() % 7200 / SecondsPerDay;
+        return EncodeDateTime(2024, 2 + int(random() % 5), 1 + int(random() % 31),
+                              int(random() % 24), int(random() % 60), int(random() % 60),
+                              int(random() % 4 == 0 ? random() % 1000 : 0));
     };
     const auto addRandom = [&](int n) {
         for (int i = 0; i < n; ++i) {
             const int phone = int(random() % 20000);
             const int ras = int(random() % (phone + 1));
-            AddRecord(f.Log, entries[random() % 3], randomStart(), random() % 50 == 0 ? -phone : phone, ras);
+            AddRecord(f.Log, entries[random() % 3], randomStart(),
+                      random() % 50 == 0 ? -phone : phone, ras);
         }
     };
     addRandom(3000);
@@ -313,12 +336,15 @@ TEST(MonthIndex, AgreesWithTheScan) {
             const bool telephony = random() % 2 == 0;
             const TDateTime month = MonthStart(at);
             ASSERT_EQ(indexed.MonthSeconds(entry, telephony, month, at),
-                      scanned.MonthSeconds(entry, telephony, month, at)) << stage;
+                      scanned.MonthSeconds(entry, telephony, month, at))
+                << stage;
             ASSERT_EQ(indexed.MonthSeconds(entry, telephony, month, MonthEnd(at)),
-                      scanned.MonthSeconds(entry, telephony, month, MonthEnd(at))) << stage;
+                      scanned.MonthSeconds(entry, telephony, month, MonthEnd(at)))
+                << stage;
             const int seconds = int(random() % 40000);
             ASSERT_EQ(indexed.TimeCost(entry, telephony ? 0 : 1, seconds, at, false, i % 2 == 0),
-                      scanned.TimeCost(entry, telephony ? 0 : 1, seconds, at, false, i % 2 == 0)) << stage;
+                      scanned.TimeCost(entry, telephony ? 0 : 1, seconds, at, false, i % 2 == 0))
+                << stage;
         }
     };
     compare("built");

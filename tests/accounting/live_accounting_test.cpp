@@ -1,3 +1,5 @@
+#include "accounting/live_accounting.h"
+
 #include <gtest/gtest.h>
 
 #include <QMap>
@@ -5,7 +7,6 @@
 #include <tuple>
 
 #include "accounting/cost.h"
-#include "accounting/live_accounting.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
 #include "settings/options.h"
@@ -26,9 +27,13 @@ struct TPanel : TInfoPanelSink {
     void SetRowCount(int count) override { Rows = count; }
     void BeginUpdate() override { ++Begins; }
     void SetCell(int column, int row, const QString& text) override { Cells[{column, row}] = text; }
-    void AddGraphSample(int column, int row, int level) override { Samples.append({column, row, level}); }
+    void AddGraphSample(int column, int row, int level) override {
+        Samples.append({column, row, level});
+    }
     void EndUpdate() override { ++Ends; }
-    QString Cell(int column, int row = 0) const { return Cells.value({column, row}, QStringLiteral("<unset>")); }
+    QString Cell(int column, int row = 0) const {
+        return Cells.value({column, row}, QStringLiteral("<unset>"));
+    }
 };
 
 struct TTray : TTraySink {
@@ -64,7 +69,7 @@ void AddRecord(TZuLog& log, TDateTime start, int32_t phone, int32_t ras, qint64 
 }
 
 class LiveAccounting : public ::testing::Test {
-protected:
+  protected:
     LiveAccounting()
         : Clock(EncodeDateTime(2024, 3, 13, 12, 0, 0)),
           Log(NewTempDir() + QStringLiteral("/orvane.txt")),
@@ -74,7 +79,8 @@ protected:
     void SetUp() override {
         PreviousClock = SetClock(&Clock);
         PreviousMessages = SetMessageSource([](const QString& key) {
-            return key == QLatin1String("MsgDisconnected") ? QStringLiteral("Not connected") : MissingText;
+            return key == QLatin1String("MsgDisconnected") ? QStringLiteral("Not connected")
+                                                           : MissingText;
         });
         Costs.SetReminderHook([] {});
     }
@@ -108,12 +114,12 @@ protected:
     }
 
     void AllCellsOff() {
-        for (TOptionId id : {TOptionId::IpConnName, TOptionId::IpPhoneTime, TOptionId::IpPhoneCost,
-                             TOptionId::IpPhoneMonthTime, TOptionId::IpPhoneMonthCost,
-                             TOptionId::IpConnTime, TOptionId::IpConnCost, TOptionId::IpConnMonthTime,
-                             TOptionId::IpConnMonthCost, TOptionId::IpTrafficCount,
-                             TOptionId::IpTrafficCost, TOptionId::IpTrafficAverage,
-                             TOptionId::IpTrafficRx, TOptionId::IpTrafficTx, TOptionId::IpTrafficTot})
+        for (TOptionId id :
+             {TOptionId::IpConnName, TOptionId::IpPhoneTime, TOptionId::IpPhoneCost,
+              TOptionId::IpPhoneMonthTime, TOptionId::IpPhoneMonthCost, TOptionId::IpConnTime,
+              TOptionId::IpConnCost, TOptionId::IpConnMonthTime, TOptionId::IpConnMonthCost,
+              TOptionId::IpTrafficCount, TOptionId::IpTrafficCost, TOptionId::IpTrafficAverage,
+              TOptionId::IpTrafficRx, TOptionId::IpTrafficTx, TOptionId::IpTrafficTot})
             Options.SetValue(id, false);
     }
 
@@ -243,7 +249,7 @@ TEST_F(LiveAccounting, GraphSamples) {
 TEST_F(LiveAccounting, DayAndMonthFiguresAreTakenOnceAndPassedToTheChecks) {
     AddRule(PkPhoneTime, 1);
     AddRule(PkRasTime, 2);
-    AddRecord(Log, EncodeDateTime(2024, 3, 13, 8, 0, 0), 600, 540, 1000, 3000);  // today
+    AddRecord(Log, EncodeDateTime(2024, 3, 13, 8, 0, 0), 600, 540, 1000, 3000);   // today
     AddRecord(Log, EncodeDateTime(2024, 3, 1, 8, 0, 0), 1200, 1200, 5000, 7000);  // this month
     AddRecord(Log, EncodeDateTime(2024, 2, 28, 8, 0, 0), 999, 999, 9, 9);         // last month
 

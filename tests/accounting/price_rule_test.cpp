@@ -1,8 +1,9 @@
+#include "accounting/price_rule.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 
-#include "accounting/price_rule.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "util/crc.h"
@@ -18,11 +19,13 @@ namespace {
 double Hms(int h, int m, int s) { return (h * 3600 + m * 60 + s) / SecondsPerDay; }
 
 // A rule string for a body, with its checksum in front.
-QString Stamped(const QString& body) { return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body; }
+QString Stamped(const QString& body) {
+    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+}
 
 // The locale of the worked example: H:mm:ss and the point.
 class PriceRuleString : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Saved = FormatLocale();
         SetFormatLocale(QLocale(QStringLiteral("en_IL")));
@@ -141,8 +144,8 @@ TEST_F(PriceRuleString, PriceFollowsTheDecimalSeparatorAndAlsoReadsThePoint) {
 TEST_F(PriceRuleString, ShortBodyAndUnreadableFieldsTakeTheirFallbacks) {
     // Eleven fields only; the weekday field "__" means every day.
     TPriceRule rule;
-    ASSERT_TRUE(rule.ReadFromString(Stamped(
-        QStringLiteral("Office!Short!1!1!o!EUR!2!__!8:00:00!18:00:00!__!"))));
+    ASSERT_TRUE(rule.ReadFromString(
+        Stamped(QStringLiteral("Office!Short!1!1!o!EUR!2!__!8:00:00!18:00:00!__!"))));
     EXPECT_TRUE(rule.Enabled);
     EXPECT_FALSE(rule.Transparent);
     EXPECT_FALSE(rule.Remind);
@@ -156,8 +159,8 @@ TEST_F(PriceRuleString, ShortBodyAndUnreadableFieldsTakeTheirFallbacks) {
 
     // Runs of "!" are one separator; bad numbers and times fall back.
     TPriceRule bad;
-    ASSERT_TRUE(bad.ReadFromString(Stamped(
-        QStringLiteral("!! A !  B  !!3!1.5!yes! $ !lots!__!soon!later!x!!"))));
+    ASSERT_TRUE(bad.ReadFromString(
+        Stamped(QStringLiteral("!! A !  B  !!3!1.5!yes! $ !lots!__!soon!later!x!!"))));
     EXPECT_EQ(bad.ConnName, QStringLiteral("A"));  // blanks around texts are lost
     EXPECT_EQ(bad.Name, QStringLiteral("B"));
     EXPECT_EQ(bad.Kind, PkRxTraffic);
@@ -225,13 +228,10 @@ TEST(PriceRule, DefaultsAndRuleApplies) {
         int Day;
         bool Applies;
     } cases[] = {
-        {&office, 1, "Office", 1, true},
-        {&office, 1, "office", 1, false},  // case-sensitive
-        {&office, 1, "Office", 2, false},
-        {&office, 0, "Office", 1, false},
+        {&office, 1, "Office", 1, true},  {&office, 1, "office", 1, false},  // case-sensitive
+        {&office, 1, "Office", 2, false}, {&office, 0, "Office", 1, false},
         {&fresh, 0, "anything", 7, true},  // an empty entry name applies to all
-        {&off, 1, "x", 3, false},
-        {&never, 1, "x", 3, false},
+        {&off, 1, "x", 3, false},         {&never, 1, "x", 3, false},
         {nullptr, 0, "x", 3, false},
     };
     for (const auto& c : cases)
@@ -278,7 +278,8 @@ TEST_F(PriceRuleStore, SaveWritesOnlyStorableRulesAndLoadSkipsDamagedOnes) {
         TPriceRule* c = rules.AddNew(PkRasTime);
         c->Name = QStringLiteral("C");
         EXPECT_EQ(rules.Save(store), 2);
-        EXPECT_EQ(store.ReadInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), -1), 2);
+        EXPECT_EQ(store.ReadInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), -1),
+                  2);
         EXPECT_EQ(store.ReadText(QStringLiteral("Options"), QStringLiteral("Price1"), QString()),
                   c->WriteToString());
         EXPECT_FALSE(store.ValueExists(QStringLiteral("Options"), QStringLiteral("Price2")));

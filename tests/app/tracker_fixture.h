@@ -36,13 +36,13 @@ class TrackerTest : public testing::Test {
     void MakeTracker() {
         Tracker.reset();
         Tracker = std::make_unique<TConnectionTracker>(
-            Source, Log, Options, Clock, [this](int event) { Sounds.append(event); },
-            StateFile());
+            Source, Log, Options, Clock, [this](int event) { Sounds.append(event); }, StateFile());
         Written = std::make_unique<QSignalSpy>(Tracker.get(), &TConnectionTracker::RecordWritten);
     }
 
     void Script(const char* text) {
-        ASSERT_TRUE(Source.LoadText(QString::fromUtf8(text))) << Source.Errors().join(u'\n').toStdString();
+        ASSERT_TRUE(Source.LoadText(QString::fromUtf8(text)))
+            << Source.Errors().join(u'\n').toStdString();
     }
 
     // A poll at the script's time now (unless one ran at this moment), then one

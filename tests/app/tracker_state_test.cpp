@@ -1,11 +1,10 @@
 // The state file: a call that outlives the program, and files that are cut
 // short or are not ours.
-#include "tracker_fixture.h"
-
 #include <QFile>
 
 #include "app/session_state.h"
 #include "settings/sound.h"
+#include "tracker_fixture.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -47,8 +46,8 @@ TEST_F(TrackerTest, RestartedDuringTheCallItGoesOnFromTheSavedCounts) {
 
 struct TEndedCase {
     const char* Name;
-    int SavedAt;   // seconds into the call
-    bool Other;    // another link is still listed at the restart
+    int SavedAt;  // seconds into the call
+    bool Other;   // another link is still listed at the restart
     QList<int> Sounds;
 };
 
@@ -166,8 +165,8 @@ TEST_F(TrackerTest, AForeignStateFileIsRefused) {
     QByteArray foreign(596, '\0');
     foreign[0] = char(0x9c);
     foreign[1] = 0x01;
-    for (const QByteArray& bytes :
-         {QByteArray("not a state file at all, just text\n"), foreign, otherVersion, QByteArray()}) {
+    for (const QByteArray& bytes : {QByteArray("not a state file at all, just text\n"), foreign,
+                                    otherVersion, QByteArray()}) {
         WriteFile(StateFile(), bytes);
         EXPECT_FALSE(Tracker->LoadState()) << bytes.size();
         EXPECT_EQ(Tracker->Count(), 0);

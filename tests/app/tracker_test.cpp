@@ -1,11 +1,10 @@
 // The tracker on scripted links: counters through a call's states, cuts into
 // records, sounds, and the failures a poll can meet.
-#include "tracker_fixture.h"
-
 #include <QFile>
 
 #include "app/poll_loop.h"
 #include "settings/sound.h"
+#include "tracker_fixture.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -119,8 +118,7 @@ TEST_F(TrackerTest, AFailedEnumerationKeepsTheConnectionsAndTheirCounters) {
     const qint64 bytes = Connection(0).TxBytes;
     PollUntil(32);
     ASSERT_EQ(failed.count(), 3);
-    EXPECT_EQ(failed.at(0).at(0).toString(),
-              QStringLiteral("??? 903: ") + Source.ErrorText(903));
+    EXPECT_EQ(failed.at(0).at(0).toString(), QStringLiteral("??? 903: ") + Source.ErrorText(903));
     EXPECT_EQ(Tracker->ErrorHint(), failed.at(0).at(0).toString());
     ASSERT_EQ(Tracker->Count(), 1);
     EXPECT_EQ(Connection(0).TxBytes, bytes);

@@ -2,6 +2,7 @@
 // network namespace, traffic to its peer only, and the record Orvane writes
 // when the link goes down. The demo run in folders of its own.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <memory>
-
-#include <unistd.h>
 
 #include "log/log_record.h"
 #include "test_support.h"
@@ -30,7 +29,7 @@ struct TRun {
     QString Out;
 };
 
-TRun Run(const QString& program, const QStringList& arguments) {
+TRun RunTool(const QString& program, const QStringList& arguments) {
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
@@ -45,9 +44,10 @@ TRun Run(const QString& program, const QStringList& arguments) {
     return r;
 }
 
-TRun Ip(const QStringList& arguments) { return Run(QStringLiteral("ip"), arguments); }
+TRun Ip(const QStringList& arguments) { return RunTool(QStringLiteral("ip"), arguments); }
 
-template <typename F> bool WaitFor(F done, int ms = DeadlineMs) {
+template <typename F>
+bool WaitFor(F done, int ms = DeadlineMs) {
     QElapsedTimer t;
     t.start();
     while (!done()) {
@@ -127,11 +127,11 @@ struct TLinkGuard {
     }
 };
 
-#define IP_OK(...)                                                      \
-    do {                                                                \
-        const TRun r = Ip(__VA_ARGS__);                                 \
+#define IP_OK(...)                                                                        \
+    do {                                                                                  \
+        const TRun r = Ip(__VA_ARGS__);                                                   \
         ASSERT_EQ(r.Code, 0) << QStringList(__VA_ARGS__).join(u' ').toStdString() << ": " \
-                             << r.Out.toStdString();                   \
+                             << r.Out.toStdString();                                      \
     } while (0)
 
 TEST(RealLink, AWatchedLinkIsLoggedWithTheKernelsByteCounts) {
@@ -153,10 +153,10 @@ TEST(RealLink, AWatchedLinkIsLoggedWithTheKernelsByteCounts) {
     // Without IPv6 the kernel sends nothing of its own (router solicitations,
     // duplicate address probes), so the counters move only with our traffic.
     WriteFile(QStringLiteral("/proc/sys/net/ipv6/conf/%1/disable_ipv6").arg(dev), "1");
-    const TRun peerIpv6 = Run(QStringLiteral("ip"),
-                              {QStringLiteral("netns"), QStringLiteral("exec"), guard.Namespace,
-                               QStringLiteral("sysctl"), QStringLiteral("-qw"),
-                               QStringLiteral("net.ipv6.conf.%1.disable_ipv6=1").arg(peer)});
+    const TRun peerIpv6 = RunTool(
+        QStringLiteral("ip"),
+        {QStringLiteral("netns"), QStringLiteral("exec"), guard.Namespace, QStringLiteral("sysctl"),
+         QStringLiteral("-qw"), QStringLiteral("net.ipv6.conf.%1.disable_ipv6=1").arg(peer)});
     ASSERT_EQ(peerIpv6.Code, 0) << peerIpv6.Out.toStdString();
     IP_OK({QStringLiteral("link"), QStringLiteral("set"), dev, QStringLiteral("alias"),
            QStringLiteral("E2E Link")});
@@ -223,11 +223,14 @@ TEST(Demo, RunsInAFolderOfItsOwnAndWritesTheCallAtTheEnd) {
     TOrvaneProcess orvane(NewTempDir(QStringLiteral("demo")));
     // The user's own settings and home, which the demo must leave alone.
     orvane.WriteSettings("QuickPolling=1\nShowSplash=0\n");
-    const QByteArray settings = ReadFile(orvane.Root + QStringLiteral("/config/ZuSoft/Orvane.conf"));
+    const QByteArray settings =
+        ReadFile(orvane.Root + QStringLiteral("/config/ZuSoft/Orvane.conf"));
     ASSERT_TRUE(orvane.Start({QStringLiteral("--demo")}, false));
-    const QString demo = orvane.Root + QStringLiteral("/tmp/orvane-demo-") + QString::number(getuid());
+    const QString demo =
+        orvane.Root + QStringLiteral("/tmp/orvane-demo-") + QString::number(getuid());
     const QString logFile = demo + QStringLiteral("/orvane.txt");
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(logFile); })) << "no first tick in " << demo.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(logFile); }))
+        << "no first tick in " << demo.toStdString();
     QThread::msleep(1500);
     EXPECT_TRUE(orvane.Stop());
 
@@ -241,7 +244,7 @@ TEST(Demo, RunsInAFolderOfItsOwnAndWritesTheCallAtTheEnd) {
     EXPECT_TRUE(QDir(orvane.Root + QStringLiteral("/data")).isEmpty());
     EXPECT_FALSE(QFile::exists(orvane.Home() + QStringLiteral("/orvane.txt")));
     EXPECT_EQ(QFileInfo(demo).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                                QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+                                               QFileDevice::ReadGroup | QFileDevice::WriteGroup),
               QFileDevice::Permissions());
 }
 
