@@ -10,6 +10,9 @@
 #include <exception>
 
 #include "app/application_context.h"
+#include "accounting/cost.h"
+#include "accounting/live_accounting.h"
+#include "accounting/price_rule.h"
 #include "app/connection_tracker.h"
 #include "lang/language_menu_widget.h"
 #include "lang/lng_list.h"
@@ -111,6 +114,10 @@ void TOrvaneMainForm::FormCreate() {
         connect(Tracker.get(), &TConnectionTracker::EnumerationFailed, this,
                 [this] { SetTrayIcon(TrayIconError); });
         Languages = std::make_unique<TLngList>();
+        PriceRules = std::make_unique<TPriceRules>();
+        Costs = std::make_unique<TCostCalculator>(*PriceRules, Log.get());
+        Live = std::make_unique<TLiveAccounting>(*Costs, *PriceRules, AppContext->Options, nullptr,
+                                                 &Tray);
         step = 7;   // the tree's pictures
         step = 8;   // the close button went with the design, above
         step = 9;   // the traffic counters' buffer
@@ -153,6 +160,8 @@ void TOrvaneMainForm::FormDestroy() {
         SystemLinks = nullptr;
         Links.reset();
         step = 6;  // the log, saving itself when modified
+        Live.reset();
+        Costs.reset();
         Log.reset();
         step = 7;  // the language list
         Languages.reset();
@@ -221,6 +230,8 @@ void TOrvaneMainForm::LoadSettings() {
     TIniHooks hooks;
     hooks.LoadSounds = [](TSettingsStore& store) { Sounds().Load(store); };
     hooks.SaveSounds = [](TSettingsStore& store) { return Sounds().Save(store); };
+    hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) { PriceRules->Load(store, step); };
+    hooks.SavePriceRules = [this](TSettingsStore& store) { return PriceRules->Save(store); };
     LoadIni(AppContext->Store(), AppContext->Options, hooks);
 }
 
@@ -280,6 +291,13 @@ void TOrvaneMainForm::PlayEventSound(int sound) { orvane::PlayEventSound(sound);
 void TOrvaneMainForm::RemoveOldRecords() { Log->RemoveOldRecords(); }
 
 void TOrvaneMainForm::ClearConnections() { Tracker->ClearConnections(); }
+
+void TOrvaneMainForm::LiveAccounting() { Live->Run(LiveConnections(Tracker->Connections())); }
+
+void TOrvaneMainForm::SetTrayIcon(int icon) {
+    Tray.SetIcon(icon);
+    if (icon == TrayIconError && !Tracker->ErrorHint().isEmpty()) Tray.SetHint(Tracker->ErrorHint());
+}
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
 

@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "app/live_connections.h"
 #include "app/poll_loop.h"
 
 class QAction;
@@ -17,6 +18,9 @@ class TApplicationContext;
 class TConnectionTracker;
 class TLinkSource;
 class TLngList;
+class TPriceRules;
+class TCostCalculator;
+class TLiveAccounting;
 class TSystemLinkSource;
 class TZuLog;
 
@@ -86,6 +90,16 @@ class TOrvaneMainForm : public QMainWindow, public TPollHost {
     void PlayEventSound(int sound) override;
     void RemoveOldRecords() override;
     void ClearConnections() override;
+    void LiveAccounting() override;
+    void SetTrayIcon(int icon) override;
+
+  public:
+    // The tray's icon and hint as the live accounting and the tracker last set them.
+    const TTrayState& TrayState() const { return Tray; }
+    // The price rules, loaded with the options on the first tick.
+    TPriceRules& Prices() { return *PriceRules; }
+
+  private:
 
     void ApplyLanguageIndex(int index);
 
@@ -97,6 +111,10 @@ class TOrvaneMainForm : public QMainWindow, public TPollHost {
     std::unique_ptr<TZuLog> Log;
     std::unique_ptr<TConnectionTracker> Tracker;
     std::unique_ptr<TLngList> Languages;
+    std::unique_ptr<TPriceRules> PriceRules;
+    std::unique_ptr<TCostCalculator> Costs;
+    std::unique_ptr<TLiveAccounting> Live;
+    TTrayState Tray;
     QString ChosenLanguage;  // the Sign of the language applied, stored at close
     bool ExitRequested = false;
     bool CloseDone = false;

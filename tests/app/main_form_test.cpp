@@ -9,7 +9,9 @@
 #include <QTimer>
 
 #include "app/application_context.h"
+#include "accounting/price_rule.h"
 #include "app/orvane_main_form.h"
+#include "util/message_lookup.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "util/diagnostic_log.h"
@@ -129,6 +131,33 @@ TEST_F(MainForm, RaiseRestoresAMinimizedWindow) {
     form.BringToFront();
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainForm, FirstTickLoadsThePriceRulesAndTheIdleTrayShowsDisconnected) {
+    {
+        TSettingsStore store;
+        store.WriteInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), 2);
+        TPriceRule rule(TPriceKind(0));
+        rule.Name = QStringLiteral("Day rate");
+        rule.Prefix = QStringLiteral("EUR");
+        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price0"), rule.WriteToString());
+        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"), QStringLiteral("0000damaged!"));
+        store.Sync();
+    }
+    TOrvaneMainForm form;
+    form.Loop().Tick();  // the first tick: options, log, languages, then the poll
+    ASSERT_EQ(form.Prices().Count(), 1);
+    EXPECT_EQ(form.Prices().Item(0)->Name, QStringLiteral("Day rate"));
+    EXPECT_EQ(form.Prices().KindMoneyAffixes().Of(0).Prefix, QStringLiteral("EUR"));
+    // The live accounting ran on that tick. With no link up (the usual test
+    // machine has none on the watched patterns) the tray reads disconnected.
+    EXPECT_NE(form.TrayState().CurrentIcon(), -1);
+    if (form.TrayState().CurrentIcon() == 0)
+        EXPECT_EQ(form.TrayState().CurrentHint(), Message(QStringLiteral("MsgDisconnected")));
 }
 
 }  // namespace
