@@ -18,12 +18,6 @@ using namespace orvane::test;
 
 namespace {
 
-struct TRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
 // A home and a config folder of its own for each test.
 class AccountingCli : public ::testing::Test {
   protected:
@@ -33,18 +27,9 @@ class AccountingCli : public ::testing::Test {
     }
 
     TRun Run(const QStringList& args) const {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("ORVANE_HOME"), Home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config);
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(ORVANECTL_PATH), args);
-        TRun r;
-        if (!p.waitForFinished(30000)) return r;
-        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return RunProgram(QStringLiteral(ORVANECTL_PATH), args,
+                          {{QStringLiteral("ORVANE_HOME"), Home},
+                           {QStringLiteral("XDG_CONFIG_HOME"), Config}});
     }
 
     void StoreRules(const TPriceRules& rules) const {

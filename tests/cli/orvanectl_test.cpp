@@ -13,21 +13,8 @@ using namespace orvane::test;
 
 namespace {
 
-struct TRun {
-    int Code = -1;
-    QString Out;
-    QString Err;
-};
-
 TRun Orvanectl(const QStringList& args) {
-    QProcess p;
-    p.start(QStringLiteral(ORVANE_BINARY_DIR "/orvanectl"), args);
-    TRun r;
-    if (!p.waitForFinished(30000)) return r;
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProgram(QStringLiteral(ORVANE_BINARY_DIR "/orvanectl"), args);
 }
 
 bool IsValidLanguageFile(const QString& path) {

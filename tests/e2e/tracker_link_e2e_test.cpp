@@ -24,23 +24,9 @@ namespace {
 
 constexpr int DeadlineMs = 15000;
 
-struct TRun {
-    int Code = -1;
-    QString Out;
-};
-
 TRun RunTool(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    TRun r;
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromLocal8Bit(p.readAll()).trimmed();
+    TRun r = RunProgram(program, arguments, {}, 10000);
+    r.Out = QString(r.Out + r.Err).trimmed();
     return r;
 }
 

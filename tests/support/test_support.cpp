@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QUuid>
 
 namespace orvane::test {
@@ -33,6 +35,25 @@ QByteArray ReadFile(const QString& path) {
 
 QString TestDataDir() { return QStringLiteral(ORVANE_TEST_DATA_DIR); }
 QString SourceDataDir() { return QStringLiteral(ORVANE_SOURCE_DATA_DIR); }
+
+TRun RunProgram(const QString& program, const QStringList& args,
+                const QList<QPair<QString, QString>>& env, int timeoutMs) {
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : env) e.insert(name, value);
+    p.setProcessEnvironment(e);
+    p.start(program, args);
+    TRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
 
 TMessageBoxRecorder::TMessageBoxRecorder(int answer) : Answer(answer) {
     Previous = SetMessageBoxHandler([this](const TMessageBoxRequest& r) {

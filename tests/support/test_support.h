@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
+#include <QStringList>
 #include <QString>
 
 #include "util/message_box.h"
@@ -18,6 +20,16 @@ QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 QString TestDataDir();  // tests/data in the source tree
 QString SourceDataDir();  // data/ in the source tree
+
+// A program run to its end: exit code (-1 when it crashed or hung), and what it printed.
+struct TRun {
+    int Code = -1;
+    QString Out;
+    QString Err;
+};
+// Runs a program with extra environment values (name, value, ...) on top of ours.
+TRun RunProgram(const QString& program, const QStringList& args,
+                const QList<QPair<QString, QString>>& env = {}, int timeoutMs = 30000);
 
 // Records every box shown while it lives and answers with Answer.
 class TMessageBoxRecorder {
