@@ -114,6 +114,8 @@ QString TPriceRule::WriteToString() const {
     };
     QString body;
     for (const QString& field : fields) body += field + Separator;
+    // The reader takes no more than this, so a longer rule would never load again.
+    if (body.size() > MaxBodyLength) return QString();
     return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
 }
 

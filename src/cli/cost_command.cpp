@@ -146,6 +146,8 @@ int CostCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString logName = HomeFile(QStringLiteral("orvane.txt"));
     TZuLog log(logName);
     if (timeKind && QFileInfo(logName).isFile()) log.LoadFile(logName);
+    // Figures from a log that could not be read would be wrong, not empty.
+    if (log.LastLoadFailed()) return CliFailed;
     log.SetModified(false);
 
     TCostCalculator costs(rules, &log);

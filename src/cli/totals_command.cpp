@@ -170,6 +170,8 @@ int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString logName = HomeFile(QStringLiteral("orvane.txt"));
     TZuLog log(logName);
     if (QFileInfo(logName).isFile()) log.LoadFile(logName);
+    // Figures from a log that could not be read would be wrong, not empty.
+    if (log.LastLoadFailed()) return CliFailed;
     // Read only: the log is never written from here.
     log.SetModified(false);
 

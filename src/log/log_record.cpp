@@ -190,7 +190,9 @@ QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
     while (!Table[i].Key.isNull()) i = (i + 1) & newMask;
     Table[i].Hash = hash;
     Table[i].Key = QByteArray(utf8.data(), utf8.size());
-    Table[i].Value = QString::fromUtf8(utf8);
+    // Logs of the old program were written in a single-byte code page; a name
+    // that is not UTF-8 keeps its bytes as Latin-1 instead of turning into "?".
+    Table[i].Value = utf8.isValidUtf8() ? QString::fromUtf8(utf8) : QString::fromLatin1(utf8);
     ++Used;
     Last[slot] = i + 1;
     return Table[i].Value;

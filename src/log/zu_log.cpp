@@ -176,6 +176,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
         failed = reader.Failed();
         file.close();
     }
+    LoadFailed = failed;
     if (failed)
         ShowMessageBox(nullptr, ErrorCaption, QStringLiteral("TZuLog.Load IO Error:\r") + name,
                        MbIconError);

@@ -29,6 +29,8 @@ public:
     bool Modified() const { return IsModified; }
     void SetModified(bool modified) { IsModified = modified; }
     bool OldFormat() const { return IsOldFormat; }
+    // The last load could not open or read its file (its box was shown).
+    bool LastLoadFailed() const { return LoadFailed; }
 
     // Counters for caches over the records: ChangeCount goes up with every change
     // of the record list, AppendCount only with Add. A cache that sees both move
@@ -73,6 +75,7 @@ private:
     QString HeaderLine;
     bool IsModified = false;
     bool IsOldFormat = false;
+    bool LoadFailed = false;
     const TOptions* Options;
     TLogTextPool Texts;
     quint64 Changes = 0;

@@ -689,6 +689,11 @@ bool ReadText(const TFormats& f, const QString& raw, TDateTime* value) {
     if (!w) w = ReadWall(c, text, QStringLiteral("d.M.yyyy"));
     // The US form, told apart from day-first dates by its AM/PM marker.
     if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy h:m:s AP"));
+    // Its midnight records carry the date alone. Slashed dates of a foreign
+    // day-first locale read month first here: a record whose day is 12 or less
+    // gets its day and month swapped, which beats losing it at the next save.
+    if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy H:m:s"));
+    if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy"));
     // The locale's own unmended forms, as older files have them. Qt reads a
     // two-digit year as 19xx and so misses 29.02.00; the hand reader does not.
     if (!w && f.RawTwoDigitYear && TPatternReader(f, CurrentYear()).ReadOld(text, value))

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -235,6 +236,21 @@ TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
                     .object()[QStringLiteral("totals")]
                     .toArray()
                     .isEmpty());
+}
+
+TEST_F(AccountingCli, ALogThatCannotBeReadFailsInsteadOfPrintingZeros) {
+    // A file whose every read fails: the process's own memory map read from offset 0.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), Home + QStringLiteral("/orvane.txt")));
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("totals")},
+          QStringList{QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("P"),
+                      QStringLiteral("--kind"), QStringLiteral("0"), QStringLiteral("--start"),
+                      QStringLiteral("2024-03-01 10:00:00"), QStringLiteral("--seconds"),
+                      QStringLiteral("60")}}) {
+        const TRun r = Run(args);
+        EXPECT_EQ(r.Code, 1) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("TZuLog.Load IO Error"))) << r.Err.toStdString();
+    }
 }
 
 }  // namespace

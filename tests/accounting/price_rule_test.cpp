@@ -200,6 +200,18 @@ TEST_F(PriceRuleString, SeparatorInATextGivesNoString) {
     EXPECT_TRUE(empty.WriteToString().mid(4).startsWith(QStringLiteral("__!__!0!60!o!__!1!__!")));
 }
 
+TEST_F(PriceRuleString, RuleTooLongToReadBackGivesNoString) {
+    TPriceRule rule;
+    rule.ConnName = QString(950, u'a');  // with the other fields past what the reader takes
+    EXPECT_TRUE(rule.WriteToString().isEmpty());
+    rule.ConnName = QString(800, u'a');
+    const QString text = rule.WriteToString();
+    ASSERT_FALSE(text.isEmpty());
+    TPriceRule back;
+    EXPECT_TRUE(back.ReadFromString(text));
+    EXPECT_EQ(back.ConnName, rule.ConnName);
+}
+
 TEST(PriceRule, DefaultsAndRuleApplies) {
     EXPECT_EQ(TPriceRule(PkPhoneTime).UnitSize, 60);
     EXPECT_EQ(TPriceRule(PkRasTime).UnitSize, 60);

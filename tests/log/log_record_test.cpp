@@ -162,6 +162,18 @@ TEST_F(LogRecordTest, EarlyDaysMoveForward2000Days) {
     EXPECT_EQ(old.PhoneSeconds, 86400);
 }
 
+TEST_F(LogRecordTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    QByteArray bytes("J\xfcrgen,Provider,21.12.2026,1,1,1,1,modem,M\xf6" "dem");
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TLogFileReader reader(buffer);
+    TLogRecord r;
+    ASSERT_TRUE(r.ReadFrom(reader, false));
+    EXPECT_TRUE(r.Valid);
+    EXPECT_EQ(r.UserName, QString::fromUtf8("J\u00fcrgen"));
+    EXPECT_EQ(r.DevName, QString::fromUtf8("M\u00f6dem"));
+}
+
 TEST_F(LogRecordTest, SecondsReadLikeTheNumberUtilities) {
     for (const char* text : {"0", "17", "-5", "5-3", "-", "--7", "2147483648", "4294967295", "4294967296",
                              "99999999999", "-99999999999", "123456789012345678901234", " 12 ", "", "1 2",

@@ -411,7 +411,8 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
                 auto* r = new TLogRecord;
                 r->UserName = QStringLiteral("anna");
                 r->ConnName = QStringLiteral("P");
-                r->Start = EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3);
+                // The first at midnight, written as the date alone.
+                r->Start = i == 0 ? EncodeDateTime(2026, 12, 21) : EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3);
                 r->PhoneSeconds = 100 + i;
                 r->Valid = true;
                 log.Add(r);
@@ -421,7 +422,8 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
         SetFormatLocale(c.Reader);
         TZuLog log(Path);
         ASSERT_EQ(log.LoadFile(Path), 3);
-        for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(log.Item(0)->Start, EncodeDateTime(2026, 12, 21));
+        for (int i = 1; i < 3; ++i)
             EXPECT_DOUBLE_EQ(log.Item(i)->Start, EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3));
     }
 }
