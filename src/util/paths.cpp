@@ -18,7 +18,16 @@ QString ExecutableFolder() {
 
 // The read-only places in the order they are searched after the home folder.
 QStringList SharedDataPlaces() {
-    QStringList places{QStringLiteral(ORVANE_INSTALL_DATA_DIR)};
+    QStringList places;
+    // Beside the executable's own prefix first, so a package installed under
+    // another prefix than the build's still finds its files.
+    const QString exe = ExecutableFolder();
+    if (!exe.isEmpty()) {
+        const QString relative = QDir::cleanPath(exe + QStringLiteral("/../share/orvane"));
+        if (relative != QStringLiteral(ORVANE_INSTALL_DATA_DIR) && QFileInfo(relative).isDir())
+            places << relative;
+    }
+    places << QStringLiteral(ORVANE_INSTALL_DATA_DIR);
     const QString source = QStringLiteral(ORVANE_SOURCE_DATA_DIR);
     if (!source.isEmpty()) places << source;
     return places;
