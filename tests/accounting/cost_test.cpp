@@ -8,6 +8,7 @@
 
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "test_support.h"
 #include "util/date_time.h"
 
@@ -53,21 +54,6 @@ TPriceRule* Transparent(TPriceRule* r) {
     return r;
 }
 
-void AddRecord(TZuLog& log, const QString& conn, TDateTime start, int32_t phone, int32_t ras,
-               qint64 tx = 0, qint64 rx = 0, const QString& user = QStringLiteral("alice")) {
-    auto* r = new TLogRecord;
-    r->UserName = user;
-    r->ConnName = conn;
-    r->Start = start;
-    r->PhoneSeconds = phone;
-    r->RasSeconds = ras;
-    r->TxBytes = tx;
-    r->RxBytes = rx;
-    r->DevType = QStringLiteral("modem");
-    r->DevName = QStringLiteral("ttyS0");
-    r->Valid = true;
-    log.Add(r);
-}
 
 const QString Entry = QStringLiteral("Office");
 

@@ -9,6 +9,7 @@
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -56,16 +57,7 @@ const QString Office = QStringLiteral("Office");
 const QString Alice = QStringLiteral("alice");
 
 void AddRecord(TZuLog& log, TDateTime start, int32_t phone, int32_t ras, qint64 tx, qint64 rx) {
-    auto* r = new TLogRecord;
-    r->UserName = Alice;
-    r->ConnName = Office;
-    r->Start = start;
-    r->PhoneSeconds = phone;
-    r->RasSeconds = ras;
-    r->TxBytes = tx;
-    r->RxBytes = rx;
-    r->Valid = true;
-    log.Add(r);
+    test::AddRecord(log, Office, start, phone, ras, tx, rx, Alice);
 }
 
 class LiveAccounting : public ::testing::Test {
