@@ -24,39 +24,37 @@ QByteArrayView TrimView(QByteArrayView text) {
     return text.sliced(first, last - first);
 }
 
-// The bytes of a line hold commas where bit 7 of the result is set; exact, no
-// carries run from one byte into the next.
-inline uint64_t CommaBits(uint64_t word) {
-    constexpr uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
-    const uint64_t x = word ^ 0x2C2C2C2C2C2C2C2CULL;
-    return ~(((x & Low7) + Low7) | x | Low7);
-}
-
 // Fields are maximal runs of non-commas, so empty fields do not count.
 // Returns how many were found (at most max).
 int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
-    const char* const data = line.data();
-    const qsizetype size = line.size();
+    const char* p = line.data();
+    const char* const end = p + line.size();
     int count = 0;
-    qsizetype start = 0;  // where the current run began
-    auto comma = [&](qsizetype at) {
-        if (at > start) fields[count++] = QByteArrayView(data + start, at - start);
-        start = at + 1;
-    };
-    qsizetype i = 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    // Eight bytes at a time: a line has few commas and many bytes between them.
-    for (; i + 8 <= size && count < max; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        for (uint64_t bits = CommaBits(word); bits != 0 && count < max; bits &= bits - 1)
-            comma(i + (qsizetype(__builtin_ctzll(bits)) >> 3));
+    while (count < max && p < end) {
+        // memchr scans the bytes between the few commas a vector at a time.
+        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
+        const char* stop = comma ? comma : end;
+        if (stop > p) fields[count++] = QByteArrayView(p, stop - p);
+        if (!comma) break;
+        p = comma + 1;
     }
-#endif
-    for (; i < size && count < max; ++i)
-        if (data[i] == ',') comma(i);
-    if (count < max && size > start) fields[count++] = QByteArrayView(data + start, size - start);
     return count;
+}
+
+// The usual field, up to 19 plain digits with no blanks around, read in one
+// pass. False for anything else, which ScanDecimal then reads.
+inline bool PlainDigits(QByteArrayView text, uint64_t* value) {
+    const qsizetype size = text.size();
+    if (size == 0 || size > 19) return false;
+    const char* p = text.data();
+    uint64_t sum = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const unsigned digit = unsigned(uchar(p[i])) - unsigned('0');
+        if (digit > 9) return false;
+        sum = sum * 10 + digit;
+    }
+    *value = sum;
+    return true;
 }
 
 // The decimal reading of the number utilities, widened: the text, trimmed, must be
@@ -66,21 +64,10 @@ int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
 bool ScanDecimal(QByteArrayView text, uint64_t* sum, bool* reaches32, bool* negative) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
-    // The usual case, plain digits that fit 64 bits, in one pass.
-    if (text.size() <= 19) {
-        uint64_t value = 0;
-        qsizetype i = 0;
-        for (; i < text.size(); ++i) {
-            const unsigned digit = unsigned(uchar(text[i])) - unsigned('0');
-            if (digit > 9) break;
-            value = value * 10 + digit;
-        }
-        if (i == text.size()) {
-            *sum = value;
-            *reaches32 = value >= (uint64_t(1) << 32);
-            *negative = false;
-            return true;
-        }
+    if (PlainDigits(text, sum)) {
+        *reaches32 = *sum >= (uint64_t(1) << 32);
+        *negative = false;
+        return true;
     }
     uint64_t wrapped = 0;
     uint64_t exact = 0;  // the places below 10^10, which cannot overflow
@@ -339,33 +326,47 @@ bool TLogFileReader::ReadTime(QByteArrayView text, int* ms) const {
     return true;
 }
 
+namespace {
+// The position of the last blank before end, or -1.
+qsizetype LastBlank(QByteArrayView text, qsizetype end) {
+    while (--end >= 0)
+        if (text[end] == ' ') return end;
+    return -1;
+}
+
+bool SameText(QByteArrayView a, QByteArrayView b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+}
+}  // namespace
+
 bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
     if (TimeForm != TTimeForm::None) {
-        qsizetype blank = text.lastIndexOf(' ');
+        qsizetype blank = LastBlank(text, text.size());
         if ((TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) && blank > 0)
-            blank = text.first(blank).lastIndexOf(' ');
+            blank = LastBlank(text, blank);
         int ms = 0;
         if (blank > 0 && !IsBlank(text[blank - 1]) && ReadTime(text.sliced(blank + 1), &ms)) {
             const QByteArrayView date = text.first(blank);
+            // Most records share the last one's day, whose text was checked already.
+            const bool sameDay = SameText(date, LastDate);
             // A date text holding a time of its own is not this form.
-            if (!date.contains(':')) {
-                if (date != QByteArrayView(LastDate)) {
+            if (sameDay || !date.contains(':')) {
+                if (!sameDay) {
                     LastDate = date.toByteArray();
                     TDateTime day = 0;
                     LastDateRead = ReadFull(date, &day);
                     if (LastDateRead) {
                         const QDate d = DateToQt(day);
-                        LastYear = d.year();
-                        LastMonth = d.month();
-                        LastDay = d.day();
+                        LastDayStart = EncodeDateTime(d.year(), d.month(), d.day());
                     }
                 }
                 if (!LastDateRead) return ReadFull(text, value);
-                if (value)
-                    *value = EncodeDateTime(LastYear, LastMonth, LastDay, ms / 3600000, ms / 60000 % 60,
-                                            ms / 1000 % 60);
+                // What EncodeDateTime gives for that day and time: the whole days
+                // plus the milliseconds as a fraction, without working out the
+                // day number again for every record.
+                if (value) *value = LastDayStart + double(ms) / (SecondsPerDay * 1000.0);
                 return true;
             }
         }
@@ -377,6 +378,7 @@ bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
 
 int32_t ReadLogSeconds(QByteArrayView text) {
     uint64_t sum;
+    if (PlainDigits(text, &sum)) return int32_t(uint32_t(sum));
     bool big, negative;
     if (!ScanDecimal(text, &sum, &big, &negative)) return 0;
     const uint32_t low = uint32_t(sum);
@@ -386,7 +388,7 @@ int32_t ReadLogSeconds(QByteArrayView text) {
 qint64 ReadLogBytes(QByteArrayView text) {
     uint64_t sum;
     bool big, negative;
-    if (!ScanDecimal(text, &sum, &big, &negative)) return 0;
+    if (!PlainDigits(text, &sum) && !ScanDecimal(text, &sum, &big, &negative)) return 0;
     // A count is read whole. Wrapping 2 to 4 GiB into 32 bits, as the old reader
     // did, would turn a real 3 GB session into 1.29 GB; a negative count, which
     // only a damaged line holds, reads as its size.

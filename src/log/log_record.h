@@ -73,9 +73,9 @@ private:
     TDateTimeReader Dates;
     TTimeForm TimeForm = TTimeForm::None;
     QByteArray Am, Pm;
-    QByteArray LastDate;  // the last date text read and its day
+    QByteArray LastDate;  // the last date text read and the midnight of its day
     bool LastDateRead = false;
-    int LastYear = 0, LastMonth = 0, LastDay = 0;
+    TDateTime LastDayStart = 0;
     std::vector<char> Buffer;
     qsizetype Pos = 0;   // first byte not yet taken
     qsizetype Size = 0;  // bytes held

@@ -156,8 +156,9 @@ TEST_F(MainForm, FirstTickLoadsThePriceRulesAndTheIdleTrayShowsDisconnected) {
     // The live accounting ran on that tick. With no link up (the usual test
     // machine has none on the watched patterns) the tray reads disconnected.
     EXPECT_NE(form.TrayState().CurrentIcon(), -1);
-    if (form.TrayState().CurrentIcon() == 0)
+    if (form.TrayState().CurrentIcon() == 0) {
         EXPECT_EQ(form.TrayState().CurrentHint(), Message(QStringLiteral("MsgDisconnected")));
+    }
 }
 
 }  // namespace
