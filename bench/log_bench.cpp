@@ -1,6 +1,7 @@
 // The connection log at 100,000 records: loading, reloading after an append,
 // and awk summing one column of the same file as the yardstick.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <QFile>
 #include <QProcess>
@@ -8,7 +9,6 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <memory>
 
 #include "log/zu_log.h"
@@ -34,7 +34,7 @@ long ResidentKb() {
 TLogRecord Record(int i) {
     static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva"};
     static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Backup line",
-                                          "Roaming", "Home", "Hotel", "Night rate"};
+                                          "Roaming",  "Home",   "Hotel",      "Night rate"};
     static const char* const devices[] = {"ttyS0", "ttyUSB0", "wwan0", "ppp0"};
     TLogRecord r;
     r.UserName = QString::fromLatin1(users[i % 5]);
@@ -82,7 +82,8 @@ struct TLogFixture {
     }
     bool RunAwk() const {
         QProcess awk;
-        awk.start(QStringLiteral("awk"), {QStringLiteral("-F,"), QStringLiteral("{s+=$6} END {print s}"), Path});
+        awk.start(QStringLiteral("awk"),
+                  {QStringLiteral("-F,"), QStringLiteral("{s+=$6} END {print s}"), Path});
         if (!awk.waitForFinished(60000) || awk.exitCode() != 0) return false;
         return !awk.readAllStandardOutput().trimmed().isEmpty();
     }
@@ -110,8 +111,8 @@ void BM_LogMemory(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["resident_MB"] = mb;
-    std::printf("log memory: %d records hold %.1f MB resident (target below 40 MB): %s\n", RecordCount,
-                mb, mb < 40 ? "met" : "MISSED");
+    std::printf("log memory: %d records hold %.1f MB resident (target below 40 MB): %s\n",
+                RecordCount, mb, mb < 40 ? "met" : "MISSED");
 }
 BENCHMARK(BM_LogMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -140,8 +141,8 @@ void BM_LogLoad(benchmark::State& state) {
     const double awk = f.Awk();
     state.counters["awk_over_load"] = awk > 0 ? awk / load : 0;
     if (state.iterations() > 1)  // not the single warm-up pass
-        std::printf("log load: %.1f ms, awk: %.1f ms, awk/load %.2f (target above 1): %s\n", load * 1e3,
-                awk * 1e3, awk > 0 ? awk / load : 0, awk > load ? "met" : "MISSED");
+        std::printf("log load: %.1f ms, awk: %.1f ms, awk/load %.2f (target above 1): %s\n",
+                    load * 1e3, awk * 1e3, awk > 0 ? awk / load : 0, awk > load ? "met" : "MISSED");
 }
 BENCHMARK(BM_LogLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -166,7 +167,7 @@ void BM_LogReloadAfterAppend(benchmark::State& state) {
     state.counters["objects_reused"] = reused;
     if (state.iterations() > 1)
         std::printf("log reload: %d of %d record objects reused, %d records now: %s\n", reused,
-                int(before.size()), log.Count(), all ? "met" : "MISSED");
+                    int(before.size()), log.Count(), all ? "met" : "MISSED");
     f.Restore();
 }
 BENCHMARK(BM_LogReloadAfterAppend)->Unit(benchmark::kMillisecond)->UseRealTime();

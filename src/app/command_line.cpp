@@ -30,7 +30,8 @@ QString HelpText() {
                "\n  /? - show this list\n"
                "  --help - show this list on standard output\n"
                "  --version - show the version\n"
-               "  --demo - run on built-in sample connections, with a log and settings of its own\n");
+               "  --demo - run on built-in sample connections, with a log and settings of its "
+               "own\n");
 }
 
 void PrintKeyList(const QString& text) {

@@ -9,19 +9,19 @@
 #include <QScreen>
 #include <exception>
 
-#include "app/application_context.h"
 #include "accounting/cost.h"
 #include "accounting/live_accounting.h"
 #include "accounting/price_rule.h"
+#include "app/application_context.h"
 #include "app/connection_tracker.h"
 #include "lang/language_menu_widget.h"
 #include "lang/lng_list.h"
 #include "log/zu_log.h"
 #include "platform/scripted_link_source.h"
 #include "platform/system_link_source.h"
-#include "settings/sound.h"
 #include "settings/options_ini.h"
 #include "settings/settings_store.h"
+#include "settings/sound.h"
 #include "util/clock.h"
 #include "util/diagnostic_log.h"
 #include "util/paths.h"
@@ -97,8 +97,8 @@ void TOrvaneMainForm::FormCreate() {
             scripted->LoadText(DemoTimeline());
             Links = std::move(scripted);
         } else {
-            auto system = std::make_unique<TSystemLinkSource>(QStringLiteral("/"),
-                                                              AppContext->Options.WatchInterfaces());
+            auto system = std::make_unique<TSystemLinkSource>(
+                QStringLiteral("/"), AppContext->Options.WatchInterfaces());
             SystemLinks = system.get();
             Links = std::move(system);
             connect(&AppContext->Options, &TOptions::Changed, this, [this](TOptionId id) {
@@ -107,7 +107,8 @@ void TOrvaneMainForm::FormCreate() {
             });
         }
         step = 6;  // the log and the language list
-        Log = std::make_unique<TZuLog>(HomeFile(QStringLiteral("orvane.txt")), &AppContext->Options);
+        Log =
+            std::make_unique<TZuLog>(HomeFile(QStringLiteral("orvane.txt")), &AppContext->Options);
         Tracker = std::make_unique<TConnectionTracker>(*Links, *Log, AppContext->Options, Clock());
         connect(Tracker.get(), &TConnectionTracker::RecordWritten, AppContext.get(),
                 &TApplicationContext::RecordWritten);
@@ -155,7 +156,7 @@ void TOrvaneMainForm::FormDestroy() {
         if (AppContext) AppContext->CloseStore();
         step = 4;   // one store serves both registry objects
         step = 41;  // the run menu file object
-        step = 5;  // the tracked connections, empty after the close
+        step = 5;   // the tracked connections, empty after the close
         Tracker.reset();
         SystemLinks = nullptr;
         Links.reset();
@@ -165,7 +166,7 @@ void TOrvaneMainForm::FormDestroy() {
         Log.reset();
         step = 7;  // the language list
         Languages.reset();
-        step = 8;   // the traffic counters' buffer
+        step = 8;  // the traffic counters' buffer
         PollLoop.reset();
         AppContext.reset();
         step = 0;
@@ -230,14 +231,16 @@ void TOrvaneMainForm::LoadSettings() {
     TIniHooks hooks;
     hooks.LoadSounds = [](TSettingsStore& store) { Sounds().Load(store); };
     hooks.SaveSounds = [](TSettingsStore& store) { return Sounds().Save(store); };
-    hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) { PriceRules->Load(store, step); };
+    hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) {
+        PriceRules->Load(store, step);
+    };
     hooks.SavePriceRules = [this](TSettingsStore& store) { return PriceRules->Save(store); };
     LoadIni(AppContext->Store(), AppContext->Options, hooks);
 }
 
 void TOrvaneMainForm::BuildLanguageMenu() {
     const QString stored = AppContext->Store().ReadText(TApplicationContext::MainSection(),
-                                                       QStringLiteral("Language"), QString());
+                                                        QStringLiteral("Language"), QString());
     const int index = orvane::BuildLanguageMenu(
         MnuLanguage, *Languages, stored, [this](int i) { ApplyLanguageIndex(i); }, this);
     if (index >= 0) ApplyLanguageIndex(index);
@@ -255,8 +258,8 @@ void TOrvaneMainForm::ApplyLanguageIndex(int index) {
 
 void TOrvaneMainForm::SaveBrowserState() {
     if (!ChosenLanguage.isEmpty())
-        AppContext->Store().WriteText(TApplicationContext::MainSection(), QStringLiteral("Language"),
-                                      ChosenLanguage);
+        AppContext->Store().WriteText(TApplicationContext::MainSection(),
+                                      QStringLiteral("Language"), ChosenLanguage);
 }
 
 void TOrvaneMainForm::LoadState() { Tracker->LoadState(); }
@@ -296,7 +299,8 @@ void TOrvaneMainForm::LiveAccounting() { Live->Run(LiveConnections(Tracker->Conn
 
 void TOrvaneMainForm::SetTrayIcon(int icon) {
     Tray.SetIcon(icon);
-    if (icon == TrayIconError && !Tracker->ErrorHint().isEmpty()) Tray.SetHint(Tracker->ErrorHint());
+    if (icon == TrayIconError && !Tracker->ErrorHint().isEmpty())
+        Tray.SetHint(Tracker->ErrorHint());
 }
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }

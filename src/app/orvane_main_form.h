@@ -100,7 +100,6 @@ class TOrvaneMainForm : public QMainWindow, public TPollHost {
     TPriceRules& Prices() { return *PriceRules; }
 
   private:
-
     void ApplyLanguageIndex(int index);
 
     std::unique_ptr<TApplicationContext> AppContext;

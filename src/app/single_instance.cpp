@@ -107,8 +107,9 @@ bool TSingleInstance::SendQuitAndWait() {
 
 TSingleInstance::TListenResult TSingleInstance::Listen() {
     if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::Failed;
-    const QString lockName = Name.contains(u'/') ? QString(Name + QStringLiteral(".lock"))
-                                                 : QString(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
+    const QString lockName =
+        Name.contains(u'/') ? QString(Name + QStringLiteral(".lock"))
+                            : QString(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
     QLockFile lock(lockName);
     // A lock that cannot be had (a folder we may not write) leaves the race
     // open but must not keep the program from starting.

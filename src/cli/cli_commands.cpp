@@ -42,9 +42,10 @@ const QList<TCliCommand>& CliCommands() {
         {QStringLiteral("cost"),
          QStringLiteral("--entry NAME --kind 0..4 --start \"YYYY-MM-DD HH:MM:SS\" "
                         "(--seconds N | --bytes N) [--rules FILE]"),
-         QStringLiteral("Prints the cost of a new span of time (kinds 0 telephone, 1 connection)\n"
-                        "or of traffic (2 sent, 3 received, 4 total) under the stored price rules,\n"
-                        "or under the rule strings in FILE, one a line."),
+         QStringLiteral(
+             "Prints the cost of a new span of time (kinds 0 telephone, 1 connection)\n"
+             "or of traffic (2 sent, 3 received, 4 total) under the stored price rules,\n"
+             "or under the rule strings in FILE, one a line."),
          CostCommand},
         {QStringLiteral("totals"), QStringLiteral("[--month YYYY-MM] [--json]"),
          QStringLiteral("Prints the month's telephone and connection time, bytes and costs from\n"

@@ -211,10 +211,14 @@ TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool)
     : File(file), Pool(pool ? pool : &OwnPool) {
     // Taken with the same locale the date reader was just built for.
     const QString time = LongTimeFormat();
-    if (time == QLatin1String("HH:mm:ss")) TimeForm = TTimeForm::H24Padded;
-    else if (time == QLatin1String("H:mm:ss")) TimeForm = TTimeForm::H24;
-    else if (time == QLatin1String("hh:mm:ss AP")) TimeForm = TTimeForm::H12Padded;
-    else if (time == QLatin1String("h:mm:ss AP")) TimeForm = TTimeForm::H12;
+    if (time == QLatin1String("HH:mm:ss"))
+        TimeForm = TTimeForm::H24Padded;
+    else if (time == QLatin1String("H:mm:ss"))
+        TimeForm = TTimeForm::H24;
+    else if (time == QLatin1String("hh:mm:ss AP"))
+        TimeForm = TTimeForm::H12Padded;
+    else if (time == QLatin1String("h:mm:ss AP"))
+        TimeForm = TTimeForm::H12;
     if (TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) {
         const QLocale locale = FormatLocale();
         Am = locale.amText().toUpper().toUtf8();
@@ -253,8 +257,8 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     for (;;) {
         const char* begin = Buffer.data() + Pos;
         const qsizetype rest = Size - Pos;
-        const char* lf = rest > 0 ? static_cast<const char*>(std::memchr(begin, '\n', size_t(rest)))
-                                  : nullptr;
+        const char* lf =
+            rest > 0 ? static_cast<const char*>(std::memchr(begin, '\n', size_t(rest))) : nullptr;
         if (!lf && !AtEnd) {
             Fill();
             continue;
@@ -302,8 +306,10 @@ bool TLogFileReader::ReadTime(QByteArrayView text, int* ms) const {
         const qsizetype blank = text.lastIndexOf(' ');
         if (blank <= 0) return false;
         const QByteArrayView marker = text.sliced(blank + 1);
-        if (marker == QByteArrayView(Pm)) pm = true;
-        else if (marker != QByteArrayView(Am)) return false;
+        if (marker == QByteArrayView(Pm))
+            pm = true;
+        else if (marker != QByteArrayView(Am))
+            return false;
         text = text.first(blank);
     }
     const auto digit = [&](qsizetype i) { return unsigned(uchar(text[i])) - unsigned('0'); };
@@ -394,7 +400,8 @@ qint64 ReadLogBytes(QByteArrayView text) {
     // only a damaged line holds, reads as its size.
     (void)big;
     (void)negative;  // the digits' value is the size either way
-    if (sum > uint64_t(std::numeric_limits<qint64>::max())) return std::numeric_limits<qint64>::max();
+    if (sum > uint64_t(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
     return qint64(sum);
 }
 
@@ -477,7 +484,7 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
 namespace {
 // A device that holds nothing: gives a reader its date reader and texts for one line.
 class TNoFile : public QIODevice {
-protected:
+  protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char*, qint64) override { return -1; }
 };

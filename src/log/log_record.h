@@ -19,7 +19,7 @@ inline constexpr char UnknownName[] = "Unknow";
 // Hands out one shared QString per distinct text, so the names that repeat over
 // thousands of records are kept once (implicit sharing does the rest).
 class TLogTextPool {
-public:
+  public:
     // slot: which kind of text (user, entry, ...); the last text of each kind is
     // tried first, since it often repeats on the next line.
     QString Text(QByteArrayView utf8, int slot = 0);
@@ -28,7 +28,7 @@ public:
 
     static constexpr int SlotCount = 4;
 
-private:
+  private:
     struct TEntry {
         size_t Hash = 0;
         QByteArray Key;
@@ -45,7 +45,7 @@ private:
 // each line trimmed of blanks and control characters. Holds the date reader and
 // the text pool the records of one load share.
 class TLogFileReader {
-public:
+  public:
     // pool: shared texts for the records (not owned); a private pool when none.
     explicit TLogFileReader(QIODevice& file, TLogTextPool* pool = nullptr);
     TLogFileReader(const TLogFileReader&) = delete;
@@ -61,7 +61,7 @@ public:
     // for the common time forms the date is read once per day and the time here.
     bool ReadDateTime(QByteArrayView text, TDateTime* value);
 
-private:
+  private:
     enum class TTimeForm { None, H24, H24Padded, H12, H12Padded };
     bool Fill();
     bool ReadFull(QByteArrayView text, TDateTime* value) const;
@@ -85,7 +85,7 @@ private:
 };
 
 class TLogRecord {
-public:
+  public:
     QString UserName;
     QString ConnName;
     TDateTime Start = 0;

@@ -12,7 +12,7 @@ namespace orvane {
 class TOptions;
 
 class TZuLog {
-public:
+  public:
     // Nothing is read. options: RemoveOlder, RemoveAfterDays and Backup (not owned;
     // their defaults when none).
     explicit TZuLog(const QString& fileName, const TOptions* options = nullptr);
@@ -64,10 +64,10 @@ public:
     // The header line of a new log file.
     static QString NewHeader();
     // The backups beside the log file.
-    QString BackupFileName() const;        // orvane.bak
-    QString OlderBackupFileName() const;   // orvane.bk$
+    QString BackupFileName() const;       // orvane.bak
+    QString OlderBackupFileName() const;  // orvane.bk$
 
-private:
+  private:
     void FreeRecords();
 
     QList<TLogRecord*> RecordList;

@@ -97,7 +97,7 @@ struct TLive {
 
 }  // namespace
 
-const TTimelineLink* TTimelineSnapshot::Find(TLinkHandle handle) const {
+const TTimelineLink* TTimelineSnapshot::Find(TLinkHandle handle) const& {
     for (const TTimelineLink& l : Links)
         if (l.Entry.Handle == handle) return &l;
     return nullptr;

@@ -60,7 +60,9 @@ struct TTimelineLink {
 struct TTimelineSnapshot {
     int EnumError = 0;
     QList<TTimelineLink> Links;  // in the order they appeared
-    const TTimelineLink* Find(TLinkHandle handle) const;
+    const TTimelineLink* Find(TLinkHandle handle) const&;
+    // The answer points into the snapshot: asking a temporary one would dangle.
+    const TTimelineLink* Find(TLinkHandle handle) const&& = delete;
 };
 
 class TLinkTimeline {

@@ -50,7 +50,8 @@ int TScriptedLinkSource::State(TLinkHandle handle, int* state, int* error) {
 int TScriptedLinkSource::HangUp(TLinkHandle handle) {
     HangUpRequests.append(handle);
     const qint64 now = ElapsedMs();
-    if (!Timeline.At(now, HangUps).Find(handle)) return LinkErrNoSuchLink;
+    const TTimelineSnapshot snapshot = Timeline.At(now, HangUps);
+    if (!snapshot.Find(handle)) return LinkErrNoSuchLink;
     HangUps.append({now, handle});
     return LinkOk;
 }

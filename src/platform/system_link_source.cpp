@@ -299,7 +299,7 @@ QString NetlinkKind(int index) {
     for (auto* h = reinterpret_cast<struct nlmsghdr*>(buffer.data()); NLMSG_OK(h, length);
          h = NLMSG_NEXT(h, length)) {
         if (h->nlmsg_type != RTM_NEWLINK) continue;
-        auto* info = static_cast<struct ifinfomsg*>(NLMSG_DATA(h));
+        auto* info = reinterpret_cast<struct ifinfomsg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
         int attrLength = int(IFLA_PAYLOAD(h));
         for (struct rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLength);
              a = RTA_NEXT(a, attrLength)) {

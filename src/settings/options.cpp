@@ -6,16 +6,20 @@ namespace {
 
 const TOptionInfo Infos[OptionCount] = {
 #define ORVANE_OPTION_INFO(kind, name, section, def) \
-    {#name, section, TOptionKind::kind, QVariant::fromValue(detail::OptionType<TOptionKind::kind>::T(def))},
+    {#name, section, TOptionKind::kind,              \
+     QVariant::fromValue(detail::OptionType<TOptionKind::kind>::T(def))},
     ORVANE_OPTIONS(ORVANE_OPTION_INFO)
 #undef ORVANE_OPTION_INFO
 };
 
 QVariant Converted(TOptionKind kind, const QVariant& value) {
     switch (kind) {
-        case TOptionKind::Bool: return QVariant(value.toBool());
-        case TOptionKind::Int: return QVariant(int32_t(value.toInt()));
-        case TOptionKind::Text: return QVariant(value.toString());
+        case TOptionKind::Bool:
+            return QVariant(value.toBool());
+        case TOptionKind::Int:
+            return QVariant(int32_t(value.toInt()));
+        case TOptionKind::Text:
+            return QVariant(value.toString());
     }
     return value;
 }

@@ -9,10 +9,10 @@
 namespace orvane {
 
 class TClock {
-public:
+  public:
     virtual ~TClock() = default;
-    virtual TDateTime Now() const;         // local date-time
-    virtual qint64 MonotonicMs() const;    // never goes back, no wrap-around
+    virtual TDateTime Now() const;       // local date-time
+    virtual qint64 MonotonicMs() const;  // never goes back, no wrap-around
     TDateTime Date() const { return DayStart(Now()); }
     double Time() const { return TimeOfDay(Now()); }
 };
@@ -24,7 +24,7 @@ TClock* SetClock(TClock* clock);
 
 // A clock that moves only when told; starts at the given moment.
 class TManualClock : public TClock {
-public:
+  public:
     explicit TManualClock(TDateTime start = 0, qint64 monotonicStart = 1000000)
         : NowValue(start), Monotonic(monotonicStart) {}
     TDateTime Now() const override { return NowValue; }
@@ -36,7 +36,7 @@ public:
     }
     void AdvanceSeconds(double s) { AdvanceMs(qint64(s * 1000.0)); }
 
-private:
+  private:
     TDateTime NowValue;
     qint64 Monotonic;
 };

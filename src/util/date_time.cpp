@@ -448,7 +448,7 @@ std::optional<TWallTime> WidenYear(std::optional<TWallTime> w) {
 // with weekday names, milliseconds or native digits outside the BMP are left
 // to the full reader.
 class TPatternReader {
-public:
+  public:
     TPatternReader(const TFormats& formats, int currentYear);
     bool ReadMended(QStringView text, TDateTime* value) const {
         return Mended && Read(Date, false, text, value);
@@ -457,7 +457,7 @@ public:
         return Old && Read(OldDate, true, text, value);
     }
 
-private:
+  private:
     struct TStep {
         TField Field;
         int MinDigits;

@@ -67,14 +67,14 @@ namespace orvane {
 // parsed directly; any other text goes through TextToDateTime. Built for the
 // locale in force when it is made.
 class TDateTimeReader {
-public:
+  public:
     TDateTimeReader();
     ~TDateTimeReader();
     TDateTimeReader(const TDateTimeReader&) = delete;
     TDateTimeReader& operator=(const TDateTimeReader&) = delete;
     bool Read(QStringView text, TDateTime* value) const;
 
-private:
+  private:
     struct TPattern;
     TPattern* Pattern;
 };

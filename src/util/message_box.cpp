@@ -20,10 +20,13 @@ int ShowMessageBox(QObject* owner, const QString& caption, const QString& text, 
     std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(plain));
     // Nobody saw the question, so nothing is agreed to: the box's safe answer.
     switch (flags & 0xF) {
-        case MbYesNo: return IdNo;
+        case MbYesNo:
+            return IdNo;
         case MbYesNoCancel:
-        case MbOkCancel: return IdCancel;
-        default: return IdOk;
+        case MbOkCancel:
+            return IdCancel;
+        default:
+            return IdOk;
     }
 }
 

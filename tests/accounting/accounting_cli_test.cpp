@@ -28,9 +28,9 @@ class AccountingCli : public ::testing::Test {
     }
 
     TRun Run(const QStringList& args) const {
-        return RunProgram(QStringLiteral(ORVANECTL_PATH), args,
-                          {{QStringLiteral("ORVANE_HOME"), Home},
-                           {QStringLiteral("XDG_CONFIG_HOME"), Config}});
+        return RunProgram(
+            QStringLiteral(ORVANECTL_PATH), args,
+            {{QStringLiteral("ORVANE_HOME"), Home}, {QStringLiteral("XDG_CONFIG_HOME"), Config}});
     }
 
     void StoreRules(const TPriceRules& rules) const {
@@ -240,7 +240,8 @@ TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
 
 TEST_F(AccountingCli, ALogThatCannotBeReadFailsInsteadOfPrintingZeros) {
     // A file whose every read fails: the process's own memory map read from offset 0.
-    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), Home + QStringLiteral("/orvane.txt")));
+    ASSERT_TRUE(
+        QFile::link(QStringLiteral("/proc/self/mem"), Home + QStringLiteral("/orvane.txt")));
     for (const QStringList& args :
          {QStringList{QStringLiteral("totals")},
           QStringList{QStringLiteral("cost"), QStringLiteral("--entry"), QStringLiteral("P"),

@@ -54,7 +54,6 @@ TPriceRule* Transparent(TPriceRule* r) {
     return r;
 }
 
-
 const QString Entry = QStringLiteral("Office");
 
 // A log in a temporary folder, never written.

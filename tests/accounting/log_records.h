@@ -7,9 +7,8 @@
 
 namespace orvane::test {
 
-inline void AddRecord(TZuLog& log, const QString& conn, TDateTime start, int32_t phone,
-                      int32_t ras, qint64 tx = 0, qint64 rx = 0,
-                      const QString& user = QStringLiteral("alice")) {
+inline void AddRecord(TZuLog& log, const QString& conn, TDateTime start, int32_t phone, int32_t ras,
+                      qint64 tx = 0, qint64 rx = 0, const QString& user = QStringLiteral("alice")) {
     auto* r = new TLogRecord;
     r->UserName = user;
     r->ConnName = conn;

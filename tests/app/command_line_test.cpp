@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every argument is read even after a /?, and each /? shows the box once more.
         TArgsCase{"HelpWithLog", {"/?", "/L"}, false, true, false, 1},
         TArgsCase{"HelpTwice", {"/?", "-?extra"}, false, false, false, 2}),
-    [](const testing::TestParamInfo<TArgsCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TArgsCase>& p) { return std::string(p.param.Name); });
 
 TEST(CommandLineText, KeyListLinesEndInCarriageReturns) {
     EXPECT_EQ(KeyListText(), QStringLiteral("Orvane command line keys:\r"

@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/application_context.h"
 #include "accounting/price_rule.h"
+#include "app/application_context.h"
 #include "app/orvane_main_form.h"
-#include "util/message_lookup.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "util/diagnostic_log.h"
+#include "util/message_lookup.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -145,7 +145,8 @@ TEST_F(MainForm, FirstTickLoadsThePriceRulesAndTheIdleTrayShowsDisconnected) {
         rule.Name = QStringLiteral("Day rate");
         rule.Prefix = QStringLiteral("EUR");
         store.WriteText(QStringLiteral("Options"), QStringLiteral("Price0"), rule.WriteToString());
-        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"), QStringLiteral("0000damaged!"));
+        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"),
+                        QStringLiteral("0000damaged!"));
         store.Sync();
     }
     TOrvaneMainForm form;

@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, PollLoopFailure,
     testing::Values(TFailCase{"PollConnections", 1}, TFailCase{"EnableDisconnectItem", 2},
                     TFailCase{"UpdateInfoPanelVisibility", 3}, TFailCase{"SaveState", 5}),
-    [](const testing::TestParamInfo<TFailCase>& info) { return std::string(info.param.Call); });
+    [](const testing::TestParamInfo<TFailCase>& p) { return std::string(p.param.Call); });
 
 TEST_F(PollLoop, FailedTickStopsTheRunningTimer) {
     Options.SetQuickPolling(true);
@@ -271,8 +271,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Midnight,
                          testing::Values(TMidnightCase{"DropWithConnections", true, 3, true},
                                          TMidnightCase{"NoConnections", true, 0, false},
                                          TMidnightCase{"DropMidnightOff", false, 1, false}),
-                         [](const testing::TestParamInfo<TMidnightCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TMidnightCase>& p) {
+                             return std::string(p.param.Name);
                          });
 
 TEST_F(PollLoop, ClockPutBackWithinTheDayIsNoMidnight) {
@@ -330,8 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reminder,
                                          TReminderCase{"PeriodZeroNever", true, 0, {}},
                                          TReminderCase{"RemindEachOff", false, 10, {}},
                                          TReminderCase{"LongerThanTheCall", true, 30, {}}),
-                         [](const testing::TestParamInfo<TReminderCase>& info) {
-                             return std::string(info.param.Name);
+                         [](const testing::TestParamInfo<TReminderCase>& p) {
+                             return std::string(p.param.Name);
                          });
 
 TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {

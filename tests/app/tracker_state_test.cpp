@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TEndedCase{"Connected", 20, false, {SndDisconnect}},
                     TEndedCase{"StillDialling", 3, false, {}},
                     TEndedCase{"BesideAnotherLink", 20, true, {SndDisconnect}}),
-    [](const testing::TestParamInfo<TEndedCase>& info) { return std::string(info.param.Name); });
+    [](const testing::TestParamInfo<TEndedCase>& p) { return std::string(p.param.Name); });
 
 QList<TSavedConnection> TwoEntries() {
     TSavedConnection a;

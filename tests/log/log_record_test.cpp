@@ -1,8 +1,9 @@
+#include "log/log_record.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
 
-#include "log/log_record.h"
 #include "test_support.h"
 #include "util/numbers.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 // Every test here reads and writes with day.month.year dates and 24-hour times.
 class LogRecordTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Old = FormatLocale();
         SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
@@ -45,19 +46,23 @@ TLogRecord Sample() {
 TEST_F(LogRecordTest, NewRecordIsEmptyAndInvalid) {
     const TLogRecord r;
     EXPECT_FALSE(r.Valid);
-    EXPECT_TRUE(r.UserName.isEmpty() && r.ConnName.isEmpty() && r.DevType.isEmpty() && r.DevName.isEmpty());
+    EXPECT_TRUE(r.UserName.isEmpty() && r.ConnName.isEmpty() && r.DevType.isEmpty() &&
+                r.DevName.isEmpty());
     EXPECT_EQ(r.Start, 0);
     EXPECT_EQ(r.PhoneSeconds + r.RasSeconds + r.TxBytes + r.RxBytes, 0);
 }
 
 TEST_F(LogRecordTest, FormatLineOfTheWorkedExample) {
     TLogRecord r = Sample();
-    EXPECT_EQ(r.FormatLine(),
-              QStringLiteral("anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem"));
+    EXPECT_EQ(
+        r.FormatLine(),
+        QStringLiteral(
+            "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem"));
     r.Start = EncodeDateTime(2026, 12, 21);  // midnight: the date alone
     r.PhoneSeconds = -1;                     // written as its unsigned 32-bit value
     EXPECT_EQ(r.FormatLine(),
-              QStringLiteral("anna,Provider,21.12.2026,4294967295,1245,254321,1830455,modem,Standard Modem"));
+              QStringLiteral(
+                  "anna,Provider,21.12.2026,4294967295,1245,254321,1830455,modem,Standard Modem"));
     r.Valid = false;
     EXPECT_EQ(r.FormatLine(), QStringLiteral("anna"));
 }
@@ -95,39 +100,43 @@ struct TLineCase {
 
 TEST_F(LogRecordTest, ReadLineTable) {
     const TLineCase cases[] = {
-        {"worked example", "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem",
-         false, true, "anna", "Provider", 1260, 1245, 254321, 1830455, "modem", "Standard Modem"},
+        {"worked example",
+         "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem", false,
+         true, "anna", "Provider", 1260, 1245, 254321, 1830455, "modem", "Standard Modem"},
         {"header line, no comma", "[=Created 21.12.2026 10:05:03=]", false, false,
          "[=Created 21.12.2026 10:05:03=]", "Unknow", 0, 0, 0, 0, "", ""},
-        {"leading comma shifts the fields", ",Provider,21.12.2026 10:05:03,1260,1245,1,2,modem,M", false,
-         false, "Provider", "21.12.2026 10:05:03", 0, 0, 0, 0, "", ""},
-        {"empty fields do not count", "anna,,Provider,,21.12.2026,5,,6", false, true, "anna", "Provider", 5,
-         6, 0, 0, "", ""},
-        {"device name with a comma", "anna,P,21.12.2026,1,2,3,4,modem,Modem, 2nd port", false, true, "anna",
-         "P", 1, 2, 3, 4, "modem", "Modem"},
-        {"three fields only", "anna,Provider,21.12.2026 10:05:03", false, true, "anna", "Provider", 0, 0, 0,
-         0, "", ""},
-        {"negative fields", "anna,P,21.12.2026,-5,-7,-500,-1", false, true, "anna", "P", -5, -7, 500, 1, "",
-         ""},
-        {"seconds wrap, byte counts do not", "anna,P,21.12.2026,4294967295,4294967291,4294967295,3000000000",
-         false, true, "anna", "P", -1, -5, 4294967295LL, 3000000000LL, "", ""},
-        {"byte counts past 4 GiB", "anna,P,21.12.2026,1,1,4294967296,123456789012", false, true, "anna", "P",
-         1, 1, 4294967296LL, 123456789012LL, "", ""},
-        {"unreadable numbers read 0", "anna,P,21.12.2026,12a,1.5, 42 ,x", false, true, "anna", "P", 0, 0, 42,
-         0, "", ""},
-        {"blank names become Unknow", "  , \t,anna", false, false, "Unknow", "anna", 0, 0, 0, 0, "", ""},
-        {"names trimmed, devices as they are", " anna ,  Provider ,21.12.2026,1,1,1,1, modem , dev", false,
-         true, "anna", "Provider", 1, 1, 1, 1, " modem ", " dev"},
-        {"unreadable start", "anna,Provider,yesterday,1,1,1,1,m,d", false, false, "anna", "Provider", 0, 0, 0,
-         0, "", ""},
-        {"non-ASCII names", "J\xc3\xbcrgen,\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb2,21.12.2026,1,2,3,4,modem,d", false,
-         true, "J\xc3\xbcrgen", "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb2", 1, 2, 3, 4, "modem", "d"},
-        {"old layout", "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,xx,modem,Standard", true, true,
-         "anna", "Provider", 1260, 1260, 0, 0, "modem", "Standard"},
-        {"old layout over two days", "anna,P,20.12.2026 23:00:00,22.12.2026 01:00:01,x,modem,S", true, true,
-         "anna", "P", 93601, 93601, 0, 0, "modem", "S"},
-        {"old layout, unreadable end", "anna,P,21.12.2026 10:00:00,later,xx,modem,S", true, false, "anna", "P",
+        {"leading comma shifts the fields", ",Provider,21.12.2026 10:05:03,1260,1245,1,2,modem,M",
+         false, false, "Provider", "21.12.2026 10:05:03", 0, 0, 0, 0, "", ""},
+        {"empty fields do not count", "anna,,Provider,,21.12.2026,5,,6", false, true, "anna",
+         "Provider", 5, 6, 0, 0, "", ""},
+        {"device name with a comma", "anna,P,21.12.2026,1,2,3,4,modem,Modem, 2nd port", false, true,
+         "anna", "P", 1, 2, 3, 4, "modem", "Modem"},
+        {"three fields only", "anna,Provider,21.12.2026 10:05:03", false, true, "anna", "Provider",
          0, 0, 0, 0, "", ""},
+        {"negative fields", "anna,P,21.12.2026,-5,-7,-500,-1", false, true, "anna", "P", -5, -7,
+         500, 1, "", ""},
+        {"seconds wrap, byte counts do not",
+         "anna,P,21.12.2026,4294967295,4294967291,4294967295,3000000000", false, true, "anna", "P",
+         -1, -5, 4294967295LL, 3000000000LL, "", ""},
+        {"byte counts past 4 GiB", "anna,P,21.12.2026,1,1,4294967296,123456789012", false, true,
+         "anna", "P", 1, 1, 4294967296LL, 123456789012LL, "", ""},
+        {"unreadable numbers read 0", "anna,P,21.12.2026,12a,1.5, 42 ,x", false, true, "anna", "P",
+         0, 0, 42, 0, "", ""},
+        {"blank names become Unknow", "  , \t,anna", false, false, "Unknow", "anna", 0, 0, 0, 0, "",
+         ""},
+        {"names trimmed, devices as they are", " anna ,  Provider ,21.12.2026,1,1,1,1, modem , dev",
+         false, true, "anna", "Provider", 1, 1, 1, 1, " modem ", " dev"},
+        {"unreadable start", "anna,Provider,yesterday,1,1,1,1,m,d", false, false, "anna",
+         "Provider", 0, 0, 0, 0, "", ""},
+        {"non-ASCII names",
+         "J\xc3\xbcrgen,\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb2,21.12.2026,1,2,3,4,modem,d", false, true,
+         "J\xc3\xbcrgen", "\xd0\x9f\xd1\x80\xd0\xbe\xd0\xb2", 1, 2, 3, 4, "modem", "d"},
+        {"old layout", "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,xx,modem,Standard",
+         true, true, "anna", "Provider", 1260, 1260, 0, 0, "modem", "Standard"},
+        {"old layout over two days", "anna,P,20.12.2026 23:00:00,22.12.2026 01:00:01,x,modem,S",
+         true, true, "anna", "P", 93601, 93601, 0, 0, "modem", "S"},
+        {"old layout, unreadable end", "anna,P,21.12.2026 10:00:00,later,xx,modem,S", true, false,
+         "anna", "P", 0, 0, 0, 0, "", ""},
     };
     for (const TLineCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -163,7 +172,9 @@ TEST_F(LogRecordTest, EarlyDaysMoveForward2000Days) {
 }
 
 TEST_F(LogRecordTest, NamesThatAreNotUtf8KeepTheirBytes) {
-    QByteArray bytes("J\xfcrgen,Provider,21.12.2026,1,1,1,1,modem,M\xf6" "dem");
+    QByteArray bytes(
+        "J\xfcrgen,Provider,21.12.2026,1,1,1,1,modem,M\xf6"
+        "dem");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TLogFileReader reader(buffer);
@@ -175,9 +186,10 @@ TEST_F(LogRecordTest, NamesThatAreNotUtf8KeepTheirBytes) {
 }
 
 TEST_F(LogRecordTest, SecondsReadLikeTheNumberUtilities) {
-    for (const char* text : {"0", "17", "-5", "5-3", "-", "--7", "2147483648", "4294967295", "4294967296",
-                             "99999999999", "-99999999999", "123456789012345678901234", " 12 ", "", "1 2",
-                             "+4", "0x10", "\xc3\xa4"}) {
+    for (const char* text :
+         {"0", "17", "-5", "5-3", "-", "--7", "2147483648", "4294967295", "4294967296",
+          "99999999999", "-99999999999", "123456789012345678901234", " 12 ", "", "1 2", "+4",
+          "0x10", "\xc3\xa4"}) {
         const QString t = QString::fromUtf8(text);
         EXPECT_EQ(ReadLogSeconds(QByteArray(text)), RadixToInt(t, 10)) << text;
     }
@@ -197,7 +209,8 @@ TEST_F(LogRecordTest, ByteCountsReadWhole) {
         {"12a", 0},
         {"", 0},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(ReadLogBytes(QByteArray(text)), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(ReadLogBytes(QByteArray(text)), value) << text;
     EXPECT_EQ(LogBytesText(4294967296LL), QStringLiteral("4294967296"));
     EXPECT_EQ(LogBytesText(-1), QStringLiteral("4294967295"));
 }
@@ -243,13 +256,14 @@ TEST_F(LogRecordTest, WriteToReportsAFailedWrite) {
 }
 
 TEST_F(LogRecordTest, ReaderSkipsBlankLinesAndTakesEveryLineEnd) {
-    QByteArray bytes("\xEF\xBB\xBF"
-                     "a,b,01.01.2026\r\n"
-                     "   \t\r\n\r\n"
-                     "c,d,02.01.2026\n"
-                     "e,f,03.01.2026\r"
-                     "g,h,04.01.2026\r\n"
-                     "  \x01 ");
+    QByteArray bytes(
+        "\xEF\xBB\xBF"
+        "a,b,01.01.2026\r\n"
+        "   \t\r\n\r\n"
+        "c,d,02.01.2026\n"
+        "e,f,03.01.2026\r"
+        "g,h,04.01.2026\r\n"
+        "  \x01 ");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TLogFileReader reader(buffer);
@@ -278,7 +292,9 @@ TEST_F(LogRecordTest, ReadFromAnEmptyOrUnreadableFile) {
 }
 
 TEST_F(LogRecordTest, RepeatedNamesShareOneText) {
-    QByteArray bytes("anna,Provider,01.01.2026,1,1,1,1,modem,ttyS0\r\nanna,Provider,02.01.2026,1,1,1,1,modem,ttyS0");
+    QByteArray bytes(
+        "anna,Provider,01.01.2026,1,1,1,1,modem,ttyS0\r\nanna,Provider,02.01.2026,1,1,1,1,modem,"
+        "ttyS0");
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     TLogTextPool pool;
@@ -300,15 +316,41 @@ namespace {
 TEST(LogDateReading, AgreesWithTextToDateTime) {
     const QLocale old = FormatLocale();
     const char* const texts[] = {
-        "21.12.2026 10:05:03", "21.12.2026 7:05:03", "21.12.2026 07:05:03", "21.12.2026", "1.2.2026 3:04:05",
-        "21.12.2026  10:05:03", "21.12.2026 10:05", "21.12.2026 24:00:00", "21.12.2026 10:60:00",
-        "21.12.2026 10:05:03 10:05:03", "31.02.2026 10:05:03", "12/21/2026 10:05:03 PM", "12/21/2026 12:00:01 AM",
-        "12/21/2026 0:05:03 AM", "12/21/2026 13:05:03 PM", "12/21/2026 10:05:03 pm", "12/21/2026 10:05:03",
-        "1/2/2026", "1/2/2026 1:02:03 AM", "01/02/2026 01:02:03 AM", "2026-12-21 22:05:03", "2026-12-21",
-        "2026-12-21 22:05:03 PM", "21/12/2026 22:05:03", "21 Dec 2026 22:05:03", "21.12.26 22:05:03", "abc",
-        "10:05:03", " 10:05:03", "x 10:05:03", "2026/12/21 22:05:03", "2026.12.21 22:05:03",
+        "21.12.2026 10:05:03",
+        "21.12.2026 7:05:03",
+        "21.12.2026 07:05:03",
+        "21.12.2026",
+        "1.2.2026 3:04:05",
+        "21.12.2026  10:05:03",
+        "21.12.2026 10:05",
+        "21.12.2026 24:00:00",
+        "21.12.2026 10:60:00",
+        "21.12.2026 10:05:03 10:05:03",
+        "31.02.2026 10:05:03",
+        "12/21/2026 10:05:03 PM",
+        "12/21/2026 12:00:01 AM",
+        "12/21/2026 0:05:03 AM",
+        "12/21/2026 13:05:03 PM",
+        "12/21/2026 10:05:03 pm",
+        "12/21/2026 10:05:03",
+        "1/2/2026",
+        "1/2/2026 1:02:03 AM",
+        "01/02/2026 01:02:03 AM",
+        "2026-12-21 22:05:03",
+        "2026-12-21",
+        "2026-12-21 22:05:03 PM",
+        "21/12/2026 22:05:03",
+        "21 Dec 2026 22:05:03",
+        "21.12.26 22:05:03",
+        "abc",
+        "10:05:03",
+        " 10:05:03",
+        "x 10:05:03",
+        "2026/12/21 22:05:03",
+        "2026.12.21 22:05:03",
     };
-    for (const char* name : {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "sv_SE", "zh_CN", "C"}) {
+    for (const char* name :
+         {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "sv_SE", "zh_CN", "C"}) {
         SetFormatLocale(QLocale(QString::fromLatin1(name)));
         QBuffer none;
         TLogFileReader reader(none);
@@ -325,7 +367,8 @@ TEST(LogDateReading, AgreesWithTextToDateTime) {
             const TDateTime moment = EncodeDateTime(2026, 12, 30, 0, 0, 1) + i * 0.047;
             const QByteArray text = DateTimeToText(moment).toUtf8();
             TDateTime expected = -1, got = -1;
-            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected)) << name << ": " << text.constData();
+            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected))
+                << name << ": " << text.constData();
             EXPECT_TRUE(reader.ReadDateTime(text, &got)) << name << ": " << text.constData();
             EXPECT_EQ(got, expected) << name << ": " << text.constData();
             EXPECT_NEAR(got, moment, OneSecond) << name << ": " << text.constData();

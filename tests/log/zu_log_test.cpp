@@ -1,12 +1,13 @@
+#include "log/zu_log.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
-#include "log/zu_log.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -17,7 +18,8 @@ using namespace orvane::test;
 namespace {
 
 const QByteArray Header = "[=Created 21.12.2026 10:05:03=]";
-const QByteArray LineA = "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem";
+const QByteArray LineA =
+    "anna,Provider,21.12.2026 10:05:03,1260,1245,254321,1830455,modem,Standard Modem";
 const QByteArray LineB = "bert,Provider,22.12.2026 08:00:00,60,50,100,200,modem,Standard Modem";
 const QByteArray LineC = "anna,Other,23.12.2026,10,9,1,2,pppoe,eth0";
 
@@ -28,7 +30,7 @@ QByteArray Lines(std::initializer_list<QByteArray> lines) {
 }
 
 class ZuLogTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         OldLocale = FormatLocale();
         SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
@@ -78,7 +80,8 @@ TEST_F(ZuLogTest, HeaderOnlyFile) {
 }
 
 TEST_F(ZuLogTest, LoadKeepsFileOrderAndSkipsDamagedLines) {
-    WriteFile(Path, Lines({Header, LineA, "not a record", "", "x,y,no date", LineB, "[=Created again=]", LineC}));
+    WriteFile(Path, Lines({Header, LineA, "not a record", "", "x,y,no date", LineB,
+                           "[=Created again=]", LineC}));
     TZuLog log(Path);
     EXPECT_EQ(log.LoadFile(QString()), 3);
     EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
@@ -88,8 +91,10 @@ TEST_F(ZuLogTest, LoadKeepsFileOrderAndSkipsDamagedLines) {
 }
 
 TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
-    WriteFile(Path, Lines({"[Created 21.12.2026 10:05:03]",
-                           "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem"}));
+    WriteFile(
+        Path,
+        Lines({"[Created 21.12.2026 10:05:03]",
+               "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem"}));
     TZuLog log(Path);
     ASSERT_EQ(log.LoadFile(Path), 1);
     EXPECT_TRUE(log.OldFormat());
@@ -99,7 +104,9 @@ TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
 
     EXPECT_EQ(log.Save(), 1);
     EXPECT_FALSE(log.OldFormat());
-    EXPECT_EQ(ReadFile(Path), Lines({Header, "anna,Provider,21.12.2026 10:00:00,1260,1260,0,0,modem,Standard Modem"}));
+    EXPECT_EQ(
+        ReadFile(Path),
+        Lines({Header, "anna,Provider,21.12.2026 10:00:00,1260,1260,0,0,modem,Standard Modem"}));
     TZuLog again(Path);
     EXPECT_EQ(again.LoadFile(Path), 1);
     EXPECT_FALSE(again.OldFormat());
@@ -384,7 +391,8 @@ TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
     EXPECT_EQ(again.LoadFile(Path), 1);
 
     // A folder that cannot exist fails at once, with the same box.
-    const QString blocked = WriteFile(Dir + QStringLiteral("/file"), "x") + QStringLiteral("/orvane.txt");
+    const QString blocked =
+        WriteFile(Dir + QStringLiteral("/file"), "x") + QStringLiteral("/orvane.txt");
     log.SetModified(false);
     EXPECT_EQ(log.Save(blocked), 0);
     ASSERT_EQ(Boxes.Boxes.size(), 2);
@@ -396,13 +404,17 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
         QLocale Writer;
         QLocale Reader;
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English, QLocale::UnitedStates)},
-        {QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::German, QLocale::Germany)},  // ISO dates
+        {QLocale(QLocale::German, QLocale::Germany),
+         QLocale(QLocale::English, QLocale::UnitedStates)},
+        {QLocale(QLocale::Swedish, QLocale::Sweden),
+         QLocale(QLocale::German, QLocale::Germany)},  // ISO dates
         {QLocale(QLocale::Russian, QLocale::Russia), QLocale(QLocale::Japanese, QLocale::Japan)},
-        {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)},  // 12-hour US
+        {QLocale(QLocale::English, QLocale::UnitedStates),
+         QLocale(QLocale::German, QLocale::Germany)},  // 12-hour US
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Writer.name().toStdString() + " read under " + c.Reader.name().toStdString());
+        SCOPED_TRACE(c.Writer.name().toStdString() + " read under " +
+                     c.Reader.name().toStdString());
         SetFormatLocale(c.Writer);
         QStringList written;
         {
@@ -412,7 +424,8 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
                 r->UserName = QStringLiteral("anna");
                 r->ConnName = QStringLiteral("P");
                 // The first at midnight, written as the date alone.
-                r->Start = i == 0 ? EncodeDateTime(2026, 12, 21) : EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3);
+                r->Start = i == 0 ? EncodeDateTime(2026, 12, 21)
+                                  : EncodeDateTime(2026, 12, 21 + i, 13 + i, 5, 3);
                 r->PhoneSeconds = 100 + i;
                 r->Valid = true;
                 log.Add(r);
@@ -437,7 +450,8 @@ TEST_F(ZuLogTest, LargeLogRoundTrip) {
         r->Start = EncodeDateTime(2026, 1, 1) + i * 0.01;
         r->PhoneSeconds = i;
         r->RasSeconds = i / 2;
-        // Counts from 2^31 to 2^32 read back wrapped, as they always did; above that they stay whole.
+        // Counts from 2^31 to 2^32 read back wrapped, as they always did; above that they stay
+        // whole.
         r->TxBytes = i % 2 ? qint64(i) * 1000 : 5'000'000'000LL + i;
         r->RxBytes = qint64(i) * 7001;
         r->DevType = QStringLiteral("modem");
@@ -450,7 +464,8 @@ TEST_F(ZuLogTest, LargeLogRoundTrip) {
     ASSERT_EQ(loaded.LoadFile(Path), 30000);
     const QStringList expected = LinesOf(log);
     const QStringList read = LinesOf(loaded);
-    for (int i = 0; i < 30000; ++i) ASSERT_EQ(read[i].toStdString(), expected[i].toStdString()) << "record " << i;
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_EQ(read[i].toStdString(), expected[i].toStdString()) << "record " << i;
 }
 
 }  // namespace

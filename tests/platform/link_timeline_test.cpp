@@ -94,7 +94,8 @@ TEST(LinkTimeline, StatesAndCountersAtEachMoment) {
                         .arg(l.Rx);
         EXPECT_EQ(seen.join(u' '), r.Links);
     }
-    const TTimelineLink* isp = t.At(0).Find(7);
+    const TTimelineSnapshot start = t.At(0);
+    const TTimelineLink* isp = start.Find(7);
     ASSERT_NE(isp, nullptr);
     EXPECT_EQ(isp->Entry.EntryName, QStringLiteral("My ISP"));
     EXPECT_EQ(isp->Entry.DeviceType, QStringLiteral("modem"));

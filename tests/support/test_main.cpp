@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
     const QByteArray root = temp.path().toLocal8Bit();
     orvane::test::TempRootStorage() = temp.path();
-    for (const char* sub : {"home", "config", "data", "orvane"}) QDir(temp.path()).mkpath(QString::fromLatin1(sub));
+    for (const char* sub : {"home", "config", "data", "orvane"})
+        QDir(temp.path()).mkpath(QString::fromLatin1(sub));
     setenv("HOME", QByteArray(root + "/home").constData(), 1);
     setenv("XDG_CONFIG_HOME", QByteArray(root + "/config").constData(), 1);
     setenv("XDG_DATA_HOME", QByteArray(root + "/data").constData(), 1);

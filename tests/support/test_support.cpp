@@ -16,7 +16,8 @@ QString& TempRootStorage() {
 QString TempRoot() { return TempRootStorage(); }
 
 QString NewTempDir(const QString& hint) {
-    QString dir = TempRoot() + u'/' + hint + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QString dir =
+        TempRoot() + u'/' + hint + u'-' + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QDir().mkpath(dir);
     return dir;
 }

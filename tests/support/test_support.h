@@ -4,8 +4,8 @@
 
 #include <QList>
 #include <QPair>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include "util/message_box.h"
 
@@ -18,7 +18,7 @@ QString TempRoot();
 QString NewTempDir(const QString& hint = QStringLiteral("t"));
 QString WriteFile(const QString& path, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
-QString TestDataDir();  // tests/data in the source tree
+QString TestDataDir();    // tests/data in the source tree
 QString SourceDataDir();  // data/ in the source tree
 
 // A program run to its end: exit code (-1 when it crashed or hung), and what it printed.
@@ -33,13 +33,13 @@ TRun RunProgram(const QString& program, const QStringList& args,
 
 // Records every box shown while it lives and answers with Answer.
 class TMessageBoxRecorder {
-public:
+  public:
     explicit TMessageBoxRecorder(int answer = IdOk);
     ~TMessageBoxRecorder();
     QList<TMessageBoxRequest> Boxes;
     int Answer;
 
-private:
+  private:
     TMessageBoxHandler Previous;
 };
 

@@ -21,7 +21,7 @@ namespace orvane::test {
 
 // Sets TZ (a POSIX rule needs no zone files) and puts back what was there.
 class TTimeZoneScope {
-public:
+  public:
     explicit TTimeZoneScope(const char* zone) {
         const char* old = std::getenv("TZ");
         HadOld = old != nullptr;
@@ -39,13 +39,13 @@ public:
     TTimeZoneScope(const TTimeZoneScope&) = delete;
     TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
 
-private:
+  private:
     bool HadOld = false;
     QByteArray Old;
 };
 
 class TFormatLocaleScope {
-public:
+  public:
     explicit TFormatLocaleScope(const QLocale& locale) : Old(FormatLocale()) {
         SetFormatLocale(locale);
     }
@@ -55,19 +55,19 @@ public:
     TFormatLocaleScope(const TFormatLocaleScope&) = delete;
     TFormatLocaleScope& operator=(const TFormatLocaleScope&) = delete;
 
-private:
+  private:
     QLocale Old;
 };
 
 class TClockScope {
-public:
+  public:
     explicit TClockScope(TDateTime now) : Manual(now), Old(SetClock(&Manual)) {}
     ~TClockScope() { SetClock(Old); }
     TClockScope(const TClockScope&) = delete;
     TClockScope& operator=(const TClockScope&) = delete;
     TManualClock Manual;
 
-private:
+  private:
     TClock* Old;
 };
 

@@ -89,7 +89,8 @@ TEST_F(WidgetMessageBox, CaptionTextIconAndOwner) {
     for (auto [flag, icon] : {std::pair{MbIconError, QMessageBox::Critical},
                               std::pair{MbIconQuestion, QMessageBox::Question},
                               std::pair{MbIconInformation, QMessageBox::Information}}) {
-        ShowAndAct(nullptr, MbOk | flag, [&](QMessageBox* box) { EXPECT_EQ(box->icon(), icon); });
+        ShowAndAct(nullptr, MbOk | flag,
+                   [expected = icon](QMessageBox* box) { EXPECT_EQ(box->icon(), expected); });
     }
 }
 
