@@ -132,6 +132,9 @@ TEST(RealLink, AWatchedLinkIsLoggedWithTheKernelsByteCounts) {
     }
     const QString dev = QStringLiteral("orvt") + tag;
     const QString peer = QStringLiteral("orvp") + tag;
+    // Runs in other checkouts at the same time get links and addresses of their own.
+    const QString net = QStringLiteral("169.254.%1.").arg(1 + getpid() % 250);
+    const QString local = net + u'1', remote = net + u'2';
     IP_OK({QStringLiteral("link"), QStringLiteral("add"), dev, QStringLiteral("type"),
            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), peer,
            QStringLiteral("netns"), guard.Namespace});
@@ -146,15 +149,16 @@ TEST(RealLink, AWatchedLinkIsLoggedWithTheKernelsByteCounts) {
     ASSERT_EQ(peerIpv6.Code, 0) << peerIpv6.Out.toStdString();
     IP_OK({QStringLiteral("link"), QStringLiteral("set"), dev, QStringLiteral("alias"),
            QStringLiteral("E2E Link")});
-    IP_OK({QStringLiteral("addr"), QStringLiteral("add"), QStringLiteral("169.254.77.1/30"),
+    IP_OK({QStringLiteral("addr"), QStringLiteral("add"), local + QStringLiteral("/30"),
            QStringLiteral("dev"), dev});
     IP_OK({QStringLiteral("-n"), guard.Namespace, QStringLiteral("addr"), QStringLiteral("add"),
-           QStringLiteral("169.254.77.2/30"), QStringLiteral("dev"), peer});
+           remote + QStringLiteral("/30"), QStringLiteral("dev"), peer});
     IP_OK({QStringLiteral("-n"), guard.Namespace, QStringLiteral("link"), QStringLiteral("set"),
            peer, QStringLiteral("up")});
 
     TOrvaneProcess orvane(NewTempDir(QStringLiteral("link")));
-    orvane.WriteSettings("QuickPolling=1\nShowSplash=0\nWatchInterfaces=orvt*\n");
+    orvane.WriteSettings(QByteArray("QuickPolling=1\nShowSplash=0\nWatchInterfaces=") +
+                         dev.toUtf8() + "\n");
     ASSERT_TRUE(orvane.Start({}));
     const QString logFile = orvane.Home() + QStringLiteral("/orvane.txt");
     const QString stateFile = orvane.Home() + QStringLiteral("/orvane.sav");
@@ -166,10 +170,10 @@ TEST(RealLink, AWatchedLinkIsLoggedWithTheKernelsByteCounts) {
     EXPECT_EQ(Statistic(dev, "tx_bytes"), 0) << "the link moved bytes before it was seen";
 
     QUdpSocket socket;
-    ASSERT_TRUE(socket.bind(QHostAddress(QStringLiteral("169.254.77.1")), 0));
+    ASSERT_TRUE(socket.bind(QHostAddress(local), 0));
     const QByteArray payload(300, 'o');
     for (int i = 0; i < 8; ++i) {
-        socket.writeDatagram(payload, QHostAddress(QStringLiteral("169.254.77.2")), 9);
+        socket.writeDatagram(payload, QHostAddress(remote), 9);
         QThread::msleep(20);
     }
     // The last values, once the peer's answers (port unreachable) are in.
