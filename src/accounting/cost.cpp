@@ -177,11 +177,9 @@ int32_t TMonthSecondsIndex::Seconds(const QString& entryName, bool telephony, TD
 // ---- Costs -----------------------------------------------------------------
 
 TCostCalculator::TCostCalculator(TPriceRules& rules, const TZuLog* log)
-    : PriceRules(rules), LogFile(log), Index(log), Reminder([] { PlayEventSound(SndReminder); }) {}
+    : PriceRules(rules), LogFile(log), Index(log) {}
 
-void TCostCalculator::SetReminderHook(TReminderHook hook) {
-    Reminder = hook ? std::move(hook) : TReminderHook([] { PlayEventSound(SndReminder); });
-}
+void TCostCalculator::SetReminderHook(TReminderHook hook) { Reminder = std::move(hook); }
 
 int32_t TCostCalculator::MonthSeconds(const QString& entryName, bool telephony,
                                       TDateTime monthStart, TDateTime to) {
@@ -299,7 +297,7 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
                             if (left < ReminderThreshold) {
                                 if (!rule->Reminded) {
                                     rule->Reminded = true;
-                                    Reminder();
+                                    if (Reminder) Reminder();
                                 }
                             } else {
                                 rule->Reminded = false;

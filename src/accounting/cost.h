@@ -72,8 +72,8 @@ class TCostCalculator {
   public:
     TCostCalculator(TPriceRules& rules, const TZuLog* log);
 
-    // Called when the end-of-unit reminder is due; plays the reminder sound
-    // event unless replaced.
+    // Called when the end-of-unit reminder is due: the program plays the
+    // reminder sound event.
     using TReminderHook = std::function<void()>;
     void SetReminderHook(TReminderHook hook);
 

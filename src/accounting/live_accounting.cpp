@@ -6,6 +6,7 @@
 
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
+#include "platform/link_monitor.h"
 #include "settings/options.h"
 #include "util/clock.h"
 #include "util/format.h"
@@ -19,8 +20,7 @@ struct TRanges {
     TDateTime DayFrom, DayTo, MonthFrom, MonthTo;
 };
 
-TRanges RangesNow() {
-    const TDateTime now = Clock().Now();
+TRanges RangesAt(TDateTime now) {
     const TDateTime today = DayStart(now);
     return {today, today + DayEndFraction, MonthStart(now), MonthEnd(now)};
 }
@@ -36,8 +36,16 @@ int GraphLevel(double speed, double scale) {
 }  // namespace
 
 TLiveAccounting::TLiveAccounting(TCostCalculator& costs, const TPriceRules& rules,
-                                 const TOptions& options, TInfoPanelSink* panel, TTraySink* tray)
-    : Costs(costs), Rules(rules), Options(options), Panel(panel), Tray(tray) {}
+                                 const TOptions& options, const TClock& clock,
+                                 const TMessageLookup& messages, TInfoPanelSink* panel,
+                                 TTraySink* tray)
+    : Costs(costs),
+      Rules(rules),
+      Options(options),
+      ClockRef(clock),
+      Messages(messages),
+      Panel(panel),
+      Tray(tray) {}
 
 QString TLiveAccounting::TimeCell(bool time, bool cost, bool monthTime, bool monthCost, int kind,
                                   int32_t seconds, double sessionCost, int32_t monthSeconds,
@@ -79,13 +87,12 @@ QString TLiveAccounting::TrafficCell(int kind, double bytes, double cost, double
     return cell;
 }
 
-void TLiveAccounting::FillPhoneFigures(const TLiveConnection& c, TAccountingCache& cache) {
+void TLiveAccounting::FillPhoneFigures(const QString& e, const QString& u,
+                                       TAccountingCache& cache) {
     const bool need = cache.DayPhoneSeconds == -1 || cache.DayPhoneCost == -1.0 ||
                       cache.MonthPhoneSeconds == -1 || cache.MonthPhoneCost == -1.0;
     if (!need) return;
-    const TRanges r = RangesNow();
-    const QString& e = c.EntryName;
-    const QString& u = c.UserName;
+    const TRanges r = RangesAt(ClockRef.Now());
     if (cache.DayPhoneSeconds == -1)
         cache.DayPhoneSeconds = Costs.LoggedSeconds(e, u, true, r.DayFrom, r.DayTo);
     if (cache.DayPhoneCost == -1.0)
@@ -96,10 +103,8 @@ void TLiveAccounting::FillPhoneFigures(const TLiveConnection& c, TAccountingCach
         cache.MonthPhoneCost = Costs.LoggedCost(e, u, PkPhoneTime, r.MonthFrom, r.MonthTo);
 }
 
-void TLiveAccounting::FillRasFigures(const TLiveConnection& c, TAccountingCache& cache) {
-    const TRanges r = RangesNow();
-    const QString& e = c.EntryName;
-    const QString& u = c.UserName;
+void TLiveAccounting::FillRasFigures(const QString& e, const QString& u, TAccountingCache& cache) {
+    const TRanges r = RangesAt(ClockRef.Now());
     auto seconds = [&](int32_t& v, TDateTime from, TDateTime to) {
         if (v == -1) v = Costs.LoggedSeconds(e, u, false, from, to);
     };
@@ -123,14 +128,22 @@ void TLiveAccounting::FillRasFigures(const TLiveConnection& c, TAccountingCache&
     cost(cache.MonthRxCost, PkRxTraffic, r.MonthFrom, r.MonthTo);
 }
 
-void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
+void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
     LastFigures.clear();
+    // A call that ended, or was split into two, takes its figures with it.
+    for (auto it = Caches.begin(); it != Caches.end();) {
+        const quint64 id = it->first;
+        const bool listed =
+            std::any_of(connections.begin(), connections.end(),
+                        [id](const TConnectionFields* c) { return c->CallId == id; });
+        it = listed ? std::next(it) : Caches.erase(it);
+    }
     const int n = int(connections.size());
     if (Panel) Panel->SetRowCount(n);
     if (n == 0) {
         if (Tray && Tray->CurrentIcon() != TrayIconDisconnected) {
             Tray->SetIcon(TrayIconDisconnected);
-            Tray->SetHint(Message(QStringLiteral("MsgDisconnected")));
+            Tray->SetHint(Messages.Message(QStringLiteral("MsgDisconnected")));
         }
         return;
     }
@@ -139,50 +152,50 @@ void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
     QString hint;
     int connected = 0;
     for (int row = 0; row < n; ++row) {
-        const TLiveConnection& c = connections[row];
-        TAccountingCache ownCache;
-        TAccountingCache& cache = c.Cache ? *c.Cache : ownCache;
+        const TConnectionFields& c = *connections[row];
+        const QString entry = c.RasConn.EntryName.trimmed();
+        TAccountingCache& cache = Caches[c.CallId];
         TLiveFigures f;
 
-        FillPhoneFigures(c, cache);
-        f.PhoneSeconds = c.PhoneSeconds;
+        FillPhoneFigures(entry, c.UserName, cache);
+        f.PhoneSeconds = c.SessionPhoneSeconds();
         f.PhoneCost =
-            Costs.TimeCost(c.EntryName, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
+            Costs.TimeCost(entry, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
 
         QString cells[6];
-        if (o.IpConnName()) cells[0] = c.EntryName;
+        if (o.IpConnName()) cells[0] = entry;
         cells[1] = TimeCell(o.IpPhoneTime(), o.IpPhoneCost(), o.IpPhoneMonthTime(),
                             o.IpPhoneMonthCost(), PkPhoneTime, f.PhoneSeconds, f.PhoneCost,
                             cache.MonthPhoneSeconds, cache.MonthPhoneCost);
 
-        if (c.Connected) {
+        const double txRate = double(c.TxRate), rxRate = double(c.RxRate);
+        if (c.Connected()) {
             ++connected;
-            FillRasFigures(c, cache);
-            f.RasSeconds = c.RasSeconds;
+            FillRasFigures(entry, c.UserName, cache);
+            f.RasSeconds = c.SessionRasSeconds();
             f.RasStart =
                 c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
-            f.RasCost =
-                Costs.TimeCost(c.EntryName, PkRasTime, f.RasSeconds, f.RasStart, true, false);
+            f.RasCost = Costs.TimeCost(entry, PkRasTime, f.RasSeconds, f.RasStart, true, false);
             cells[2] = TimeCell(o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
                                 o.IpConnMonthCost(), PkRasTime, f.RasSeconds, f.RasCost,
                                 cache.MonthRasSeconds, cache.MonthRasCost);
-            f.TxBytes = double(c.TxBytes);
-            f.RxBytes = double(c.RxBytes);
+            f.TxBytes = double(c.SessionTxBytes());
+            f.RxBytes = double(c.SessionRxBytes());
             f.TotalBytes = f.TxBytes + f.RxBytes;
-            f.TxCost = Costs.TrafficCost(c.EntryName, PkTxTraffic, f.TxBytes, f.RasStart);
-            f.RxCost = Costs.TrafficCost(c.EntryName, PkRxTraffic, f.RxBytes, f.RasStart);
-            f.TotalCost = Costs.TrafficCost(c.EntryName, PkTotalTraffic, f.TotalBytes, f.RasStart);
+            f.TxCost = Costs.TrafficCost(entry, PkTxTraffic, f.TxBytes, f.RasStart);
+            f.RxCost = Costs.TrafficCost(entry, PkRxTraffic, f.RxBytes, f.RasStart);
+            f.TotalCost = Costs.TrafficCost(entry, PkTotalTraffic, f.TotalBytes, f.RasStart);
             f.DayTrafficBytes = cache.DayTxBytes + cache.DayRxBytes;
             f.MonthTrafficBytes = cache.MonthTxBytes + cache.MonthRxBytes;
             f.DayTrafficCost = cache.DayTxCost + cache.DayRxCost;
             f.MonthTrafficCost = cache.MonthTxCost + cache.MonthRxCost;
-            if (o.IpTrafficTx()) cells[3] = TrafficCell(PkTxTraffic, f.TxBytes, f.TxCost, c.TxRate);
-            if (o.IpTrafficRx()) cells[4] = TrafficCell(PkRxTraffic, f.RxBytes, f.RxCost, c.RxRate);
+            if (o.IpTrafficTx()) cells[3] = TrafficCell(PkTxTraffic, f.TxBytes, f.TxCost, txRate);
+            if (o.IpTrafficRx()) cells[4] = TrafficCell(PkRxTraffic, f.RxBytes, f.RxCost, rxRate);
             if (o.IpTrafficTot())
-                cells[5] =
-                    TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, c.TxRate + c.RxRate);
+                cells[5] = TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, txRate + rxRate);
         } else {
-            cells[2] = c.StateName.isEmpty() ? QStringLiteral("Dialing") : c.StateName;
+            const QString state = LinkStateName(c.RasStatus.State);
+            cells[2] = state.isEmpty() ? QStringLiteral("Dialing") : state;
         }
         f.Logged = cache;
 
@@ -194,10 +207,10 @@ void TLiveAccounting::Run(const QList<TLiveConnection>& connections) {
             if (o.IpTrafficGraph() && c.RateTicks == 0) {
                 const double scale = double(o.IpMaxAverage()) * 1024.0;
                 if (scale > 0) {
-                    if (o.IpTrafficTx()) Panel->AddGraphSample(3, row, GraphLevel(c.TxRate, scale));
-                    if (o.IpTrafficRx()) Panel->AddGraphSample(4, row, GraphLevel(c.RxRate, scale));
+                    if (o.IpTrafficTx()) Panel->AddGraphSample(3, row, GraphLevel(txRate, scale));
+                    if (o.IpTrafficRx()) Panel->AddGraphSample(4, row, GraphLevel(rxRate, scale));
                     if (o.IpTrafficTot())
-                        Panel->AddGraphSample(5, row, GraphLevel(c.TxRate + c.RxRate, scale));
+                        Panel->AddGraphSample(5, row, GraphLevel(txRate + rxRate, scale));
                 }
             }
             Panel->EndUpdate();

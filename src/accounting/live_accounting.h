@@ -7,34 +7,42 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 
-#include "accounting/accounting_cache.h"
+#include "accounting/connection_fields.h"
 #include "util/date_time.h"
 
 namespace orvane {
 
+class TClock;
 class TCostCalculator;
+class TMessageLookup;
 class TOptions;
 class TPriceRules;
 
-// What the step needs of one tracked connection, filled by the tracker each tick.
-struct TLiveConnection {
-    QString EntryName;
-    QString UserName;
-    bool Connected = false;
-    QString StateName;  // may be empty
-    TDateTime SessionStart = 0;
-    // Session totals: the part already cut into the log plus the current part.
-    int32_t PhoneSeconds = 0;
-    int32_t RasSeconds = 0;
-    qint64 TxBytes = 0;
-    qint64 RxBytes = 0;
-    double TxRate = 0;  // bytes per poll tick
-    double RxRate = 0;
-    int RateTicks = 0;  // 0 on the ticks where new average speeds were taken
-    // The connection's day and month figures (not owned); filled here on first
-    // use and kept by the connection. Without one they are taken every tick.
-    TAccountingCache* Cache = nullptr;
+// The day and month figures of one live call, taken from the log once (before
+// any part of the session reaches it) and kept until the call ends. -1 means
+// "not yet known".
+struct TAccountingCache {
+    int32_t DayPhoneSeconds = -1;
+    double DayPhoneCost = -1.0;
+    int32_t MonthPhoneSeconds = -1;
+    double MonthPhoneCost = -1.0;
+
+    int32_t DayRasSeconds = -1;
+    double DayRasCost = -1.0;
+    int32_t MonthRasSeconds = -1;
+    double MonthRasCost = -1.0;
+
+    double DayTxBytes = -1.0;
+    double DayTxCost = -1.0;
+    double MonthTxBytes = -1.0;
+    double MonthTxCost = -1.0;
+
+    double DayRxBytes = -1.0;
+    double DayRxCost = -1.0;
+    double MonthRxBytes = -1.0;
+    double MonthRxCost = -1.0;
 };
 
 // The figures of one connection on one tick, as the restriction checks see them.
@@ -89,17 +97,23 @@ class TLiveAccounting {
   public:
     // Nothing is owned. panel and tray may be absent.
     TLiveAccounting(TCostCalculator& costs, const TPriceRules& rules, const TOptions& options,
-                    TInfoPanelSink* panel, TTraySink* tray);
+                    const TClock& clock, const TMessageLookup& messages, TInfoPanelSink* panel,
+                    TTraySink* tray);
 
     // Called once per connection and tick, after its cells are built.
     using TRestrictionCheck =
-        std::function<void(int row, const TLiveConnection&, const TLiveFigures&)>;
+        std::function<void(int row, const TConnectionFields&, const TLiveFigures&)>;
     void SetRestrictionCheck(TRestrictionCheck check) { Check = std::move(check); }
     void SetPanel(TInfoPanelSink* panel) { Panel = panel; }
     void SetTray(TTraySink* tray) { Tray = tray; }
 
-    // One tick over the tracked connections in list order (row 0, 1, ...).
-    void Run(const QList<TLiveConnection>& connections);
+    // One tick over the tracked connections in list order (row 0, 1, ...). The
+    // figures of a call no longer in the list are dropped.
+    void Run(const QList<const TConnectionFields*>& connections);
+
+    // The day and month figures kept for a call, made (all unknown) when missing.
+    TAccountingCache& CacheOf(quint64 callId) { return Caches[callId]; }
+    bool HasCache(quint64 callId) const { return Caches.count(callId) != 0; }
 
     // The figures of the last tick, by row.
     const QList<TLiveFigures>& Figures() const { return LastFigures; }
@@ -112,12 +126,15 @@ class TLiveAccounting {
 
   private:
     QString TrafficCell(int kind, double bytes, double cost, double rate) const;
-    void FillPhoneFigures(const TLiveConnection& c, TAccountingCache& cache);
-    void FillRasFigures(const TLiveConnection& c, TAccountingCache& cache);
+    void FillPhoneFigures(const QString& entry, const QString& user, TAccountingCache& cache);
+    void FillRasFigures(const QString& entry, const QString& user, TAccountingCache& cache);
 
     TCostCalculator& Costs;
     const TPriceRules& Rules;
     const TOptions& Options;
+    const TClock& ClockRef;
+    const TMessageLookup& Messages;
+    std::unordered_map<quint64, TAccountingCache> Caches;
     TInfoPanelSink* Panel;
     TTraySink* Tray;
     TRestrictionCheck Check;

@@ -2,10 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <cstdio>
 
 #include "app/demo_mode.h"
+#include "platform/autostart.h"
 #include "settings/settings_store.h"
 #include "util/message_box.h"
 
@@ -82,12 +82,6 @@ bool ParseCommandLine(const QStringList& arguments, TCommandLine* out,
     return start;
 }
 
-QString AutostartFile() {
-    // GenericConfigLocation follows $XDG_CONFIG_HOME and falls back to ~/.config.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/autostart/orvane.desktop");
-}
-
 int ClearRegistryData() {
     QString file;
     bool empty = false;
@@ -101,7 +95,7 @@ int ClearRegistryData() {
     // The whole root is gone, so the file that held it goes too; the
     // organisation's folder stays, as the parent key did.
     if (empty && QFileInfo::exists(file)) QFile::remove(file);
-    QFile::remove(AutostartFile());
+    RemoveAutostartEntry();
     return 0;
 }
 

@@ -37,8 +37,6 @@ bool WindowSystemAvailable();
 // Whether a window made there can be seen (not the offscreen platform of tests).
 bool WindowsVisible();
 
-// The XDG autostart entry ($XDG_CONFIG_HOME/autostart/orvane.desktop).
-QString AutostartFile();
 // Removes every setting and the autostart entry; a missing one is no error.
 // The status is 0.
 int ClearRegistryData();

@@ -6,6 +6,7 @@
 #include "app/session_state.h"
 #include "log/zu_log.h"
 #include "platform/link_monitor.h"
+#include "platform/local_user.h"
 #include "settings/options.h"
 #include "settings/sound.h"
 #include "util/clock.h"
@@ -32,19 +33,28 @@ int32_t ElapsedSeconds(qint64 now, qint64 base) { return int32_t((now - base) / 
 }  // namespace
 
 TConnectionTracker::TConnectionTracker(TLinkSource& source, TZuLog& log, const TOptions& options,
-                                       const TClock& clock, TSoundHook sound,
-                                       const QString& stateFile, QObject* parent)
+                                       const TClock& clock, const TMessageLookup& messages,
+                                       TSoundHook sound, const QString& stateFile, QObject* parent)
     : QObject(parent),
       Source(&source),
       Log(log),
       Options(options),
       ClockRef(clock),
+      Messages(messages),
       Sound(std::move(sound)),
-      StateFile(stateFile) {
+      StateFile(stateFile),
+      UserName(SystemUserName()) {
     List.reserve(16);
 }
 
-TConnectionTracker::~TConnectionTracker() { qDeleteAll(List); }
+TConnectionTracker::~TConnectionTracker() = default;
+
+QList<const TConnectionFields*> TConnectionTracker::Fields() const {
+    QList<const TConnectionFields*> fields;
+    fields.reserve(qsizetype(List.size()));
+    for (const auto& c : List) fields.append(c.get());
+    return fields;
+}
 
 QString TConnectionTracker::StateFileName() const {
     return StateFile.isEmpty() ? HomeFile(QStringLiteral("orvane.sav")) : StateFile;
@@ -63,22 +73,20 @@ bool TConnectionTracker::TakeUpdated() {
 }
 
 void TConnectionTracker::Play(int event) {
-    if (Sound)
-        Sound(event);
-    else
-        PlayEventSound(event);
+    if (Sound) Sound(event);
 }
 
 QString TConnectionTracker::RasErrorText(int code) const { return Source->ErrorText(code); }
 
 TRasConnection* TConnectionTracker::Find(TLinkHandle handle) const {
-    for (TRasConnection* c : List)
-        if (c->Handle() == handle) return c;
+    for (const auto& c : List)
+        if (c->Handle() == handle) return c.get();
     return nullptr;
 }
 
-void TConnectionTracker::Append(TRasConnection* connection) {
-    List.append(connection);
+void TConnectionTracker::Append(std::unique_ptr<TRasConnection> connection) {
+    connection->CallId = NextCallId++;
+    List.push_back(std::move(connection));
     ConnectionsChanged = true;
     emit ConnectionAdded(int(List.size()) - 1);
 }
@@ -91,8 +99,8 @@ void TConnectionTracker::PollConnections() {
     const int error = Source->Enumerate(&entries);
     if (error != LinkOk) {
         // The connections stay as they are until a poll succeeds again.
-        LastErrorHint = Message(QStringLiteral("MsgError")) + u' ' + QString::number(error) +
-                        QStringLiteral(": ") + RasErrorText(error);
+        LastErrorHint = Messages.Message(QStringLiteral("MsgError")) + u' ' +
+                        QString::number(error) + QStringLiteral(": ") + RasErrorText(error);
         emit EnumerationFailed(LastErrorHint);
         return;
     }
@@ -104,14 +112,15 @@ void TConnectionTracker::PollConnections() {
 
     QSet<TLinkHandle> listed;
     for (const TLinkEntry& entry : std::as_const(entries)) listed.insert(entry.Handle);
-    for (qsizetype i = 0; i < List.size();) {
+    for (size_t i = 0; i < List.size();) {
         if (listed.contains(List[i]->Handle())) {
             ++i;
             continue;
         }
-        TRasConnection* gone = List.takeAt(i);
+        std::unique_ptr<TRasConnection> gone = std::move(List[i]);
+        List.erase(List.begin() + qsizetype(i));
         ConnectionsChanged = true;
-        DestroyConnection(gone);
+        DestroyConnection(std::move(gone));
     }
 
     for (const TLinkEntry& entry : std::as_const(entries)) {
@@ -122,7 +131,8 @@ void TConnectionTracker::PollConnections() {
             Update(*c, entry, status, now);
             continue;
         }
-        auto* c = new TRasConnection;
+        auto c = std::make_unique<TRasConnection>();
+        c->UserName = UserName;
         c->RasConn = entry;
         c->RasStatus = status;
         const int initPhone = Options.InitPhoneCounter();
@@ -133,7 +143,7 @@ void TConnectionTracker::PollConnections() {
         c->CounterBase = Source->Counters(entry.Handle, &tx, &rx);
         c->TxStart = tx;
         c->RxStart = rx;
-        Append(c);
+        Append(std::move(c));
     }
 }
 
@@ -246,84 +256,55 @@ void TConnectionTracker::DropRecord(TRasConnection& c) {
 }
 
 void TConnectionTracker::DropAllRecords() {
-    for (TRasConnection* c : std::as_const(List)) DropRecord(*c);
+    for (const auto& c : List) DropRecord(*c);
 }
 
-void TConnectionTracker::DestroyConnection(TRasConnection* connection) {
+void TConnectionTracker::DestroyConnection(std::unique_ptr<TRasConnection> connection) {
     DropRecord(*connection);
     const bool connected = IsConnected(connection->RasStatus.State);
-    delete connection;
+    connection.reset();
     if (connected) Play(SndDisconnect);
 }
 
 void TConnectionTracker::ClearConnections() {
-    if (List.isEmpty()) return;
-    const QList<TRasConnection*> all = List;
-    List.clear();
+    if (List.empty()) return;
+    std::vector<std::unique_ptr<TRasConnection>> all;
+    all.swap(List);
     ConnectionsChanged = true;
-    for (TRasConnection* c : all) DestroyConnection(c);
+    for (auto& c : all) DestroyConnection(std::move(c));
 }
 
 void TConnectionTracker::HangUpAll() {
     QList<TLinkHandle> handles;
-    for (const TRasConnection* c : std::as_const(List)) handles.append(c->Handle());
+    for (const auto& c : List) handles.append(c->Handle());
     for (TLinkHandle handle : std::as_const(handles)) Source->HangUp(handle);
 }
 
 bool TConnectionTracker::SaveState() {
     const QString name = StateFileName();
-    if (List.isEmpty()) return QFile::exists(name) && QFile::remove(name);
-    QList<TSavedConnection> saved;
-    saved.reserve(List.size());
-    for (const TRasConnection* c : std::as_const(List)) {
-        TSavedConnection s;
-        s.Handle = c->Handle();
-        s.EntryName = c->RasConn.EntryName;
-        s.DeviceType = c->RasConn.DeviceType;
-        s.DeviceName = c->RasConn.DeviceName;
-        s.State = c->RasStatus.State;
-        s.Error = c->RasStatus.Error;
-        s.SessionStart = c->SessionStart;
-        s.PhoneSeconds = c->PhoneSeconds;
-        s.RasSeconds = c->RasSeconds;
-        s.TxBytes = c->TxBytes;
-        s.RxBytes = c->RxBytes;
-        s.CounterBase = c->CounterBase;
-        s.TxStart = c->TxStart;
-        s.RxStart = c->RxStart;
-        saved.append(s);
-    }
+    if (List.empty()) return QFile::exists(name) && QFile::remove(name);
+    QList<TConnectionFields> saved;
+    saved.reserve(qsizetype(List.size()));
+    for (const auto& c : List) saved.append(*c);
     return WriteSessionStateFile(name, saved);
 }
 
 bool TConnectionTracker::LoadState() {
     ClearConnections();
-    QList<TSavedConnection> saved;
+    QList<TConnectionFields> saved;
     if (!ReadSessionStateFile(StateFileName(), &saved)) return false;
     const qint64 now = ClockRef.MonotonicMs();
-    for (const TSavedConnection& s : std::as_const(saved)) {
-        auto* c = new TRasConnection;
-        c->RasConn.Handle = s.Handle;
-        c->RasConn.EntryName = s.EntryName;
-        c->RasConn.DeviceType = s.DeviceType;
-        c->RasConn.DeviceName = s.DeviceName;
-        c->RasStatus.State = s.State;
-        c->RasStatus.Error = s.Error;
-        c->SessionStart = s.SessionStart;
-        c->PhoneSeconds = s.PhoneSeconds;
+    for (const TConnectionFields& s : std::as_const(saved)) {
+        auto c = std::make_unique<TRasConnection>();
+        static_cast<TConnectionFields&>(*c) = s;
+        c->UserName = UserName;
         c->PhoneBase = now - qint64(s.PhoneSeconds) * 1000;
-        c->RasSeconds = s.RasSeconds;
         c->RasBase = now - qint64(s.RasSeconds) * 1000;
-        c->TxBytes = s.TxBytes;
-        c->RxBytes = s.RxBytes;
         // The bytes go on from the link's counters where they stood at the
         // save, so traffic while the program was away is still counted.
-        c->CounterBase = s.CounterBase;
-        c->TxStart = s.TxStart;
-        c->RxStart = s.RxStart;
         c->TxPrevious = s.TxBytes;
         c->RxPrevious = s.RxBytes;
-        Append(c);
+        Append(std::move(c));
     }
     return !saved.isEmpty();
 }

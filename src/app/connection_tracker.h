@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "app/ras_connection.h"
 
@@ -14,6 +16,7 @@ namespace orvane {
 
 class TClock;
 class TLinkSource;
+class TMessageLookup;
 class TOptions;
 class TZuLog;
 
@@ -23,16 +26,20 @@ class TConnectionTracker : public QObject {
     // Plays a sound event (2 connect, 3 disconnect, 4 drop).
     using TSoundHook = std::function<void(int event)>;
 
-    // Nothing here is owned; each must outlive the tracker. stateFile empty
-    // means orvane.sav in the home folder; sound empty means PlayEventSound.
+    // Nothing here is owned; each must outlive the tracker. The state file is
+    // orvane.sav in the home folder unless another is given.
     TConnectionTracker(TLinkSource& source, TZuLog& log, const TOptions& options,
-                       const TClock& clock, TSoundHook sound = {},
+                       const TClock& clock, const TMessageLookup& messages, TSoundHook sound,
                        const QString& stateFile = QString(), QObject* parent = nullptr);
     // Frees the connections without writing them: what was not written by
     // ClearConnections waits in the state file for the next start.
     ~TConnectionTracker() override;
 
-    const QList<TRasConnection*>& Connections() const { return List; }
+    // In the order they were first seen.
+    const std::vector<std::unique_ptr<TRasConnection>>& Connections() const { return List; }
+    TRasConnection& Connection(int index) const { return *List[size_t(index)]; }
+    // The fields of each, in list order, as the live accounting reads them.
+    QList<const TConnectionFields*> Fields() const;
     int Count() const { return int(List.size()); }
     QString StateFileName() const;
 
@@ -78,8 +85,8 @@ class TConnectionTracker : public QObject {
   private:
     // Frees one connection after writing its last part; the disconnect sound
     // plays when it was still connected.
-    void DestroyConnection(TRasConnection* connection);
-    void Append(TRasConnection* connection);
+    void DestroyConnection(std::unique_ptr<TRasConnection> connection);
+    void Append(std::unique_ptr<TRasConnection> connection);
     void Update(TRasConnection& c, const TLinkEntry& entry, const TRasStatus& status, qint64 now);
     void ReadCounters(TRasConnection& c);
     TRasConnection* Find(TLinkHandle handle) const;
@@ -89,9 +96,12 @@ class TConnectionTracker : public QObject {
     TZuLog& Log;
     const TOptions& Options;
     const TClock& ClockRef;
+    const TMessageLookup& Messages;
     TSoundHook Sound;
     QString StateFile;
-    QList<TRasConnection*> List;
+    std::vector<std::unique_ptr<TRasConnection>> List;
+    quint64 NextCallId = 1;
+    QString UserName;  // the logged-on user, asked once
     QString LastErrorHint;
 };
 

@@ -1,51 +1,31 @@
 #include "app/demo_mode.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <cstdlib>
+
+#include "platform/local_user.h"
 
 namespace orvane {
 
-namespace {
-
-// A folder in a shared /tmp is ours only when we made it: a directory, not a
-// link, owned by this user, and closed to everyone else.
-bool PrivateFolder(const QByteArray& path) {
-    struct stat info {};
-    if (lstat(path.constData(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 0077) == 0;
-}
-
-bool MakePrivateFolder(const QByteArray& path) {
-    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
-    return PrivateFolder(path);
-}
-
-}  // namespace
-
 QString DemoFolder() {
-    return QDir::tempPath() + QStringLiteral("/orvane-demo-") + QString::number(getuid());
+    return QDir::tempPath() + QStringLiteral("/orvane-demo-") + QString::number(UserId());
 }
 
 QString PrepareDemoEnvironment() {
-    QByteArray folder = QFile::encodeName(DemoFolder());
+    QString folder = DemoFolder();
     if (!MakePrivateFolder(folder)) {
-        QByteArray fresh = folder + "-XXXXXX";
-        if (!mkdtemp(fresh.data())) return QString();
-        folder = fresh;
+        folder = MakeUniquePrivateFolder(folder + u'-');
+        if (folder.isEmpty()) return QString();
     }
-    const QByteArray config = folder + "/config";
-    const QByteArray temp = folder + "/tmp";
+    const QString config = folder + QStringLiteral("/config");
+    const QString temp = folder + QStringLiteral("/tmp");
     if (!MakePrivateFolder(config) || !MakePrivateFolder(temp)) return QString();
-    if (qEnvironmentVariableIsEmpty("ORVANE_HOME")) setenv("ORVANE_HOME", folder.constData(), 1);
-    setenv("XDG_CONFIG_HOME", config.constData(), 1);
-    setenv("TMPDIR", temp.constData(), 1);
-    return QFile::decodeName(folder);
+    // The demo's log, state file and settings are its own whatever the user set,
+    // so a demo never writes into the user's log.
+    qputenv("ORVANE_HOME", QFile::encodeName(folder));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    return folder;
 }
 
 }  // namespace orvane

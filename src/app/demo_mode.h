@@ -13,9 +13,10 @@ inline constexpr char DemoArgument[] = "--demo";
 QString DemoFolder();
 
 // Must run before anything reads the home folder, the settings or the
-// temporary folder. Points ORVANE_HOME at the demo folder unless it is set,
+// temporary folder. Points ORVANE_HOME at the demo folder (whatever it was),
 // XDG_CONFIG_HOME at its "config" (the demo's own settings file) and TMPDIR at
-// its "tmp" (so the demo is an instance of its own beside a running Orvane).
+// its "tmp". The demo's instance socket has a name of its own (TSingleInstance),
+// so it neither blocks nor is blocked by a running Orvane.
 // A demo folder that is not a private folder of this user (another user made
 // it first, or it is a link) is not used: a fresh one is made beside it.
 // Returns the folder used; empty when none could be made (the environment is

@@ -6,13 +6,16 @@
 #include <exception>
 #include <memory>
 
-#include "app/application_context.h"
 #include "app/command_line.h"
 #include "app/demo_mode.h"
+#include "app/orvane_core.h"
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
-#include "app/termination_signals.h"
-#include "settings/settings_store.h"
+#include "platform/scripted_link_source.h"
+#include "platform/sound_player_multimedia.h"
+#include "platform/system_clock.h"
+#include "platform/system_link_source.h"
+#include "platform/termination_signals.h"
 #include "util/diagnostic_log.h"
 #include "util/message_box_widget.h"
 #include "util/paths.h"
@@ -31,9 +34,33 @@ int Uninstall() {
     return 0;
 }
 
-int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo) {
+// The links the run follows: the built-in timeline in the demo, the system's otherwise.
+std::unique_ptr<TLinkSource> MakeLinkSource(bool demo, const TClock& clock) {
+    if (demo) {
+        auto scripted = std::make_unique<TScriptedLinkSource>(clock);
+        scripted->LoadText(DemoTimeline());
+        return scripted;
+    }
+    return std::make_unique<TSystemLinkSource>(QStringLiteral("/"));
+}
+
+int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo, bool visible) {
     SeedHomeFolder();
-    TOrvaneMainForm form(nullptr, demo);
+    const TSystemClock clock;
+    TMultimediaSoundPlayer player(visible ? std::function<void()>(WidgetBeep)
+                                          : std::function<void()>());
+    std::unique_ptr<TLinkSource> links = MakeLinkSource(demo, clock);
+    auto* system = dynamic_cast<TSystemLinkSource*>(links.get());
+    TOrvaneCore core(std::move(links), clock, player);
+    if (system) {
+        // The watched interfaces follow the option, from the settings' load on.
+        system->SetWatchInterfaces(core.Options().WatchInterfaces());
+        QObject::connect(&core.Options(), &TOptions::Changed, &core, [&core, system](TOptionId id) {
+            if (id == TOptionId::WatchInterfaces)
+                system->SetWatchInterfaces(core.Options().WatchInterfaces());
+        });
+    }
+    TOrvaneMainForm form(core);
     TTerminationSignals termination;
     QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
                      &TOrvaneMainForm::BringToFront);
@@ -44,9 +71,6 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo) {
     QObject::connect(&form, &TOrvaneMainForm::MainFormClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    if (form.Context().Store().ReadBool(QStringLiteral("Options"), QStringLiteral("ShowSplash"),
-                                        true))
-        form.ShowSplash();
     form.show();
     form.StartPolling();
     return app.exec();
@@ -86,7 +110,6 @@ int main(int argc, char** argv) {
     const bool visible = windows && WindowsVisible();
     if (visible) {
         InstallWidgetMessageBox();
-        InstallWidgetBeep();
         QGuiApplication::setDesktopFileName(QStringLiteral("orvane"));
     }
 
@@ -104,7 +127,7 @@ int main(int argc, char** argv) {
         WriteDiagnosticLine(QStringLiteral("Start"));
     }
 
-    TSingleInstance instance;
+    TSingleInstance instance(TSingleInstance::ServerName(commandLine.DemoMode));
     if (instance.OtherInstanceRunning()) {
         if (!commandLine.UninstallMode) {
             instance.SendRaise();
@@ -134,7 +157,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        return RunMainWindow(*app, instance, commandLine.DemoMode);
+        return RunMainWindow(*app, instance, commandLine.DemoMode, visible);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
     } catch (...) {

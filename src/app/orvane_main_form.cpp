@@ -2,30 +2,15 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <exception>
 
-#include "accounting/cost.h"
-#include "accounting/live_accounting.h"
-#include "accounting/price_rule.h"
-#include "app/application_context.h"
-#include "app/connection_tracker.h"
 #include "lang/language_menu_widget.h"
-#include "lang/lng_list.h"
-#include "log/zu_log.h"
-#include "platform/scripted_link_source.h"
-#include "platform/system_link_source.h"
-#include "settings/options_ini.h"
-#include "settings/settings_store.h"
-#include "settings/sound.h"
-#include "util/clock.h"
+#include "settings/placement_widget.h"
 #include "util/diagnostic_log.h"
-#include "util/paths.h"
-#include "util/placement.h"
 
 namespace orvane {
 
@@ -39,7 +24,8 @@ constexpr int DefaultHeight = 250;
 
 }  // namespace
 
-TOrvaneMainForm::TOrvaneMainForm(QWidget* parent, bool demo) : QMainWindow(parent), Demo(demo) {
+TOrvaneMainForm::TOrvaneMainForm(TOrvaneCore& core, QWidget* parent)
+    : QMainWindow(parent), CoreRef(core) {
     setObjectName(QStringLiteral("OrvaneMainForm"));
     FormCreate();
 }
@@ -53,8 +39,6 @@ QString TOrvaneMainForm::CaptionText() { return QStringLiteral("Orvane ") + Vers
 void TOrvaneMainForm::FormCreate() {
     int step = 0;
     try {
-        AppContext = std::make_unique<TApplicationContext>();
-        PollLoop = std::make_unique<TPollLoop>(*this, AppContext->Options, this, this);
         setWindowTitle(CaptionText());
         resize(DesignWidth, DesignHeight);
         setMinimumSize(MinimumWidth, MinimumHeight);
@@ -67,62 +51,17 @@ void TOrvaneMainForm::FormCreate() {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         CreateMenus();
         setCentralWidget(new QWidget(this));
-
-        // The notifications other parts send; queued, so each is handled
-        // between ticks and never inside the code that sent it.
-        connect(AppContext.get(), &TApplicationContext::RecordWritten, this,
-                &TOrvaneMainForm::ReloadLog, Qt::QueuedConnection);
-        connect(AppContext.get(), &TApplicationContext::SplashDone, this,
-                &TOrvaneMainForm::DestroySplash, Qt::QueuedConnection);
-        connect(AppContext.get(), &TApplicationContext::WarningWindowDone, this,
-                &TOrvaneMainForm::DestroyWarningWindow, Qt::QueuedConnection);
-
-        step = 3;
-        AppContext->OpenStore();
-
-        // The other parts' objects are made at their own step numbers below.
-        step = 31;  // the run menu file object
+        CoreRef.SetWindow(this);
+        CoreRef.Loop().SetBoxOwner(this);
 
         step = 4;
-        if (!RestorePlacement(this, AppContext->Store(), TApplicationContext::MainSection())) {
+        if (!RestorePlacement(this, CoreRef.Store(), TOrvaneCore::MainSection())) {
             const QScreen* screen = QGuiApplication::primaryScreen();
             const int width = screen ? screen->geometry().width() : DesignWidth;
             move(0, 0);
             resize(width, DefaultHeight);
         }
-
-        step = 5;  // the tracked connections, and the links they come from
-        if (Demo) {
-            auto scripted = std::make_unique<TScriptedLinkSource>(Clock());
-            scripted->LoadText(DemoTimeline());
-            Links = std::move(scripted);
-        } else {
-            auto system = std::make_unique<TSystemLinkSource>(
-                QStringLiteral("/"), AppContext->Options.WatchInterfaces());
-            SystemLinks = system.get();
-            Links = std::move(system);
-            connect(&AppContext->Options, &TOptions::Changed, this, [this](TOptionId id) {
-                if (id == TOptionId::WatchInterfaces && SystemLinks)
-                    SystemLinks->SetWatchInterfaces(AppContext->Options.WatchInterfaces());
-            });
-        }
-        step = 6;  // the log and the language list
-        Log =
-            std::make_unique<TZuLog>(HomeFile(QStringLiteral("orvane.txt")), &AppContext->Options);
-        Tracker = std::make_unique<TConnectionTracker>(*Links, *Log, AppContext->Options, Clock());
-        connect(Tracker.get(), &TConnectionTracker::RecordWritten, AppContext.get(),
-                &TApplicationContext::RecordWritten);
-        connect(Tracker.get(), &TConnectionTracker::EnumerationFailed, this,
-                [this] { SetTrayIcon(TrayIconError); });
-        Languages = std::make_unique<TLngList>();
-        PriceRules = std::make_unique<TPriceRules>();
-        Costs = std::make_unique<TCostCalculator>(*PriceRules, Log.get());
-        Live = std::make_unique<TLiveAccounting>(*Costs, *PriceRules, AppContext->Options, nullptr,
-                                                 &Tray);
-        step = 7;   // the tree's pictures
-        step = 8;   // the close button went with the design, above
-        step = 9;   // the traffic counters' buffer
-        step = 10;  // the record tree's tool tips off
+        step = 10;
     } catch (...) {
         WriteDiagnosticStep(QStringLiteral("Create main form"), step);
         throw;
@@ -140,45 +79,28 @@ void TOrvaneMainForm::CreateMenus() {
     MnuLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
     MnuLanguage->setObjectName(QStringLiteral("MnuLanguage"));
     // Enabled once language files were found.
-    SetLanguageMenuEnabled(false);
-}
-
-void TOrvaneMainForm::SetLanguageMenuEnabled(bool enabled) {
-    MnuLanguage->setEnabled(enabled);
-    MnuLanguage->menuAction()->setEnabled(enabled);
+    MnuLanguage->setEnabled(false);
+    MnuLanguage->menuAction()->setEnabled(false);
 }
 
 void TOrvaneMainForm::FormDestroy() {
     int step = 0;
     try {
-        if (PollLoop) PollLoop->Stop();
-        step = 3;
-        if (AppContext) AppContext->CloseStore();
-        step = 4;   // one store serves both registry objects
-        step = 41;  // the run menu file object
-        step = 5;   // the tracked connections, empty after the close
-        Tracker.reset();
-        SystemLinks = nullptr;
-        Links.reset();
-        step = 6;  // the log, saving itself when modified
-        Live.reset();
-        Costs.reset();
-        Log.reset();
-        step = 7;  // the language list
-        Languages.reset();
-        step = 8;  // the traffic counters' buffer
-        PollLoop.reset();
-        AppContext.reset();
-        step = 0;
+        CoreRef.Loop().Stop();
+        CoreRef.SetWindow(nullptr);
+        CoreRef.Loop().SetBoxOwner(nullptr);
+        CoreRef.Store().Sync();
     } catch (const std::exception& e) {
         qWarning("Orvane: destroying the main window: %s", e.what());
+        step = 3;
     } catch (...) {
         qWarning("Orvane: destroying the main window failed");
+        step = 3;
     }
     WriteDiagnosticStep(QStringLiteral("Destroy main form"), step);
 }
 
-void TOrvaneMainForm::StartPolling() { PollLoop->Start(); }
+void TOrvaneMainForm::StartPolling() { CoreRef.Loop().Start(); }
 
 void TOrvaneMainForm::BringToFront() {
     if (isMinimized()) {
@@ -203,104 +125,27 @@ void TOrvaneMainForm::closeEvent(QCloseEvent* event) {
     }
     if (!CloseDone) {
         CloseDone = true;
-        PollLoop->CloseQuery();
+        CoreRef.Close();
     }
     event->accept();
     emit MainFormClosed();
 }
 
-void TOrvaneMainForm::ShowSplash() {
-    // The splash window hooks in here; it posts SplashDone when it is done.
-}
-
-void TOrvaneMainForm::ReloadLog() {
-    // A record reached the log. Memory holding changes the file lacks (a record
-    // whose append failed) is the newer: a reload would lose them.
-    if (Log && !Log->Modified()) Log->Reload();
-}
-
-void TOrvaneMainForm::DestroySplash() {
-    // The splash window is freed here once it exists.
-}
-
-void TOrvaneMainForm::DestroyWarningWindow() {
-    // The restriction warning window is freed here once it exists.
-}
-
-void TOrvaneMainForm::LoadSettings() {
-    TIniHooks hooks;
-    hooks.LoadSounds = [](TSettingsStore& store) { Sounds().Load(store); };
-    hooks.SaveSounds = [](TSettingsStore& store) { return Sounds().Save(store); };
-    hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) {
-        PriceRules->Load(store, step);
-    };
-    hooks.SavePriceRules = [this](TSettingsStore& store) { return PriceRules->Save(store); };
-    LoadIni(AppContext->Store(), AppContext->Options, hooks);
-}
-
 void TOrvaneMainForm::BuildLanguageMenu() {
-    const QString stored = AppContext->Store().ReadText(TApplicationContext::MainSection(),
-                                                        QStringLiteral("Language"), QString());
-    const int index = orvane::BuildLanguageMenu(
-        MnuLanguage, *Languages, stored, [this](int i) { ApplyLanguageIndex(i); }, this);
+    const int index = CoreRef.ScanLanguages();
+    orvane::BuildLanguageMenu(
+        MnuLanguage, CoreRef.Languages(), index, [this](int i) { ApplyLanguageIndex(i); }, this);
     if (index >= 0) ApplyLanguageIndex(index);
 }
 
 void TOrvaneMainForm::ApplyLanguageIndex(int index) {
     TLanguageTargets targets;
     targets.Windows = {this};
-    targets.OptionsTexts = [] { Sounds().SetDescriptions(); };
-    ApplyLanguage(*Languages, index, targets);
+    targets.DayNames = &CoreRef.DayNames();
+    ApplyLanguage(CoreRef.Languages(), index, targets);
     // The title carries the version, which no language file knows.
     setWindowTitle(CaptionText());
-    if (const TLngInfo* info = Languages->LanguageInfo(index)) ChosenLanguage = info->Sign;
-}
-
-void TOrvaneMainForm::SaveBrowserState() {
-    if (!ChosenLanguage.isEmpty())
-        AppContext->Store().WriteText(TApplicationContext::MainSection(),
-                                      QStringLiteral("Language"), ChosenLanguage);
-}
-
-void TOrvaneMainForm::LoadState() { Tracker->LoadState(); }
-
-void TOrvaneMainForm::OpenLog() {
-    if (QFileInfo::exists(Log->FileName())) {
-        Log->LoadFile(Log->FileName());
-        if (Log->OldFormat()) Log->Save();
-        return;
-    }
-    const QString header = TZuLog::NewHeader();
-    Log->SetHeader(header);
-    Log->AppendToLogFile(header);
-}
-
-void TOrvaneMainForm::PrepareTrafficCounters() { Tracker->PrepareTrafficCounters(); }
-
-void TOrvaneMainForm::PollConnections(TPollLoop& loop) {
-    Tracker->PollConnections();
-    if (Tracker->TakeChanged()) loop.ConnectionsChanged = true;
-    if (Tracker->TakeUpdated()) loop.ConnectionsUpdated = true;
-}
-
-int TOrvaneMainForm::ConnectionCount() const { return Tracker->Count(); }
-
-void TOrvaneMainForm::SaveState() { Tracker->SaveState(); }
-
-void TOrvaneMainForm::DropAllConnections() { Tracker->DropAllRecords(); }
-
-void TOrvaneMainForm::PlayEventSound(int sound) { orvane::PlayEventSound(sound); }
-
-void TOrvaneMainForm::RemoveOldRecords() { Log->RemoveOldRecords(); }
-
-void TOrvaneMainForm::ClearConnections() { Tracker->ClearConnections(); }
-
-void TOrvaneMainForm::LiveAccounting() { Live->Run(LiveConnections(Tracker->Connections())); }
-
-void TOrvaneMainForm::SetTrayIcon(int icon) {
-    Tray.SetIcon(icon);
-    if (icon == TrayIconError && !Tracker->ErrorHint().isEmpty())
-        Tray.SetHint(Tracker->ErrorHint());
+    CoreRef.LanguageApplied(index);
 }
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
@@ -308,7 +153,7 @@ void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }
 void TOrvaneMainForm::MinimizeForSave() { showMinimized(); }
 
 void TOrvaneMainForm::SavePlacement() {
-    orvane::SavePlacement(this, AppContext->Store(), TApplicationContext::MainSection());
+    orvane::SavePlacement(this, CoreRef.Store(), TOrvaneCore::MainSection());
 }
 
 }  // namespace orvane

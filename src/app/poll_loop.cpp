@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "settings/options.h"
+#include "tray/tray_state.h"
 #include "util/clock.h"
 #include "util/diagnostic_log.h"
 #include "util/message_box.h"
@@ -19,13 +20,13 @@ void ReportFailure(const char* where, const char* what) { qWarning("Orvane: %s: 
 
 }  // namespace
 
-TPollLoop::TPollLoop(TPollHost& host, TOptions& options, QObject* boxOwner, QObject* parent)
+TPollLoop::TPollLoop(TPollHost& host, TOptions& options, const TClock& clock, QObject* parent)
     : QObject(parent),
       Host(host),
       Options(options),
-      BoxOwner(boxOwner),
+      ClockRef(clock),
       PollTimer(new QTimer(this)),
-      LastReminder(Clock().Now()) {
+      LastReminder(clock.Now()) {
     PollTimer->setObjectName(QStringLiteral("Timer"));
     PollTimer->setInterval(FirstInterval);
     connect(PollTimer, &QTimer::timeout, this, &TPollLoop::Tick);
@@ -132,7 +133,7 @@ void TPollLoop::FirstTickWork() {
 void TPollLoop::CheckMidnight() {
     // A new day is a change of date, not a smaller time of day: the clock put
     // back by an hour (the end of summer time) is not a midnight.
-    const TDateTime date = DayStart(Clock().Now());
+    const TDateTime date = DayStart(ClockRef.Now());
     const bool newDay = HaveLastTick && date != LastTickDate;
     HaveLastTick = true;
     LastTickDate = date;
@@ -145,7 +146,7 @@ void TPollLoop::CheckMidnight() {
 }
 
 void TPollLoop::CheckReminder() {
-    const TDateTime now = Clock().Now();
+    const TDateTime now = ClockRef.Now();
     if (Host.ConnectionCount() == 0) {
         LastReminder = now;
         return;

@@ -12,13 +12,12 @@ class QTimer;
 
 namespace orvane {
 
+class TClock;
 class TOptions;
 class TPollLoop;
 
 // Sound events the loop plays.
 enum TPollSound { SoundReminder = 1, SoundDrop = 4 };
-// Tray pictures the loop sets.
-enum TPollTrayIcon { TrayIconError = 1 };
 
 // What the loop calls in the other parts of the program. Each call does nothing
 // until the part it stands for fills it in. A call that fails throws.
@@ -68,8 +67,8 @@ class TPollLoop : public QObject {
     static constexpr int SaveEveryTicks = 10;
 
     // boxOwner: the window that owns the loop's message boxes (may be null).
-    TPollLoop(TPollHost& host, TOptions& options, QObject* boxOwner = nullptr,
-              QObject* parent = nullptr);
+    TPollLoop(TPollHost& host, TOptions& options, const TClock& clock, QObject* parent = nullptr);
+    void SetBoxOwner(QObject* owner) { BoxOwner = owner; }
     ~TPollLoop() override;
 
     // The polling timer "Timer": 200 ms until the first tick, disabled until Start.
@@ -101,7 +100,8 @@ class TPollLoop : public QObject {
 
     TPollHost& Host;
     TOptions& Options;
-    QObject* BoxOwner;
+    const TClock& ClockRef;
+    QObject* BoxOwner = nullptr;
     QTimer* PollTimer;
 
     bool First = true;

@@ -71,20 +71,21 @@ class TReader {
     qsizetype Pos = 0;
 };
 
-bool ReadEntry(TReader& in, TSavedConnection* c) {
+bool ReadEntry(TReader& in, TConnectionFields* c) {
     quint32 handle;
     qint32 state, error, phone, ras;
     double start;
     qint64 tx, rx, txStart, rxStart;
     quint32 flags;
-    if (!in.Get(&handle) || !in.GetText(&c->EntryName) || !in.GetText(&c->DeviceType) ||
-        !in.GetText(&c->DeviceName) || !in.Get(&state) || !in.Get(&error) ||
-        !in.GetDouble(&start) || !in.Get(&phone) || !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) ||
-        !in.Get(&flags) || !in.Get(&txStart) || !in.Get(&rxStart))
+    if (!in.Get(&handle) || !in.GetText(&c->RasConn.EntryName) ||
+        !in.GetText(&c->RasConn.DeviceType) || !in.GetText(&c->RasConn.DeviceName) ||
+        !in.Get(&state) || !in.Get(&error) || !in.GetDouble(&start) || !in.Get(&phone) ||
+        !in.Get(&ras) || !in.Get(&tx) || !in.Get(&rx) || !in.Get(&flags) || !in.Get(&txStart) ||
+        !in.Get(&rxStart))
         return false;
-    c->Handle = handle;
-    c->State = state;
-    c->Error = error;
+    c->RasConn.Handle = handle;
+    c->RasStatus.State = state;
+    c->RasStatus.Error = error;
     c->SessionStart = start;
     c->PhoneSeconds = phone;
     c->RasSeconds = ras;
@@ -98,24 +99,16 @@ bool ReadEntry(TReader& in, TSavedConnection* c) {
 
 }  // namespace
 
-bool TSavedConnection::operator==(const TSavedConnection& o) const {
-    return Handle == o.Handle && EntryName == o.EntryName && DeviceType == o.DeviceType &&
-           DeviceName == o.DeviceName && State == o.State && Error == o.Error &&
-           SessionStart == o.SessionStart && PhoneSeconds == o.PhoneSeconds &&
-           RasSeconds == o.RasSeconds && TxBytes == o.TxBytes && RxBytes == o.RxBytes &&
-           CounterBase == o.CounterBase && TxStart == o.TxStart && RxStart == o.RxStart;
-}
-
-QByteArray EncodeSessionState(const QList<TSavedConnection>& connections) {
+QByteArray EncodeSessionState(const QList<TConnectionFields>& connections) {
     QByteArray bytes(SessionStateMagic, sizeof SessionStateMagic);
     Put<quint32>(bytes, SessionStateVersion);
-    for (const TSavedConnection& c : connections) {
-        Put<quint32>(bytes, c.Handle);
-        PutText(bytes, c.EntryName);
-        PutText(bytes, c.DeviceType);
-        PutText(bytes, c.DeviceName);
-        Put<qint32>(bytes, c.State);
-        Put<qint32>(bytes, c.Error);
+    for (const TConnectionFields& c : connections) {
+        Put<quint32>(bytes, c.RasConn.Handle);
+        PutText(bytes, c.RasConn.EntryName);
+        PutText(bytes, c.RasConn.DeviceType);
+        PutText(bytes, c.RasConn.DeviceName);
+        Put<qint32>(bytes, c.RasStatus.State);
+        Put<qint32>(bytes, c.RasStatus.Error);
         PutDouble(bytes, c.SessionStart);
         Put<qint32>(bytes, c.PhoneSeconds);
         Put<qint32>(bytes, c.RasSeconds);
@@ -128,7 +121,7 @@ QByteArray EncodeSessionState(const QList<TSavedConnection>& connections) {
     return bytes;
 }
 
-bool DecodeSessionState(const QByteArray& bytes, QList<TSavedConnection>* out) {
+bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out) {
     out->clear();
     if (bytes.size() < qsizetype(sizeof SessionStateMagic) ||
         std::memcmp(bytes.constData(), SessionStateMagic, sizeof SessionStateMagic) != 0)
@@ -139,14 +132,14 @@ bool DecodeSessionState(const QByteArray& bytes, QList<TSavedConnection>* out) {
     // A later layout may mean other things by the same bytes.
     if (!in.Get(&version) || version != SessionStateVersion) return false;
     while (!in.AtEnd()) {
-        TSavedConnection c;
+        TConnectionFields c;
         if (!ReadEntry(in, &c)) break;
         out->append(c);
     }
     return true;
 }
 
-bool WriteSessionStateFile(const QString& fileName, const QList<TSavedConnection>& connections) {
+bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return false;
     const QByteArray bytes = EncodeSessionState(connections);
@@ -157,7 +150,7 @@ bool WriteSessionStateFile(const QString& fileName, const QList<TSavedConnection
     return file.commit();
 }
 
-bool ReadSessionStateFile(const QString& fileName, QList<TSavedConnection>* out) {
+bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out) {
     out->clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;

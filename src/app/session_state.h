@@ -12,44 +12,23 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <cstdint>
 
-#include "platform/link_monitor.h"
-#include "util/date_time.h"
+#include "accounting/connection_fields.h"
 
 namespace orvane {
-
-struct TSavedConnection {
-    TLinkHandle Handle = 0;
-    QString EntryName;
-    QString DeviceType;
-    QString DeviceName;
-    int State = 0;
-    int Error = 0;
-    TDateTime SessionStart = 0;
-    int32_t PhoneSeconds = 0;
-    int32_t RasSeconds = 0;
-    qint64 TxBytes = 0;
-    qint64 RxBytes = 0;
-    bool CounterBase = false;
-    qint64 TxStart = 0;
-    qint64 RxStart = 0;
-
-    bool operator==(const TSavedConnection& other) const;
-};
 
 inline constexpr char SessionStateMagic[8] = {'O', 'R', 'V', 'N', 'S', 'A', 'V', '\0'};
 inline constexpr quint32 SessionStateVersion = 1;
 
-QByteArray EncodeSessionState(const QList<TSavedConnection>& connections);
+QByteArray EncodeSessionState(const QList<TConnectionFields>& connections);
 // False for bytes that do not begin with our header (another file, another
 // version): nothing is taken from them. Otherwise the complete entries are
 // taken; a truncated or damaged one and whatever follows it are left out.
-bool DecodeSessionState(const QByteArray& bytes, QList<TSavedConnection>* out);
+bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out);
 
 // Written aside and renamed into place, so a failure keeps the previous file.
-bool WriteSessionStateFile(const QString& fileName, const QList<TSavedConnection>& connections);
+bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections);
 // False when the file is missing, unreadable or not ours.
-bool ReadSessionStateFile(const QString& fileName, QList<TSavedConnection>* out);
+bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out);
 
 }  // namespace orvane

@@ -1,16 +1,13 @@
 #include "app/single_instance.h"
 
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+
+#include "platform/local_user.h"
 
 namespace orvane {
 
@@ -21,21 +18,13 @@ constexpr int WriteTimeoutMs = 2000;
 // A command is one short word; anything longer is not one of ours.
 constexpr int MaxCommandLength = 64;
 
-// A folder only we can reach: ours, a real folder (no link), no rights for others.
-bool IsPrivateFolder(const QString& path) {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) return false;
-    return S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0;
-}
-
 QString SocketFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
     // The shared temporary folder is anybody's: a socket there could be another
     // user's stand-in. Our own 0700 folder below it cannot.
-    const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(::getuid());
-    ::mkdir(QFile::encodeName(own).constData(), 0700);
-    if (IsPrivateFolder(own)) return own;
+    const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(UserId());
+    if (MakePrivateFolder(own)) return own;
     return QString();
 }
 
@@ -50,8 +39,9 @@ TSingleInstance::~TSingleInstance() {
     delete Server;
 }
 
-QString TSingleInstance::ServerName() {
-    const QString name = QStringLiteral("orvane-") + QString::number(::getuid());
+QString TSingleInstance::ServerName(bool demo) {
+    const QString name = (demo ? QStringLiteral("orvane-demo-") : QStringLiteral("orvane-")) +
+                         QString::number(UserId());
     const QString folder = SocketFolder();
     // Without a private folder there is no safe place; the bare name still
     // works, guarded by the peer checks on both ends.
@@ -131,15 +121,6 @@ TSingleInstance::TListenResult TSingleInstance::Listen() {
 bool TSingleInstance::Listening() const { return Server && Server->isListening(); }
 
 QString TSingleInstance::ErrorText() const { return Error; }
-
-bool TSingleInstance::PeerIsSameUser(qintptr descriptor) {
-    if (descriptor < 0) return false;
-    struct ucred credentials {};
-    socklen_t length = sizeof(credentials);
-    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
-        return false;
-    return length == sizeof(credentials) && credentials.uid == ::getuid();
-}
 
 void TSingleInstance::Accept() {
     while (QLocalSocket* socket = Server->nextPendingConnection()) {

@@ -15,13 +15,13 @@ namespace orvane {
 class TSingleInstance : public QObject {
     Q_OBJECT
   public:
-    // The name is for tests; the program uses ServerName().
-    explicit TSingleInstance(const QString& name = ServerName(), QObject* parent = nullptr);
+    // The program gives ServerName(); tests a name of their own.
+    explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    // "orvane-<uid>" in $XDG_RUNTIME_DIR, or in a 0700 folder of ours below the
-    // temporary folder.
-    static QString ServerName();
+    // "orvane-<uid>" ("orvane-demo-<uid>" for the demo) in $XDG_RUNTIME_DIR, or
+    // in a 0700 folder of ours below the temporary folder.
+    static QString ServerName(bool demo = false);
 
     // True when another instance answers on the name.
     bool OtherInstanceRunning();
@@ -38,10 +38,6 @@ class TSingleInstance : public QObject {
     TListenResult Listen();
     bool Listening() const;
     QString ErrorText() const;
-
-    // Whether the process at the other end of a connected local socket runs
-    // as the same user as this one.
-    static bool PeerIsSameUser(qintptr descriptor);
 
   signals:
     void RaiseRequested();

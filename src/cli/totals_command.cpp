@@ -14,8 +14,8 @@
 #include "accounting/price_rule.h"
 #include "cli/cli_commands.h"
 #include "log/zu_log.h"
+#include "platform/system_clock.h"
 #include "settings/settings_store.h"
-#include "util/clock.h"
 #include "util/format.h"
 #include "util/paths.h"
 
@@ -146,7 +146,7 @@ QList<TMonthTotals> MonthTotals(const TZuLog& log, TCostCalculator& costs, TDate
 }
 
 int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    TDateTime monthStart = MonthStart(Clock().Now());
+    TDateTime monthStart = MonthStart(TSystemClock().Now());
     bool json = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];

@@ -16,24 +16,19 @@ namespace {
 const char* const LanguageEntryProperty = "orvaneLanguageEntry";
 }  // namespace
 
-int BuildLanguageMenu(QMenu* menu, TLngList& languages, const QString& storedSign,
-                      std::function<void(int index)> onChoose, QWidget* owner) {
-    languages.InstallAsMessageSource();
-    if (!languages.Scan()) {
-        FillLanguageMenu(menu, languages, storedSign, std::move(onChoose));
-        menu->setEnabled(false);
-        menu->menuAction()->setEnabled(false);
+void BuildLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
+                       std::function<void(int index)> onChoose, QWidget* owner) {
+    const bool any = languages.LanguageCount() > 0;
+    FillLanguageMenu(menu, languages, chosen, std::move(onChoose));
+    menu->setEnabled(any);
+    menu->menuAction()->setEnabled(any);
+    if (!any)
         ShowMessageBox(owner, QStringLiteral("Orvane"),
                        languages.Message(QStringLiteral("MsgNoLngFile")), MbOk | MbIconWarning);
-        return -1;
-    }
-    menu->setEnabled(true);
-    menu->menuAction()->setEnabled(true);
-    return FillLanguageMenu(menu, languages, storedSign, std::move(onChoose));
 }
 
-int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& storedSign,
-                     std::function<void(int index)> onChoose) {
+void FillLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
+                      std::function<void(int index)> onChoose) {
     for (QAction* a : menu->actions()) {
         if (a->property(LanguageEntryProperty).toBool()) {
             menu->removeAction(a);
@@ -46,7 +41,6 @@ int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& stor
     auto* group = new QActionGroup(menu);
     group->setProperty(LanguageEntryProperty, true);
     group->setExclusive(true);
-    const int chosen = languages.IndexOfSign(storedSign);
     for (int i = 0; i < languages.LanguageCount(); ++i) {
         const TLngInfo* info = languages.LanguageInfo(i);
         auto* entry = new QAction(info->Title, menu);
@@ -61,7 +55,6 @@ int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& stor
             if (onChoose) onChoose(i);
         });
     }
-    return chosen;
 }
 
 void ApplyLanguage(TLngList& languages, int index, const TLanguageTargets& targets) {
@@ -71,7 +64,7 @@ void ApplyLanguage(TLngList& languages, int index, const TLanguageTargets& targe
     if (targets.RebuildRunMenu) targets.RebuildRunMenu();
     if (targets.OptionsTexts) targets.OptionsTexts();
     if (targets.InfoPanelTexts) targets.InfoPanelTexts();
-    LoadWeekDayNames();
+    if (targets.DayNames) targets.DayNames->Load(languages);
 }
 
 }  // namespace orvane

@@ -11,20 +11,20 @@ class QWidget;
 namespace orvane {
 
 class TLngList;
+class TWeekDayNames;
 
-// Installs the list as the message source, scans the language folder and fills
-// the menu (FillLanguageMenu). Without any
-// language file the menu is disabled and a warning box shows "MsgNoLngFile"
-// (which then reads "???"). Returns the index to apply at start, or -1.
-int BuildLanguageMenu(QMenu* menu, TLngList& languages, const QString& storedSign,
-                      std::function<void(int index)> onChoose, QWidget* owner);
+// Fills the menu from a scanned list (FillLanguageMenu). Without any language
+// file the menu is disabled and a warning box shows "MsgNoLngFile" (which then
+// reads "???").
+void BuildLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
+                       std::function<void(int index)> onChoose, QWidget* owner);
 
 // One checkable, exclusive entry per language in list order: caption Title,
-// enabled when the file is valid, data = its index. Checks the last valid entry
-// whose Sign equals storedSign and returns its index (-1 when none). A click on
-// an entry calls onChoose with its index. Entries of an earlier fill are removed.
-int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& storedSign,
-                     std::function<void(int index)> onChoose);
+// enabled when the file is valid, data = its index; the chosen one (an index,
+// -1 for none) is checked. A click on an entry calls onChoose with its index.
+// Entries of an earlier fill are removed.
+void FillLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
+                      std::function<void(int index)> onChoose);
 
 // What a language switch touches besides the list itself.
 struct TLanguageTargets {
@@ -32,6 +32,7 @@ struct TLanguageTargets {
     std::function<void()> RebuildRunMenu;  // its "$" captions come from the language
     std::function<void()> OptionsTexts;    // the options dialog's sound names and file dialog title
     std::function<void()> InfoPanelTexts;  // the info panel re-reads its headers and hints
+    TWeekDayNames* DayNames = nullptr;     // reloaded last
 };
 
 // Switches the program to a language: Select, translate each window, rebuild

@@ -119,9 +119,7 @@ TLngList::TLngList() : TLngList(DefaultFolder(), QStringLiteral("*.lng")) {}
 TLngList::TLngList(const QString& folder, const QString& mask)
     : FolderPath(folder), FileMask(mask) {}
 
-TLngList::~TLngList() {
-    if (Installed) SetMessageSource(std::move(PreviousSource));
-}
+TLngList::~TLngList() = default;
 
 QString TLngList::DefaultFolder() { return DataFolder() + QStringLiteral("/language"); }
 
@@ -192,14 +190,15 @@ QString TLngList::Lookup(const QString& section, const QString& key) const {
     return value ? ResolveEscapes(*value) : MissingText;
 }
 
-void TLngList::InstallAsMessageSource() {
-    if (Installed) return;
-    PreviousSource = SetMessageSource([this](const QString& key) { return Message(key); });
-    Installed = true;
-}
-
 QString TLngList::FilePath(int index) const {
     return FolderPath + u'/' + Languages[index].FileName;
+}
+
+int ChooseLanguage(const TLngList& languages, const QString& storedSign, const QLocale& locale) {
+    if (!storedSign.isEmpty()) return languages.IndexOfSign(storedSign);
+    // A first start: the user's own language when we ship it, else English.
+    const int own = languages.IndexOfSign(locale.name().left(2).toUpper());
+    return own >= 0 ? own : languages.IndexOfSign(QStringLiteral("EN"));
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -57,12 +58,12 @@ void SplitCaptionHint(const QString& value, QString* caption, QString* hint);
 // 16-bit number; anything unreadable is 0.
 uint16_t ParseCrcValue(const QString& value);
 
-class TLngList {
+class TLngList : public TMessageLookup {
   public:
     // The data folder's language/ folder with the mask "*.lng".
     TLngList();
     TLngList(const QString& folder, const QString& mask);
-    ~TLngList();
+    ~TLngList() override;
     TLngList(const TLngList&) = delete;
     TLngList& operator=(const TLngList&) = delete;
 
@@ -91,13 +92,12 @@ class TLngList {
     // "???" without a valid current language, for a blank key or an absent key;
     // otherwise the value with its escapes resolved.
     QString Lookup(const QString& section, const QString& key) const;
-    QString Message(const QString& key) const { return Lookup(QStringLiteral("Messages"), key); }
+    QString Message(const QString& key) const override {
+        return Lookup(QStringLiteral("Messages"), key);
+    }
     // The value as written (no escapes); none when absent, the key is blank or no
     // valid language is current. Window translation needs to tell absent from present.
     std::optional<QString> RawValue(const QString& section, const QString& key) const;
-
-    // Makes orvane::Message() answer from this list until it is destroyed.
-    void InstallAsMessageSource();
 
   private:
     QString FilePath(int index) const;
@@ -108,8 +108,11 @@ class TLngList {
     int Current = -1;
     TIniText CurrentFile;
     bool CurrentFileRead = false;
-    bool Installed = false;
-    TMessageSource PreviousSource;
 };
+
+// The language to show: the one whose sign is stored; on a first start (nothing
+// stored) the one of the locale's language when a file for it exists, else
+// English. -1 when there is none of these.
+int ChooseLanguage(const TLngList& languages, const QString& storedSign, const QLocale& locale);
 
 }  // namespace orvane

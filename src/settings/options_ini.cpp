@@ -156,12 +156,7 @@ bool SaveIni(TSettingsStore& store, const TOptions& options, const TIniHooks& ho
     }
     // What was written before a failure stays written.
     if (!store.EndBatch()) ok = false;
-    if (!ok) {
-        if (hooks.Beep)
-            hooks.Beep();
-        else
-            Beep();
-    }
+    if (!ok && hooks.Beep) hooks.Beep();
     return ok;
 }
 

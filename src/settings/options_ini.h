@@ -22,7 +22,7 @@ struct TIniHooks {
     std::function<int(TSettingsStore&)> SaveRestRules;  // Rest<j>, RestCount
     std::function<bool(TSettingsStore&)> SaveSounds;    // false is a failure
     std::function<void()> TotalsRequested;              // after the price rules were read
-    // SaveIni's failure signal; the desktop beep (Beep of settings/sound.h) when empty.
+    // SaveIni's failure signal: the desktop's beep.
     std::function<void()> Beep;
 };
 

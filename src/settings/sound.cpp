@@ -1,15 +1,9 @@
 #include "settings/sound.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QPointer>
-#include <QSoundEffect>
 #include <QStringList>
-#include <QTimer>
-#include <QUrl>
-#include <cstdio>
 
+#include "platform/sound_player.h"
 #include "settings/settings_store.h"
 #include "util/message_lookup.h"
 #include "util/numbers.h"
@@ -24,73 +18,6 @@ const char* const SoundNames[SoundCount] = {"click",      "reminder", "connect",
 
 // Words of a stored value: runs of "!" are one separator, so no word is empty.
 QStringList SplitWords(const QString& text) { return text.split(u'!', Qt::SkipEmptyParts); }
-
-// A wave file starts with a RIFF (or big-endian RIFX) header naming WAVE.
-bool LooksLikeWave(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(12);
-    return head.size() == 12 && (head.startsWith("RIFF") || head.startsWith("RIFX")) &&
-           head.mid(8, 4) == "WAVE";
-}
-
-// QSoundEffect plays asynchronously; one effect for every event, so a new sound
-// stops the one still playing. It lives under the application object, which
-// tears it down before the audio system goes.
-class TEffectPlayer : public TSoundPlayer {
-  public:
-    void Play(const QString& fileName) override {
-        if (!QCoreApplication::instance() || !LooksLikeWave(fileName)) {
-            Beep();
-            return;
-        }
-        if (!Effect) {
-            Effect = new QSoundEffect(QCoreApplication::instance());
-            QObject::connect(Effect, &QSoundEffect::statusChanged, Effect,
-                             [effect = Effect.data()] {
-                                 if (effect->status() == QSoundEffect::Error) Beep();
-                             });
-        }
-        Effect->stop();
-        const QUrl url = QUrl::fromLocalFile(fileName);
-        if (Effect->source() == url && Effect->status() == QSoundEffect::Error) {
-            Beep();  // the same unplayable file once more: no new status will come
-            return;
-        }
-        Effect->setSource(url);
-        Effect->play();
-        // A damaged file can leave the effect loading for ever without an error.
-        const quint64 started = ++Started;
-        QTimer::singleShot(LoadTimeoutMs, Effect, [this, started] {
-            if (started != Started || !Effect) return;
-            const QSoundEffect::Status status = Effect->status();
-            if (status == QSoundEffect::Loading || status == QSoundEffect::Null) {
-                Effect->stop();
-                Beep();
-            }
-        });
-    }
-
-  private:
-    static constexpr int LoadTimeoutMs = 2000;
-    QPointer<QSoundEffect> Effect;
-    quint64 Started = 0;
-};
-
-TSoundPlayer*& InstalledPlayer() {
-    static TSoundPlayer* player = nullptr;
-    return player;
-}
-
-TSoundPlayer& Player() {
-    static TEffectPlayer real;
-    return InstalledPlayer() ? *InstalledPlayer() : real;
-}
-
-TBeepHandler& BeepHandler() {
-    static TBeepHandler handler;
-    return handler;
-}
 
 QString SoundKey(int event) { return QStringLiteral("Sound") + QString::number(event); }
 
@@ -114,10 +41,10 @@ QString DefaultSoundText(int event) {
     return QStringLiteral("1!") + QFileInfo(file).absoluteFilePath();
 }
 
-TSounds::TSounds() = default;
+TSounds::TSounds(TSoundPlayer& player) : Player(player) {}
 
-void TSounds::SetDescriptions() {
-    for (int n = 0; n < Count; ++n) Items[n].Description = Message(SoundKey(n));
+void TSounds::SetDescriptions(const TMessageLookup& messages) {
+    for (int n = 0; n < Count; ++n) Items[n].Description = messages.Message(SoundKey(n));
 }
 
 void TSounds::Load(TSettingsStore& store) {
@@ -135,41 +62,17 @@ bool TSounds::Save(TSettingsStore& store) const {
     return true;
 }
 
-TSounds& Sounds() {
-    static TSounds sounds;
-    return sounds;
-}
-
-void PlayEventSound(int event) {
+void TSounds::PlayEventSound(int event) {
     if (event < 0 || event >= SoundCount) return;
-    const TSound& sound = Sounds()[event];
+    const TSound& sound = Items[event];
     if (!sound.Enabled || sound.FileName.isEmpty()) return;
     if (!QFileInfo(sound.FileName).isFile()) {
-        Beep();
+        Player.Beep();
         return;
     }
-    Player().Play(sound.FileName);
+    Player.Play(sound.FileName);
 }
 
-TSoundPlayer* SetSoundPlayer(TSoundPlayer* player) {
-    TSoundPlayer* previous = InstalledPlayer();
-    InstalledPlayer() = player;
-    return previous;
-}
-
-void Beep() {
-    if (BeepHandler()) {
-        BeepHandler()();
-        return;
-    }
-    std::fputs("\a", stderr);
-    std::fflush(stderr);
-}
-
-TBeepHandler SetBeepHandler(TBeepHandler handler) {
-    TBeepHandler previous = std::move(BeepHandler());
-    BeepHandler() = std::move(handler);
-    return previous;
-}
+void TSounds::Beep() { Player.Beep(); }
 
 }  // namespace orvane

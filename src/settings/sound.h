@@ -1,11 +1,9 @@
 // The six sound events, their text form in the settings, and the call that
-// plays one. The player and the beep are hooks, so tests hear nothing and see
-// what would have played.
+// plays one through the player the program gives (tests give one that records).
 #pragma once
 
 #include <QString>
 #include <array>
-#include <functional>
 
 namespace orvane {
 
@@ -36,48 +34,35 @@ void SoundFromText(TSound& sound, const QString& text);
 // a number outside 0..5.
 QString DefaultSoundText(int event);
 
-// The program-wide list: exactly six sounds, numbered by event.
+class TMessageLookup;
+class TSoundPlayer;
+
+// The six sounds of the run, numbered by event, and the one way they play:
+// through the player the list was given.
 class TSounds {
   public:
-    TSounds();
+    explicit TSounds(TSoundPlayer& player);
     static constexpr int Count = SoundCount;
     TSound& operator[](int event) { return Items[event]; }
     const TSound& operator[](int event) const { return Items[event]; }
 
     // Descriptions from the messages "Sound0" ... "Sound5".
-    void SetDescriptions();
+    void SetDescriptions(const TMessageLookup& messages);
     // Sound<n> of the section "Options"; a missing or empty value gives the default.
     void Load(TSettingsStore& store);
     // Writes Sound0 ... Sound5; stops at the first value that cannot be written
     // and answers false then.
     bool Save(TSettingsStore& store) const;
 
+    // Plays the event's sound and returns at once; a sound still playing stops.
+    // Nothing happens for a number outside 0..5, a disabled sound or one without
+    // a file; a file that is missing gives the beep instead.
+    void PlayEventSound(int event);
+    void Beep();
+
   private:
+    TSoundPlayer& Player;
     std::array<TSound, SoundCount> Items;
 };
-
-TSounds& Sounds();
-
-// Plays the event's sound and returns at once; a sound still playing stops.
-// Nothing happens for a number outside 0..5, a disabled sound or one without a
-// file; a file that is missing or cannot be played gives the beep instead.
-void PlayEventSound(int event);
-
-// What actually plays a wave file.
-class TSoundPlayer {
-  public:
-    virtual ~TSoundPlayer() = default;
-    // Starts the file and returns at once, replacing a sound still playing.
-    virtual void Play(const QString& fileName) = 0;
-};
-// Installs a player (not owned); nullptr restores the real one. Returns the
-// previously installed one (nullptr for the real one).
-TSoundPlayer* SetSoundPlayer(TSoundPlayer* player);
-
-// The desktop's plain beep. Without a handler (no window system yet) it writes
-// the bell character to standard error.
-void Beep();
-using TBeepHandler = std::function<void()>;
-TBeepHandler SetBeepHandler(TBeepHandler handler);
 
 }  // namespace orvane

@@ -6,15 +6,17 @@
 
 namespace orvane {
 
-TDateTime TClock::Now() const { return DateTimeFromQt(QDateTime::currentDateTime()); }
-
-qint64 TClock::MonotonicMs() const {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 namespace {
+class TWallClock : public TClock {
+  public:
+    TDateTime Now() const override { return DateTimeFromQt(QDateTime::currentDateTime()); }
+    qint64 MonotonicMs() const override {
+        timespec ts{};
+        clock_gettime(CLOCK_BOOTTIME, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    }
+};
+
 TClock*& InstalledClock() {
     static TClock* clock = nullptr;
     return clock;
@@ -22,7 +24,7 @@ TClock*& InstalledClock() {
 }  // namespace
 
 TClock& Clock() {
-    static TClock systemClock;
+    static TWallClock systemClock;
     TClock* installed = InstalledClock();
     return installed ? *installed : systemClock;
 }

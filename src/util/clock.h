@@ -1,5 +1,6 @@
-// One clock for every part: the local date-time and a monotonic millisecond
-// count. Tests install a clock they move by hand.
+// The clock every part is given: the local date-time and a monotonic
+// millisecond count. The program core owns the system clock (platform/);
+// tests give a clock they move by hand.
 #pragma once
 
 #include <QtGlobal>
@@ -11,15 +12,15 @@ namespace orvane {
 class TClock {
   public:
     virtual ~TClock() = default;
-    virtual TDateTime Now() const;       // local date-time
-    virtual qint64 MonotonicMs() const;  // never goes back, no wrap-around
+    virtual TDateTime Now() const = 0;       // local date-time
+    virtual qint64 MonotonicMs() const = 0;  // never goes back, no wrap-around
     TDateTime Date() const { return DayStart(Now()); }
     double Time() const { return TimeOfDay(Now()); }
 };
 
-// The clock in use; the system clock unless a test installed another.
+// The reading of the log and the diagnostic trace still take the time from
+// here; they move to the clock they are given next.
 TClock& Clock();
-// Installs a clock (not owned); nullptr restores the system clock. Returns the previous one.
 TClock* SetClock(TClock* clock);
 
 // A clock that moves only when told; starts at the given moment.

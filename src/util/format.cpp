@@ -20,18 +20,6 @@ QString TwoDecimals(double value) {
     return text;
 }
 
-std::array<QString, 8>& WeekDayNames() {
-    static std::array<QString, 8> names = {QString(),
-                                           QStringLiteral("Sun"),
-                                           QStringLiteral("Mon"),
-                                           QStringLiteral("Tue"),
-                                           QStringLiteral("Wed"),
-                                           QStringLiteral("Thu"),
-                                           QStringLiteral("Fri"),
-                                           QStringLiteral("Sat")};
-    return names;
-}
-
 int64_t Checked(int64_t value) {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
         throw TIntegerOverflow();
@@ -81,25 +69,30 @@ int32_t SpanToSeconds(TDateTime span) {
     return int32_t(total);
 }
 
-QString WeekDaysText(int32_t set) {
-    if (set == 0) return Message(QStringLiteral("WeekDayNone"));
-    if (set == AllWeekDays) return Message(QStringLiteral("WeekDayAll"));
+TWeekDayNames::TWeekDayNames() {
+    static const char* const start[] = {"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    for (int day = 0; day <= 7; ++day) Names[day] = QString::fromLatin1(start[day]);
+}
+
+void TWeekDayNames::Load(const TMessageLookup& messages) {
+    for (int day = 1; day <= 7; ++day)
+        Names[day] = messages.Message(QStringLiteral("WeekDay") + QString::number(day));
+}
+
+QString TWeekDayNames::Name(int day) const { return day >= 1 && day <= 7 ? Names[day] : QString(); }
+
+QString WeekDaysText(int32_t set, const TWeekDayNames& names, const TMessageLookup& messages) {
+    if (set == 0) return messages.Message(QStringLiteral("WeekDayNone"));
+    if (set == AllWeekDays) return messages.Message(QStringLiteral("WeekDayAll"));
     QString text;
     bool first = true;
     for (int day = 1; day <= 7; ++day) {
         if (!(set & (1 << day))) continue;
         if (!first) text += u',';
-        text += WeekDayNames()[day];
+        text += names.Name(day);
         first = false;
     }
     return text;
-}
-
-QString WeekDayName(int day) { return day >= 1 && day <= 7 ? WeekDayNames()[day] : QString(); }
-
-void LoadWeekDayNames() {
-    for (int day = 1; day <= 7; ++day)
-        WeekDayNames()[day] = Message(QStringLiteral("WeekDay") + QString::number(day));
 }
 
 }  // namespace orvane

@@ -23,11 +23,25 @@ struct TIntegerOverflow : std::overflow_error {
 // Whole seconds of a span in days; throws TIntegerOverflow beyond the 32-bit range.
 int32_t SpanToSeconds(TDateTime span);
 
+class TMessageLookup;
+
 // Bit n is weekday n (1 Sunday ... 7 Saturday); 254 is every day.
 inline constexpr int32_t AllWeekDays = 254;
-QString WeekDaysText(int32_t set);
-QString WeekDayName(int day);  // 1..7
-// Takes the day names from the messages "WeekDay1" ... "WeekDay7".
-void LoadWeekDayNames();
+
+// The seven short day names: "Sun" ... "Sat" until a language is applied.
+class TWeekDayNames {
+  public:
+    TWeekDayNames();
+    // LoadWeekDayNames: the messages "WeekDay1" (Sunday) ... "WeekDay7".
+    void Load(const TMessageLookup& messages);
+    QString Name(int day) const;  // 1..7; empty outside
+
+  private:
+    QString Names[8];
+};
+
+// The names of the days in the set, joined by commas; 254 gives the message
+// "WeekDayAll" and 0 "WeekDayNone".
+QString WeekDaysText(int32_t set, const TWeekDayNames& names, const TMessageLookup& messages);
 
 }  // namespace orvane

@@ -4,7 +4,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "settings/sound.h"
 #include "util/message_box.h"
 
 namespace orvane {
@@ -80,8 +79,6 @@ int ShowWidgetMessageBox(const TMessageBoxRequest& request) {
 
 void InstallWidgetMessageBox() { SetMessageBoxHandler(ShowWidgetMessageBox); }
 
-void InstallWidgetBeep() {
-    SetBeepHandler([] { QApplication::beep(); });
-}
+void WidgetBeep() { QApplication::beep(); }
 
 }  // namespace orvane

@@ -6,7 +6,7 @@ namespace orvane {
 
 // Every ShowMessageBox from now on shows a real QMessageBox.
 void InstallWidgetMessageBox();
-// Beep() from now on rings the desktop's bell.
-void InstallWidgetBeep();
+// The desktop's bell, for the sound player's beep.
+void WidgetBeep();
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
 #include "log_records.h"
+#include "platform/link_monitor.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -66,19 +67,14 @@ class LiveAccounting : public ::testing::Test {
         : Clock(EncodeDateTime(2024, 3, 13, 12, 0, 0)),
           Log(NewTempDir() + QStringLiteral("/orvane.txt")),
           Costs(Rules, &Log),
-          Live(Costs, Rules, Options, &Panel, &Tray) {}
+          Live(Costs, Rules, Options, Clock, Messages, &Panel, &Tray) {}
 
     void SetUp() override {
         PreviousClock = SetClock(&Clock);
-        PreviousMessages = SetMessageSource([](const QString& key) {
-            return key == QLatin1String("MsgDisconnected") ? QStringLiteral("Not connected")
-                                                           : MissingText;
-        });
-        Costs.SetReminderHook([] {});
+        Messages.Set(QStringLiteral("MsgDisconnected"), QStringLiteral("Not connected"));
     }
     void TearDown() override {
         SetClock(PreviousClock);
-        SetMessageSource(PreviousMessages);
         Log.SetModified(false);
     }
 
@@ -89,11 +85,13 @@ class LiveAccounting : public ::testing::Test {
         return r;
     }
 
-    TLiveConnection Connection(bool connected, int32_t phone = 60, int32_t ras = 50) {
-        TLiveConnection c;
-        c.EntryName = Office;
+    // Call 1 unless told: a call is known to the accounting by its number.
+    TConnectionFields Connection(bool connected, int32_t phone = 60, int32_t ras = 50) {
+        TConnectionFields c;
+        c.CallId = 1;
+        c.RasConn.EntryName = Office;
         c.UserName = Alice;
-        c.Connected = connected;
+        c.RasStatus.State = connected ? LsConnected : 0x7fff;  // no state name
         c.SessionStart = Clock.Now() - phone / SecondsPerDay;
         c.PhoneSeconds = phone;
         c.RasSeconds = connected ? ras : 0;
@@ -101,9 +99,14 @@ class LiveAccounting : public ::testing::Test {
         c.RxBytes = connected ? 2048 : 0;
         c.TxRate = 512;
         c.RxRate = 1024;
-        c.Cache = &Cache;
         return c;
     }
+    void Run(const QList<TConnectionFields>& connections) {
+        QList<const TConnectionFields*> views;
+        for (const TConnectionFields& c : connections) views.append(&c);
+        Live.Run(views);
+    }
+    TAccountingCache& Cache() { return Live.CacheOf(1); }
 
     void AllCellsOff() {
         for (TOptionId id :
@@ -117,24 +120,23 @@ class LiveAccounting : public ::testing::Test {
 
     TManualClock Clock;
     TClock* PreviousClock = nullptr;
-    TMessageSource PreviousMessages;
+    TMessageTable Messages;
     TPriceRules Rules;
     TZuLog Log;
     TCostCalculator Costs;
     TOptions Options;
     TPanel Panel;
     TTray Tray;
-    TAccountingCache Cache;
     TLiveAccounting Live;
 };
 
 TEST_F(LiveAccounting, NoConnectionShowsDisconnectedOnce) {
-    Live.Run({});
+    Run({});
     EXPECT_EQ(Panel.Rows, 0);
     EXPECT_EQ(Panel.Begins, 0);
     EXPECT_EQ(Tray.Icons, QList<int>{TrayIconDisconnected});
     EXPECT_EQ(Tray.Hint, QStringLiteral("Not connected"));
-    Live.Run({});
+    Run({});
     EXPECT_EQ(Tray.Icons.size(), 1);  // already showing icon 0
     EXPECT_EQ(Tray.Hints, 1);
 }
@@ -149,33 +151,34 @@ TEST_F(LiveAccounting, TelephoneCellWithMonthFigures) {
 
     // The same through a tick, with the month figures already taken.
     AddRule(PkPhoneTime, 1.2 / 5.2);
-    Cache.DayPhoneSeconds = 0;
-    Cache.DayPhoneCost = 0;
-    Cache.MonthPhoneSeconds = 3600;
-    Cache.MonthPhoneCost = 10;
+    Cache().DayPhoneSeconds = 0;
+    Cache().DayPhoneCost = 0;
+    Cache().MonthPhoneSeconds = 3600;
+    Cache().MonthPhoneCost = 10;
     Options.SetIpPhoneMonthTime(true);
     Options.SetIpPhoneMonthCost(true);
-    Live.Run({Connection(false, 312)});
+    Run({Connection(false, 312)});
     EXPECT_EQ(Panel.Cell(1), QStringLiteral("0:05:12=$1.20 [1:05:12=$11.20]"));
     EXPECT_EQ(Panel.Cell(0), Office);
 }
 
 TEST_F(LiveAccounting, EveryCellOffGivesAnEmptyHintPart) {
     AllCellsOff();
-    Live.Run({Connection(true)});
+    Run({Connection(true)});
     for (int column = 0; column < 6; ++column) EXPECT_EQ(Panel.Cell(column), QString()) << column;
     EXPECT_EQ(Tray.Hint, QStringLiteral(" []"));
 }
 
 TEST_F(LiveAccounting, DiallingConnectionAndTheTrayIcon) {
     AddRule(PkPhoneTime, 1);
-    TLiveConnection dialling = Connection(false, 120);
-    dialling.EntryName = QStringLiteral("Home");
-    TLiveConnection connecting = dialling;
-    connecting.StateName = QStringLiteral("Connecting device");
+    TConnectionFields dialling = Connection(false, 120);
+    dialling.CallId = 2;
+    dialling.RasConn.EntryName = QStringLiteral("Home");
+    TConnectionFields connecting = dialling;
+    connecting.RasStatus.State = LsConnectDevice;
 
     Tray.Icon = TrayIconDisconnected;
-    for (int tick = 0; tick < 4; ++tick) Live.Run({Connection(true), dialling});
+    for (int tick = 0; tick < 4; ++tick) Run({Connection(true), dialling});
     EXPECT_EQ(Tray.Icons, (QList<int>{2, 3, 2, 3}));
     EXPECT_EQ(Panel.Rows, 2);
     EXPECT_EQ(Panel.Cell(1, 1), QStringLiteral("0:02:00=$2.00"));
@@ -185,10 +188,10 @@ TEST_F(LiveAccounting, DiallingConnectionAndTheTrayIcon) {
     EXPECT_EQ(Panel.Begins, 8);
     EXPECT_EQ(Panel.Ends, 8);
 
-    Live.Run({connecting});
+    Run({connecting});
     EXPECT_EQ(Tray.Icon, TrayIconDialling);
     EXPECT_EQ(Panel.Cell(2, 0), QStringLiteral("Connecting device"));
-    Live.Run({Connection(true), Connection(true)});
+    Run({Connection(true), Connection(true)});
     EXPECT_EQ(Tray.Icon, TrayIconConnected);
 }
 
@@ -196,7 +199,7 @@ TEST_F(LiveAccounting, TrafficCells) {
     AddRule(PkTxTraffic, 1);
     Rules.SetKindAffixes(PkTotalTraffic, QString(), QStringLiteral(" EUR"));
     AddRule(PkTotalTraffic, 2);
-    Live.Run({Connection(true)});
+    Run({Connection(true)});
     EXPECT_EQ(Panel.Cell(3), QStringLiteral("1.50kb=$1.50 (0.50kb/s)"));
     EXPECT_EQ(Panel.Cell(4), QStringLiteral("2.00kb=$0.00 (1.00kb/s)"));
     EXPECT_EQ(Panel.Cell(5), QStringLiteral("3.50kb=7.00 EUR (1.50kb/s)"));
@@ -206,7 +209,7 @@ TEST_F(LiveAccounting, TrafficCells) {
     Options.SetIpTrafficCount(false);
     Options.SetIpTrafficCost(false);
     Options.SetIpTrafficRx(false);
-    Live.Run({Connection(true)});
+    Run({Connection(true)});
     EXPECT_EQ(Panel.Cell(3), QStringLiteral("0.50kb/s"));
     EXPECT_EQ(Panel.Cell(4), QString());
     // Costs are computed even when their cells are off.
@@ -215,26 +218,26 @@ TEST_F(LiveAccounting, TrafficCells) {
 }
 
 TEST_F(LiveAccounting, GraphSamples) {
-    TLiveConnection c = Connection(true);
+    TConnectionFields c = Connection(true);
     c.TxRate = 3072;    // half of 6 kb/s
     c.RxRate = 100000;  // far above
-    Live.Run({c});
+    Run({c});
     using S = std::tuple<int, int, int>;
     EXPECT_EQ(Panel.Samples, (QList<S>{S{3, 0, 128}, S{4, 0, 255}, S{5, 0, 255}}));
 
     Panel.Samples.clear();
     c.RateTicks = 3;  // no new speeds on this tick
-    Live.Run({c});
+    Run({c});
     EXPECT_TRUE(Panel.Samples.isEmpty());
 
     c.RateTicks = 0;
     Options.SetIpTrafficTx(false);
-    Live.Run({c});
+    Run({c});
     EXPECT_EQ(Panel.Samples, (QList<S>{S{4, 0, 255}, S{5, 0, 255}}));
 
     Panel.Samples.clear();
     Options.SetIpMaxAverage(0);
-    Live.Run({c});
+    Run({c});
     EXPECT_TRUE(Panel.Samples.isEmpty());
 }
 
@@ -246,18 +249,18 @@ TEST_F(LiveAccounting, DayAndMonthFiguresAreTakenOnceAndPassedToTheChecks) {
     AddRecord(Log, EncodeDateTime(2024, 2, 28, 8, 0, 0), 999, 999, 9, 9);         // last month
 
     QList<TLiveFigures> seen;
-    Live.SetRestrictionCheck([&](int row, const TLiveConnection& c, const TLiveFigures& f) {
+    Live.SetRestrictionCheck([&](int row, const TConnectionFields& c, const TLiveFigures& f) {
         EXPECT_EQ(row, 0);
-        EXPECT_EQ(c.EntryName, Office);
+        EXPECT_EQ(c.RasConn.EntryName, Office);
         seen.append(f);
     });
 
-    Live.Run({Connection(false, 30)});
-    EXPECT_EQ(Cache.DayPhoneSeconds, 600);
-    EXPECT_EQ(Cache.MonthPhoneSeconds, 1800);
-    EXPECT_NEAR(Cache.MonthPhoneCost, 30, 1e-9);
-    EXPECT_EQ(Cache.DayRasSeconds, -1);  // not before the connection is up
-    EXPECT_EQ(Cache.MonthTxBytes, -1);
+    Run({Connection(false, 30)});
+    EXPECT_EQ(Cache().DayPhoneSeconds, 600);
+    EXPECT_EQ(Cache().MonthPhoneSeconds, 1800);
+    EXPECT_NEAR(Cache().MonthPhoneCost, 30, 1e-9);
+    EXPECT_EQ(Cache().DayRasSeconds, -1);  // not before the connection is up
+    EXPECT_EQ(Cache().MonthTxBytes, -1);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].RasSeconds, 0);
     EXPECT_EQ(seen[0].TxBytes, 0);
@@ -266,12 +269,12 @@ TEST_F(LiveAccounting, DayAndMonthFiguresAreTakenOnceAndPassedToTheChecks) {
     EXPECT_NEAR(seen[0].PhoneCost, 0.5, 1e-9);
 
     Clock.AdvanceSeconds(30);
-    Live.Run({Connection(true, 60, 20)});
-    EXPECT_EQ(Cache.DayRasSeconds, 540);
-    EXPECT_EQ(Cache.MonthRasSeconds, 1740);
-    EXPECT_NEAR(Cache.MonthRasCost, 2 * 29, 1e-9);
-    EXPECT_EQ(Cache.DayTxBytes, 1000);
-    EXPECT_EQ(Cache.MonthRxBytes, 10000);
+    Run({Connection(true, 60, 20)});
+    EXPECT_EQ(Cache().DayRasSeconds, 540);
+    EXPECT_EQ(Cache().MonthRasSeconds, 1740);
+    EXPECT_NEAR(Cache().MonthRasCost, 2 * 29, 1e-9);
+    EXPECT_EQ(Cache().DayTxBytes, 1000);
+    EXPECT_EQ(Cache().MonthRxBytes, 10000);
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[1].RasSeconds, 20);
     EXPECT_DOUBLE_EQ(seen[1].RasStart, Clock.Now() - 20 / SecondsPerDay);
@@ -281,9 +284,26 @@ TEST_F(LiveAccounting, DayAndMonthFiguresAreTakenOnceAndPassedToTheChecks) {
 
     // Kept until the connection ends, whatever reaches the log meanwhile.
     AddRecord(Log, EncodeDateTime(2024, 3, 13, 11, 0, 0), 100, 100, 1, 1);
-    Live.Run({Connection(true, 61, 21)});
-    EXPECT_EQ(Cache.DayPhoneSeconds, 600);
-    EXPECT_EQ(Cache.DayRasSeconds, 540);
+    Run({Connection(true, 61, 21)});
+    EXPECT_EQ(Cache().DayPhoneSeconds, 600);
+    EXPECT_EQ(Cache().DayRasSeconds, 540);
+}
+
+// The figures belong to the call, not to the link: a call that ended (or was
+// split) takes them with it, and the next call on the same link takes its own.
+TEST_F(LiveAccounting, FiguresAreKeptPerCallAndDroppedWithIt) {
+    AddRecord(Log, EncodeDateTime(2024, 3, 13, 8, 0, 0), 600, 540, 1000, 3000);
+    Run({Connection(true)});
+    EXPECT_EQ(Cache().DayPhoneSeconds, 600);
+
+    AddRecord(Log, EncodeDateTime(2024, 3, 13, 11, 0, 0), 60, 50, 1, 1);  // call 1 was logged
+    Run({});
+    EXPECT_FALSE(Live.HasCache(1));
+    TConnectionFields next = Connection(true);
+    next.CallId = 2;
+    Run({next});
+    EXPECT_EQ(Live.CacheOf(2).DayPhoneSeconds, 660);
+    EXPECT_FALSE(Live.HasCache(1));
 }
 
 }  // namespace

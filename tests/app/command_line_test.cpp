@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/autostart.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 

@@ -8,13 +8,13 @@
 #include <QTest>
 #include <QTimer>
 
-#include "accounting/price_rule.h"
-#include "app/application_context.h"
 #include "app/orvane_main_form.h"
+#include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
+#include "test_core.h"
 #include "test_support.h"
+#include "util/clock.h"
 #include "util/diagnostic_log.h"
-#include "util/message_lookup.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -31,6 +31,8 @@ class MainForm : public testing::Test {
         SetDiagnosticLog(LogFile);
     }
     void TearDown() override { SetDiagnosticLog(QString()); }
+    // A core on no links, with the user's settings file of this test process.
+    std::unique_ptr<TTestCore> MakeCore() { return std::make_unique<TTestCore>(); }
     QStringList LogLines() const {
         QStringList lines = QString::fromUtf8(ReadFile(LogFile)).split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
@@ -41,8 +43,9 @@ class MainForm : public testing::Test {
 };
 
 TEST_F(MainForm, CreationAndDestructionWriteTheirSteps) {
+    auto core = MakeCore();
     {
-        TOrvaneMainForm form;
+        TOrvaneMainForm form(*core->Core);
         const QStringList lines = LogLines();
         ASSERT_EQ(lines.size(), 1);
         EXPECT_TRUE(lines[0].endsWith(QStringLiteral(" Create main form: 10")));
@@ -53,7 +56,8 @@ TEST_F(MainForm, CreationAndDestructionWriteTheirSteps) {
 }
 
 TEST_F(MainForm, WindowAsDesigned) {
-    TOrvaneMainForm form;
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
     EXPECT_EQ(form.objectName(), QStringLiteral("OrvaneMainForm"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Orvane ") + QStringLiteral(ORVANE_VERSION));
     EXPECT_EQ(form.minimumSize(), QSize(500, 200));
@@ -68,19 +72,21 @@ TEST_F(MainForm, WindowAsDesigned) {
     EXPECT_EQ(language->title(), QStringLiteral("&Language"));
     EXPECT_FALSE(language->menuAction()->isEnabled());
 
-    auto* timer = form.findChild<QTimer*>(QStringLiteral("Timer"));
+    QTimer* timer = core->Core->Loop().Timer();
+    EXPECT_EQ(timer->objectName(), QStringLiteral("Timer"));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->interval(), 200);
     EXPECT_FALSE(timer->isActive());
     form.StartPolling();
     EXPECT_TRUE(timer->isActive());
 
-    EXPECT_EQ(form.Context().Store().ReadText(QString(), QStringLiteral("Root"), QString()),
+    EXPECT_EQ(core->Core->Store().ReadText(QString(), QStringLiteral("Root"), QString()),
               QCoreApplication::applicationDirPath() + u'/');
 }
 
 TEST_F(MainForm, WithoutAStoredPlacementTheWindowSpansTheScreenTop) {
-    TOrvaneMainForm form;
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(form.pos(), QPoint(0, 0));
     EXPECT_EQ(form.size(), QSize(screen.width(), 250));
@@ -88,7 +94,8 @@ TEST_F(MainForm, WithoutAStoredPlacementTheWindowSpansTheScreenTop) {
 
 TEST_F(MainForm, OnlyTheExitPathClosesAndItSavesThePlacement) {
     {
-        TOrvaneMainForm form;
+        auto core = MakeCore();
+        TOrvaneMainForm form(*core->Core);
         QSignalSpy closed(&form, &TOrvaneMainForm::MainFormClosed);
         form.show();
         form.setGeometry(40, 50, 640, 300);
@@ -101,65 +108,39 @@ TEST_F(MainForm, OnlyTheExitPathClosesAndItSavesThePlacement) {
         form.MnuExit->trigger();
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(closed.count(), 1);
-        EXPECT_FALSE(form.Loop().Timer()->isActive());
+        EXPECT_FALSE(core->Core->Loop().Timer()->isActive());
         EXPECT_TRUE(Boxes.Boxes.isEmpty());
     }
-    TOrvaneMainForm again;
+    auto core = MakeCore();
+    TOrvaneMainForm again(*core->Core);
     EXPECT_EQ(again.geometry().size(), QSize(640, 300));
 }
 
-TEST_F(MainForm, FirstTickLoadsTheSettingsAndTheirPace) {
+TEST_F(MainForm, FirstTickTranslatesTheWindowAndFillsTheLanguageMenu) {
     {
         TSettingsStore store;
-        store.WriteBool(QStringLiteral("Options"), QStringLiteral("QuickPolling"), true);
+        store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("RU"));
         store.Sync();
     }
-    TOrvaneMainForm form;
-    form.Loop().Tick();
-    EXPECT_TRUE(form.Context().Options.QuickPolling());
-    EXPECT_EQ(form.Loop().Timer()->interval(), 250);
-    form.Context().Options.SetQuickPolling(false);
-    EXPECT_EQ(form.Loop().Timer()->interval(), 1000);
-    EXPECT_FALSE(form.Loop().Failed());
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
+    core->Core->Loop().Tick();
+    EXPECT_FALSE(core->Core->Loop().Failed());
+    EXPECT_TRUE(form.MnuLanguage->menuAction()->isEnabled());
+    EXPECT_FALSE(form.MnuLanguage->actions().isEmpty());
+    EXPECT_NE(form.MnuExit->text(), QStringLiteral("E&xit"));  // the Russian caption
+    EXPECT_EQ(form.windowTitle(), TOrvaneMainForm::CaptionText());
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
 TEST_F(MainForm, RaiseRestoresAMinimizedWindow) {
-    TOrvaneMainForm form;
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
     form.showMinimized();
     ASSERT_TRUE(form.isMinimized());
     form.BringToFront();
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(MainForm, FirstTickLoadsThePriceRulesAndTheIdleTrayShowsDisconnected) {
-    {
-        TSettingsStore store;
-        store.WriteInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), 2);
-        TPriceRule rule(TPriceKind(0));
-        rule.Name = QStringLiteral("Day rate");
-        rule.Prefix = QStringLiteral("EUR");
-        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price0"), rule.WriteToString());
-        store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"),
-                        QStringLiteral("0000damaged!"));
-        store.Sync();
-    }
-    TOrvaneMainForm form;
-    form.Loop().Tick();  // the first tick: options, log, languages, then the poll
-    ASSERT_EQ(form.Prices().Count(), 1);
-    EXPECT_EQ(form.Prices().Item(0)->Name, QStringLiteral("Day rate"));
-    EXPECT_EQ(form.Prices().KindMoneyAffixes().Of(0).Prefix, QStringLiteral("EUR"));
-    // The live accounting ran on that tick. With no link up (the usual test
-    // machine has none on the watched patterns) the tray reads disconnected.
-    EXPECT_NE(form.TrayState().CurrentIcon(), -1);
-    if (form.TrayState().CurrentIcon() == 0) {
-        EXPECT_EQ(form.TrayState().CurrentHint(), Message(QStringLiteral("MsgDisconnected")));
-    }
 }
 
 }  // namespace

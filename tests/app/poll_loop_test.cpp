@@ -9,6 +9,7 @@
 
 #include "settings/options.h"
 #include "test_support.h"
+#include "tray/tray_state.h"
 #include "util/clock.h"
 #include "util/diagnostic_log.h"
 
@@ -25,6 +26,7 @@ class TFakeHost : public TPollHost {
     QList<double> SoundTimes;  // seconds of the test clock when a sound played
     QList<int> TrayIcons;
     int Connections = 0;
+    const TClock* Clock = nullptr;
     QString FailAt;
     int Polls = 0;
 
@@ -54,7 +56,7 @@ class TFakeHost : public TPollHost {
     void DropAllConnections() override { Call("DropAllConnections"); }
     void PlayEventSound(int sound) override {
         Sounds << sound;
-        SoundTimes << Clock().Now() * SecondsPerDay;
+        SoundTimes << Clock->Now() * SecondsPerDay;
     }
     void SetTrayIcon(int icon) override { TrayIcons << icon; }
     void RemoveOldRecords() override { Call("RemoveOldRecords"); }
@@ -68,20 +70,16 @@ class TFakeHost : public TPollHost {
 
 class PollLoop : public testing::Test {
   protected:
-    void SetUp() override { Previous = SetClock(&TestClock); }
-    void TearDown() override {
-        SetClock(Previous);
-        SetDiagnosticLog(QString());
-    }
+    void SetUp() override { Host.Clock = &TestClock; }
+    void TearDown() override { SetDiagnosticLog(QString()); }
     TManualClock TestClock{EncodeDateTime(2024, 3, 14, 10, 0, 0)};
-    TClock* Previous = nullptr;
     TOptions Options;
     TFakeHost Host;
     TMessageBoxRecorder Boxes;
 };
 
 TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     EXPECT_EQ(loop.Timer()->objectName(), QStringLiteral("Timer"));
     EXPECT_EQ(loop.Timer()->interval(), 200);
     EXPECT_FALSE(loop.Timer()->isActive());
@@ -105,7 +103,7 @@ TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
 }
 
 TEST_F(PollLoop, IntervalFollowsQuickPollingFromTheFirstTickOn) {
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     Options.SetQuickPolling(true);
     EXPECT_EQ(loop.Timer()->interval(), 200);  // the first tick still comes after 200 ms
     loop.Tick();
@@ -120,7 +118,7 @@ TEST_F(PollLoop, FailedSettingsLoadIsLoggedAndTheTickGoesOn) {
     const QString log = NewTempDir() + QStringLiteral("/errlog.txt");
     SetDiagnosticLog(log);
     Host.FailAt = QStringLiteral("LoadSettings");
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Tick();
     EXPECT_TRUE(ReadFile(log).contains(" Load options error\r\n"));
     EXPECT_EQ(Host.Count("StartDispatcher"), 1);
@@ -130,7 +128,7 @@ TEST_F(PollLoop, FailedSettingsLoadIsLoggedAndTheTickGoesOn) {
 }
 
 TEST_F(PollLoop, StateIsSavedOnEveryTenthTickAfterTheAccountingRan) {
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     for (int i = 0; i < 9; ++i) loop.Tick();
     EXPECT_EQ(Host.Count("SaveState"), 0);
     loop.Tick();
@@ -153,7 +151,7 @@ class PollLoopFailure : public PollLoop, public testing::WithParamInterface<TFai
 
 TEST_P(PollLoopFailure, ShowsTheFailingStepOnce) {
     Host.Connections = 1;
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Start();
     loop.Tick();
     loop.Tick();
@@ -178,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PollLoop, FailedTickStopsTheRunningTimer) {
     Options.SetQuickPolling(true);
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Start();
     // The ticks run on the real timer; the failing call comes on the third.
     int ticks = 0;
@@ -206,7 +204,7 @@ TEST_F(PollLoop, FailedTickStopsTheRunningTimer) {
 
 TEST_F(PollLoop, FailureInTheFirstTickWorkIsStepZero) {
     Host.FailAt = QStringLiteral("OpenLog");
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Tick();
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("T1.Fatal error: 0"));
@@ -218,7 +216,7 @@ TEST_F(PollLoop, FailureInTheFirstTickWorkIsStepZero) {
 
 TEST_F(PollLoop, FailingLiveAccountingIsStepFourAndMidnightCutIsStepSix) {
     Host.FailAt = QStringLiteral("LiveAccounting");
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Tick();
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("T1.Fatal error: 4"));
@@ -228,7 +226,8 @@ TEST_F(PollLoop, FailingLiveAccountingIsStepFourAndMidnightCutIsStepSix) {
     host.FailAt = QStringLiteral("DropAllConnections");
     host.Connections = 1;
     TestClock.Set(EncodeDateTime(2024, 3, 14, 23, 59, 59, 500));
-    TPollLoop night(host, Options);
+    host.Clock = &TestClock;
+    TPollLoop night(host, Options, TestClock);
     night.Tick();
     TestClock.AdvanceMs(1000);
     night.Tick();
@@ -250,7 +249,7 @@ TEST_P(Midnight, NewDayMovesTheFilterAndCutsOnce) {
     Options.SetDropMidnight(c.DropMidnight);
     Host.Connections = c.Connections;
     TestClock.Set(EncodeDateTime(2024, 3, 14, 23, 59, 59, 500));
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Tick();
     EXPECT_EQ(Host.Count("MoveDateFilterToNewDay"), 0);
     TestClock.AdvanceMs(1000);  // 00:00:00.5
@@ -278,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Midnight,
 TEST_F(PollLoop, ClockPutBackWithinTheDayIsNoMidnight) {
     Host.Connections = 1;
     TestClock.Set(EncodeDateTime(2024, 10, 27, 2, 59, 59));
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Tick();
     // The end of summer time: 03:00 becomes 02:00 again.
     TestClock.Set(EncodeDateTime(2024, 10, 27, 2, 0, 0));
@@ -300,7 +299,7 @@ TEST_P(Reminder, SoundsEachPeriodOfAConnection) {
     const TReminderCase& c = GetParam();
     Options.SetRemindEach(c.RemindEach);
     Options.SetRemindPeriod(c.RemindPeriod);
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     // A minute without connections, then one lasting 25 minutes, a tick a second.
     for (int i = 0; i < 60; ++i) {
         loop.Tick();
@@ -335,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reminder,
                          });
 
 TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.Start();
     loop.Tick();
     Host.Calls.clear();
@@ -351,7 +350,7 @@ TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {
 
 TEST_F(PollLoop, FailingCloseStepShowsItsNumber) {
     Host.FailAt = QStringLiteral("SaveState");
-    TPollLoop loop(Host, Options);
+    TPollLoop loop(Host, Options, TestClock);
     loop.CloseQuery();
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Close main form fatal error: 3"));

@@ -17,6 +17,8 @@
 #include <atomic>
 #include <memory>
 
+#include "platform/local_user.h"
+
 using namespace orvane;
 
 namespace {
@@ -152,10 +154,10 @@ TEST(SingleInstance, QuitWaitsUntilTheInstanceHasGone) {
 TEST(SingleInstance, SameUserCheckOnAConnectedPair) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    EXPECT_TRUE(TSingleInstance::PeerIsSameUser(pair[0]));
+    EXPECT_TRUE(PeerIsSameUser(pair[0]));
     ::close(pair[0]);
     ::close(pair[1]);
-    EXPECT_FALSE(TSingleInstance::PeerIsSameUser(-1));
+    EXPECT_FALSE(PeerIsSameUser(-1));
 }
 
 }  // namespace

@@ -54,11 +54,12 @@ TEST_F(DemoFolders, APrivateFolderUnderTheTemporaryFolder) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST_F(DemoFolders, ASetHomeIsKeptButTheSettingsAreTheDemosOwn) {
+// The demo never writes into the user's log, wherever the user keeps it.
+TEST_F(DemoFolders, ASetHomeIsReplacedByTheDemosOwn) {
     qputenv("ORVANE_HOME", "/somewhere/chosen");
     const QString folder = PrepareDemoEnvironment();
     ASSERT_FALSE(folder.isEmpty());
-    EXPECT_EQ(qEnvironmentVariable("ORVANE_HOME"), QStringLiteral("/somewhere/chosen"));
+    EXPECT_EQ(qEnvironmentVariable("ORVANE_HOME"), folder);
     EXPECT_EQ(qEnvironmentVariable("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
 }
 

@@ -14,6 +14,7 @@
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
+#include "util/message_lookup.h"
 
 namespace orvane::test {
 
@@ -36,7 +37,8 @@ class TrackerTest : public testing::Test {
     void MakeTracker() {
         Tracker.reset();
         Tracker = std::make_unique<TConnectionTracker>(
-            Source, Log, Options, Clock, [this](int event) { Sounds.append(event); }, StateFile());
+            Source, Log, Options, Clock, Messages, [this](int event) { Sounds.append(event); },
+            StateFile());
         Written = std::make_unique<QSignalSpy>(Tracker.get(), &TConnectionTracker::RecordWritten);
     }
 
@@ -63,13 +65,14 @@ class TrackerTest : public testing::Test {
     QString StateFile() const { return Dir + QStringLiteral("/orvane.sav"); }
     QByteArray LogFileBytes() const { return ReadFile(Log.FileName()); }
     const TLogRecord& Record(int i) const { return *Log.Records().at(i); }
-    TRasConnection& Connection(int i) const { return *Tracker->Connections().at(i); }
+    TRasConnection& Connection(int i) const { return Tracker->Connection(i); }
 
     QString Dir;
     TManualClock Clock;
     TClock* PreviousClock = nullptr;
     TScriptedLinkSource Source;
     TOptions Options;
+    TMessageTable Messages;
     TZuLog Log;
     QList<int> Sounds;
     std::unique_ptr<TConnectionTracker> Tracker;

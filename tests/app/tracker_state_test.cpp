@@ -86,13 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TEndedCase{"BesideAnotherLink", 20, true, {SndDisconnect}}),
     [](const testing::TestParamInfo<TEndedCase>& p) { return std::string(p.param.Name); });
 
-QList<TSavedConnection> TwoEntries() {
-    TSavedConnection a;
-    a.Handle = 0x40000007;
-    a.EntryName = QStringLiteral("Büro, Täglich");
-    a.DeviceType = QStringLiteral("wwan");
-    a.DeviceName = QStringLiteral("wwan0");
-    a.State = 8192;
+QList<TConnectionFields> TwoEntries() {
+    TConnectionFields a;
+    a.RasConn.Handle = 0x40000007;
+    a.RasConn.EntryName = QStringLiteral("Büro, Täglich");
+    a.RasConn.DeviceType = QStringLiteral("wwan");
+    a.RasConn.DeviceName = QStringLiteral("wwan0");
+    a.RasStatus.State = 8192;
     a.SessionStart = EncodeDateTime(2024, 3, 10, 9, 30, 15);
     a.PhoneSeconds = 4000;
     a.RasSeconds = 3990;
@@ -101,38 +101,38 @@ QList<TSavedConnection> TwoEntries() {
     a.CounterBase = true;
     a.TxStart = -42;
     a.RxStart = 5000000000LL;
-    TSavedConnection b;
-    b.Handle = 1234;
-    b.EntryName = QString();
-    b.DeviceType = QStringLiteral("modem");
-    b.DeviceName = QStringLiteral("ttyUSB0");
-    b.State = 5;
-    b.Error = 678;
+    TConnectionFields b;
+    b.RasConn.Handle = 1234;
+    b.RasConn.EntryName = QString();
+    b.RasConn.DeviceType = QStringLiteral("modem");
+    b.RasConn.DeviceName = QStringLiteral("ttyUSB0");
+    b.RasStatus.State = 5;
+    b.RasStatus.Error = 678;
     b.PhoneSeconds = 12;
     return {a, b};
 }
 
 TEST(SessionStateFile, EveryFieldSurvivesTheRoundTrip) {
-    const QList<TSavedConnection> entries = TwoEntries();
-    QList<TSavedConnection> back;
+    const QList<TConnectionFields> entries = TwoEntries();
+    QList<TConnectionFields> back;
     ASSERT_TRUE(DecodeSessionState(EncodeSessionState(entries), &back));
-    EXPECT_EQ(back, entries);
+    EXPECT_EQ(EncodeSessionState(back), EncodeSessionState(entries));
     ASSERT_TRUE(DecodeSessionState(EncodeSessionState({}), &back));
     EXPECT_TRUE(back.isEmpty());
 }
 
 TEST(SessionStateFile, ACutShortFileGivesItsCompleteEntries) {
-    const QList<TSavedConnection> entries = TwoEntries();
+    const QList<TConnectionFields> entries = TwoEntries();
     const QByteArray whole = EncodeSessionState(entries);
     const qsizetype header = EncodeSessionState({}).size();
     const qsizetype firstEnd = EncodeSessionState({entries[0]}).size();
     for (qsizetype length = 0; length < whole.size(); ++length) {
-        QList<TSavedConnection> back;
+        QList<TConnectionFields> back;
         const bool ours = DecodeSessionState(whole.left(length), &back);
         EXPECT_EQ(ours, length >= header) << length;
         EXPECT_EQ(back.size(), length >= firstEnd ? 1 : 0) << length;
         if (!back.isEmpty()) {
-            EXPECT_EQ(back[0], entries[0]);
+            EXPECT_EQ(EncodeSessionState({back[0]}), EncodeSessionState({entries[0]}));
         }
     }
 }
@@ -142,10 +142,10 @@ TEST(SessionStateFile, ADamagedLengthStopsTheReadingThere) {
     const qsizetype second = EncodeSessionState({TwoEntries()[0]}).size();
     // The second entry's entry-name length, after its handle.
     bytes[second + 4 + 3] = char(0x7f);
-    QList<TSavedConnection> back;
+    QList<TConnectionFields> back;
     ASSERT_TRUE(DecodeSessionState(bytes, &back));
     ASSERT_EQ(back.size(), 1);
-    EXPECT_EQ(back[0], TwoEntries()[0]);
+    EXPECT_EQ(EncodeSessionState({back[0]}), EncodeSessionState({TwoEntries()[0]}));
 }
 
 TEST_F(TrackerTest, ATruncatedStateFileReopensTheCompleteEntries) {

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/poll_loop.h"
+#include "platform/local_user.h"
 #include "settings/sound.h"
 #include "tracker_fixture.h"
 
@@ -355,7 +356,7 @@ TEST_F(TrackerTest, MidnightCutsEveryConnectionAndSoundsOnce) {
 60  disappear 2
 )");
     TTrackerHost host(*Tracker);
-    TPollLoop loop(host, Options);
+    TPollLoop loop(host, Options, Clock);
     for (int i = 0; i <= 60; ++i) {
         loop.Tick();
         Advance(1);

@@ -106,13 +106,14 @@ class AppRun : public testing::Test {
         }
         return true;
     }
-    // A normal start, up and polling, with its settings on disk.
+    // A normal start, up and polling, with its settings on disk: the language
+    // its first tick chose is stored at once.
     QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")}) {
         QProcess* p = Start(arguments);
         if (arguments.contains(QStringLiteral("/L"))) {
             EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), ++Created));
         }
-        EXPECT_TRUE(WaitForSettings("Root="));
+        EXPECT_TRUE(WaitForSettings("Language="));
         return p;
     }
 

@@ -9,6 +9,7 @@
 #include "app/orvane_main_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
+#include "test_core.h"
 #include "test_support.h"
 
 using namespace orvane;
@@ -18,12 +19,12 @@ namespace {
 
 struct TWindowFactory {
     const char* Section;  // the window's objectName
-    std::function<std::unique_ptr<QWidget>()> Make;
+    std::function<std::unique_ptr<QWidget>(TOrvaneCore&)> Make;
 };
 
 // A new window joins the check with one line here.
 const TWindowFactory Windows[] = {
-    {"OrvaneMainForm", [] { return std::make_unique<TOrvaneMainForm>(); }},
+    {"OrvaneMainForm", [](TOrvaneCore& core) { return std::make_unique<TOrvaneMainForm>(core); }},
 };
 
 bool ShowsText(const TTextTarget& t) {
@@ -36,8 +37,9 @@ TEST(LanguageCompleteness, EveryShownTextOfEveryWindowHasAnEnglishKey) {
     list.Select(list.IndexOfSign(QStringLiteral("EN")));
     ASSERT_TRUE(list.HasValidCurrent());
 
+    TTestCore core;
     for (const TWindowFactory& factory : Windows) {
-        const std::unique_ptr<QWidget> window = factory.Make();
+        const std::unique_ptr<QWidget> window = factory.Make(*core.Core);
         const QString section = QString::fromLatin1(factory.Section);
         ASSERT_EQ(window->objectName(), section);
         int checked = 0;
@@ -58,11 +60,12 @@ TEST(LanguageCompleteness, EveryShownTextOfEveryWindowHasAnEnglishKey) {
 TEST(LanguageCompleteness, EveryShippedLanguageTranslatesEveryWindow) {
     TLngList list(SourceDataDir() + QStringLiteral("/language"), QStringLiteral("*.lng"));
     ASSERT_TRUE(list.Scan());
+    TTestCore core;
     for (int i = 0; i < list.LanguageCount(); ++i) {
         list.Select(i);
         const std::string file = list.CurrentLanguage()->FileName.toStdString();
         for (const TWindowFactory& factory : Windows) {
-            const std::unique_ptr<QWidget> window = factory.Make();
+            const std::unique_ptr<QWidget> window = factory.Make(*core.Core);
             TranslateForm(list, window.get());
             for (const TTextTarget& target : TextTargets(window.get())) {
                 const std::optional<QString> value =

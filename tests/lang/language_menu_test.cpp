@@ -40,8 +40,10 @@ TEST_F(LanguageMenuTest, OneEntryPerLanguageAndTheLastValidOfTheStoredSignIsChos
     Write("4-broken.lng", "EN", "English damaged", false);
 
     TMessageBoxRecorder boxes;
-    const int chosen = BuildLanguageMenu(&Menu, List, QStringLiteral("EN"), Choose, nullptr);
+    ASSERT_TRUE(List.Scan());
+    const int chosen = ChooseLanguage(List, QStringLiteral("EN"), QLocale::c());
     EXPECT_EQ(chosen, 2);
+    BuildLanguageMenu(&Menu, List, chosen, Choose, nullptr);
     EXPECT_TRUE(boxes.Boxes.isEmpty());
     EXPECT_TRUE(Menu.menuAction()->isEnabled());
 
@@ -69,9 +71,11 @@ TEST_F(LanguageMenuTest, AnUnknownSignChoosesNothingAndARefillReplacesTheEntries
     Write("en.lng", "EN", "English");
     Write("ru.lng", "RU", "Русский");
     Menu.addAction(QStringLiteral("kept"));  // not ours: a refill leaves it
-    EXPECT_EQ(BuildLanguageMenu(&Menu, List, QStringLiteral("FR"), Choose, nullptr), -1);
+    ASSERT_TRUE(List.Scan());
+    EXPECT_EQ(ChooseLanguage(List, QStringLiteral("FR"), QLocale::c()), -1);
+    BuildLanguageMenu(&Menu, List, -1, Choose, nullptr);
     EXPECT_EQ(Entries().size(), 3);
-    EXPECT_EQ(FillLanguageMenu(&Menu, List, QStringLiteral("RU"), Choose), 1);
+    FillLanguageMenu(&Menu, List, ChooseLanguage(List, QStringLiteral("RU"), QLocale::c()), Choose);
     ASSERT_EQ(Entries().size(), 3);
     EXPECT_EQ(Entries()[0]->text(), QStringLiteral("kept"));
     EXPECT_TRUE(Entries()[2]->isChecked());
@@ -79,7 +83,9 @@ TEST_F(LanguageMenuTest, AnUnknownSignChoosesNothingAndARefillReplacesTheEntries
 
 TEST_F(LanguageMenuTest, NoLanguageFileDisablesTheMenuAndWarns) {
     TMessageBoxRecorder boxes;
-    EXPECT_EQ(BuildLanguageMenu(&Menu, List, QStringLiteral("EN"), Choose, nullptr), -1);
+    EXPECT_FALSE(List.Scan());
+    BuildLanguageMenu(&Menu, List, ChooseLanguage(List, QStringLiteral("EN"), QLocale::c()), Choose,
+                      nullptr);
     EXPECT_FALSE(Menu.menuAction()->isEnabled());
     EXPECT_TRUE(Entries().isEmpty());
     ASSERT_EQ(boxes.Boxes.size(), 1);
@@ -93,7 +99,6 @@ TEST_F(LanguageMenuTest, ApplyLanguageRunsEveryStepInOrder) {
     for (int d = 1; d <= 7; ++d) days += QStringLiteral("WeekDay%1=Day%1\n").arg(d);
     Write("de.lng", "DE", "Deutsch", true,
           days + QStringLiteral("[FrmMain]\nFrmMain=Haupt\n[FrmOptions]\nButOk=&OK!Speichern\n"));
-    List.InstallAsMessageSource();
     ASSERT_TRUE(List.Scan());
 
     QWidget main;
@@ -109,13 +114,15 @@ TEST_F(LanguageMenuTest, ApplyLanguageRunsEveryStepInOrder) {
     targets.RebuildRunMenu = [&] { steps << QStringLiteral("run menu ") + main.windowTitle(); };
     targets.OptionsTexts = [&] { steps << QStringLiteral("options ") + ok->toolTip(); };
     targets.InfoPanelTexts = [&] { steps << QStringLiteral("info panel"); };
+    TWeekDayNames names;
+    targets.DayNames = &names;
     ApplyLanguage(List, 0, targets);
 
     EXPECT_EQ(steps,
               (QStringList{QStringLiteral("run menu Haupt"), QStringLiteral("options Speichern"),
                            QStringLiteral("info panel")}));
-    EXPECT_EQ(WeekDayName(1), QStringLiteral("Day1"));
-    EXPECT_EQ(WeekDayName(7), QStringLiteral("Day7"));
+    EXPECT_EQ(names.Name(1), QStringLiteral("Day1"));
+    EXPECT_EQ(names.Name(7), QStringLiteral("Day7"));
 
     steps.clear();
     ApplyLanguage(List, 5, targets);  // outside the list: nothing happens

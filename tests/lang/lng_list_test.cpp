@@ -228,17 +228,14 @@ TEST_F(LngListTest, AnEmptyFolderFindsNothing) {
     EXPECT_FALSE(missing.Scan());
 }
 
-TEST_F(LngListTest, AnsweringMessagesEndsWithTheList) {
+TEST_F(LngListTest, AnswersMessagesForThePartsItIsGivenTo) {
     WriteLngFile(Path(QStringLiteral("en.lng")),
                  LngBody(QStringLiteral("EN"), QStringLiteral("English")));
-    {
-        TLngList list(Dir, QStringLiteral("*.lng"));
-        list.InstallAsMessageSource();
-        EXPECT_EQ(Message(QStringLiteral("Hello")), MissingText);  // nothing scanned yet
-        list.Scan();
-        EXPECT_EQ(Message(QStringLiteral("Hello")), QStringLiteral("Hello from EN"));
-    }
-    EXPECT_EQ(Message(QStringLiteral("Hello")), MissingText);
+    TLngList list(Dir, QStringLiteral("*.lng"));
+    const TMessageLookup& messages = list;
+    EXPECT_EQ(messages.Message(QStringLiteral("Hello")), MissingText);  // nothing scanned yet
+    list.Scan();
+    EXPECT_EQ(messages.Message(QStringLiteral("Hello")), QStringLiteral("Hello from EN"));
 }
 
 TEST_F(LngListTest, DamagedFilesNeverCrashTheReader) {

@@ -1,5 +1,3 @@
-#include "util/placement.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -7,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "settings/placement_widget.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 

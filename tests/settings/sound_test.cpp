@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "platform/sound_player.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "util/message_lookup.h"
@@ -96,77 +97,55 @@ TEST(SoundFiles, ShippedWavesArePlainShortPcm) {
 }
 
 // Records what would play and every beep; sets the six sounds to known values.
+using TRecordingPlayer = test::TRecordingSoundPlayer;
+
 class PlaySound : public ::testing::Test {
   protected:
-    class TRecorder : public TSoundPlayer {
-      public:
-        void Play(const QString& fileName) override { Played << fileName; }
-        QStringList Played;
-    };
-
     void SetUp() override {
-        PreviousPlayer = SetSoundPlayer(&Player);
-        PreviousBeep = SetBeepHandler([this] { ++Beeps; });
-        Saved = Sounds();
         Wav = test::WriteFile(test::NewTempDir() + QStringLiteral("/a.wav"), "RIFF");
-        for (int n = 0; n < SoundCount; ++n) SoundFromText(Sounds()[n], QStringLiteral("1!") + Wav);
+        for (int n = 0; n < SoundCount; ++n) SoundFromText(List[n], QStringLiteral("1!") + Wav);
     }
-    void TearDown() override {
-        Sounds() = Saved;
-        SetSoundPlayer(PreviousPlayer);
-        SetBeepHandler(PreviousBeep);
-    }
+    void PlayEventSound(int event) { List.PlayEventSound(event); }
 
-    TRecorder Player;
-    int Beeps = 0;
+    TRecordingPlayer Player;
+    TSounds List{Player};
     QString Wav;
-    TSounds Saved;
-    TSoundPlayer* PreviousPlayer = nullptr;
-    TBeepHandler PreviousBeep;
 };
 
 TEST_F(PlaySound, PlaysTheEventsFile) {
-    Sounds()[SndConnect].FileName =
+    List[SndConnect].FileName =
         test::WriteFile(test::NewTempDir() + QStringLiteral("/c.wav"), "RIFF");
     PlayEventSound(SndConnect);
     PlayEventSound(SndClick);
-    EXPECT_EQ(Player.Played, (QStringList{Sounds()[SndConnect].FileName, Wav}));
-    EXPECT_EQ(Beeps, 0);
+    EXPECT_EQ(Player.Played, (QStringList{List[SndConnect].FileName, Wav}));
+    EXPECT_EQ(Player.Beeps, 0);
 }
 
 TEST_F(PlaySound, SilentCases) {
-    Sounds()[SndDrop].Enabled = false;
-    Sounds()[SndReminder].FileName.clear();
+    List[SndDrop].Enabled = false;
+    List[SndReminder].FileName.clear();
     for (int event : {-1, SoundCount, int(SndDrop), int(SndReminder), 1000, INT32_MIN})
         PlayEventSound(event);
     EXPECT_TRUE(Player.Played.isEmpty());
-    EXPECT_EQ(Beeps, 0);
+    EXPECT_EQ(Player.Beeps, 0);
 }
 
 TEST_F(PlaySound, MissingFileBeeps) {
-    Sounds()[SndRestriction].FileName = Wav + QStringLiteral(".gone");
+    List[SndRestriction].FileName = Wav + QStringLiteral(".gone");
     PlayEventSound(SndRestriction);
     EXPECT_TRUE(Player.Played.isEmpty());
-    EXPECT_EQ(Beeps, 1);
-}
-
-// The real player refuses a file that is no wave at once, without touching audio.
-TEST_F(PlaySound, RealPlayerBeepsForAFileThatIsNoWave) {
-    SetSoundPlayer(nullptr);
-    Sounds()[SndClick].FileName =
-        test::WriteFile(test::NewTempDir() + QStringLiteral("/t.wav"), "plain text");
-    PlayEventSound(SndClick);
-    EXPECT_EQ(Beeps, 1);
+    EXPECT_EQ(Player.Beeps, 1);
 }
 
 TEST(Sounds, DescriptionsFromMessages) {
-    TMessageSource previous = SetMessageSource(
-        [](const QString& key) -> QString { return QStringLiteral("text of ") + key; });
-    TSounds sounds;
-    sounds.SetDescriptions();
+    TMessageTable messages;
+    for (int n = 0; n < SoundCount; ++n)
+        messages.Set(QStringLiteral("Sound%1").arg(n), QStringLiteral("text of Sound%1").arg(n));
+    TRecordingPlayer player;
+    TSounds sounds(player);
+    sounds.SetDescriptions(messages);
     for (int n = 0; n < SoundCount; ++n)
         EXPECT_EQ(sounds[n].Description, QStringLiteral("text of Sound") + QString::number(n));
-    SetMessageSource(previous);
 }
 
 TEST(Sounds, LoadUsesDefaultsForMissingOrEmptyValuesAndSaveWritesThemBack) {
@@ -175,7 +154,8 @@ TEST(Sounds, LoadUsesDefaultsForMissingOrEmptyValuesAndSaveWritesThemBack) {
                     QStringLiteral("0!/x/click.wav"));
     store.WriteText(QStringLiteral("Options"), QStringLiteral("Sound1"), QString());
     store.WriteText(QStringLiteral("Options"), QStringLiteral("Sound5"), QStringLiteral("1!"));
-    TSounds sounds;
+    TRecordingPlayer player;
+    TSounds sounds(player);
     sounds.Load(store);
     EXPECT_FALSE(sounds[0].Enabled);
     EXPECT_EQ(sounds[0].FileName, QStringLiteral("/x/click.wav"));

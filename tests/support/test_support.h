@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/sound_player.h"
 #include "util/message_box.h"
 
 namespace orvane::test {
@@ -41,6 +42,15 @@ class TMessageBoxRecorder {
 
   private:
     TMessageBoxHandler Previous;
+};
+
+// A sound player that records what would have played and every beep.
+class TRecordingSoundPlayer : public TSoundPlayer {
+  public:
+    void Play(const QString& fileName) override { Played << fileName; }
+    void Beep() override { ++Beeps; }
+    QStringList Played;
+    int Beeps = 0;
 };
 
 }  // namespace orvane::test

@@ -16,18 +16,13 @@ class Format : public ::testing::Test {
   protected:
     void SetUp() override {
         SetFormatLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-        PreviousSource = SetMessageSource([](const QString& key) -> QString {
-            if (key == QLatin1String("WeekDayAll")) return QStringLiteral("every day");
-            if (key == QLatin1String("WeekDayNone")) return QStringLiteral("no day");
-            if (key.startsWith(QLatin1String("WeekDay"))) return QStringLiteral("D") + key.mid(7);
-            return MissingText;
-        });
+        Messages.Set(QStringLiteral("WeekDayAll"), QStringLiteral("every day"));
+        Messages.Set(QStringLiteral("WeekDayNone"), QStringLiteral("no day"));
+        for (int day = 1; day <= 7; ++day)
+            Messages.Set(QStringLiteral("WeekDay%1").arg(day), QStringLiteral("D%1").arg(day));
     }
-    void TearDown() override {
-        SetMessageSource(PreviousSource);
-        SetFormatLocale(QLocale::system());
-    }
-    TMessageSource PreviousSource;
+    void TearDown() override { SetFormatLocale(QLocale::system()); }
+    TMessageTable Messages;
 };
 
 TEST_F(Format, Bytes) {
@@ -118,28 +113,23 @@ TEST_F(Format, WeekDaysWithStartNames) {
         {254, "every day"},
         {0, "no day"},
     };
+    const TWeekDayNames names;
     for (const auto& c : cases)
-        EXPECT_EQ(WeekDaysText(c.Set), QString::fromLatin1(c.Text)) << c.Set;
-    EXPECT_EQ(WeekDayName(1), QStringLiteral("Sun"));
-    EXPECT_EQ(WeekDayName(7), QStringLiteral("Sat"));
-    EXPECT_EQ(WeekDayName(0), QString());
-    EXPECT_EQ(WeekDayName(8), QString());
+        EXPECT_EQ(WeekDaysText(c.Set, names, Messages), QString::fromLatin1(c.Text)) << c.Set;
+    EXPECT_EQ(names.Name(1), QStringLiteral("Sun"));
+    EXPECT_EQ(names.Name(7), QStringLiteral("Sat"));
+    EXPECT_EQ(names.Name(0), QString());
+    EXPECT_EQ(names.Name(8), QString());
 }
 
 TEST_F(Format, LoadedDayNamesReplaceTheStartNames) {
-    LoadWeekDayNames();
-    EXPECT_EQ(WeekDaysText(130), QStringLiteral("D1,D7"));
-    EXPECT_EQ(WeekDaysText(254), QStringLiteral("every day"));
+    TWeekDayNames names;
+    names.Load(Messages);
+    EXPECT_EQ(WeekDaysText(130, names, Messages), QStringLiteral("D1,D7"));
+    EXPECT_EQ(WeekDaysText(254, names, Messages), QStringLiteral("every day"));
     // Without a language every name is the placeholder.
-    SetMessageSource(nullptr);
-    LoadWeekDayNames();
-    EXPECT_EQ(WeekDaysText(6), QStringLiteral("???,???"));
-    // Put the start names back for the other tests of this process.
-    SetMessageSource([](const QString& key) -> QString {
-        static const char* names[] = {"", "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-        return QString::fromLatin1(names[key.mid(7).toInt()]);
-    });
-    LoadWeekDayNames();
+    names.Load(TMessageTable());
+    EXPECT_EQ(WeekDaysText(6, names, Messages), QStringLiteral("???,???"));
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+#include "app/orvane_core.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+#include "platform/link_monitor.h"
+#include "platform/sound_player.h"
+#include "settings/options_ini.h"
+#include "util/clock.h"
+#include "util/paths.h"
+
+namespace orvane {
+
+namespace {
+
+QString ProgramFolder() {
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + u'/' : QString();
+}
+
+}  // namespace
+
+TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock,
+                         TSoundPlayer& player, const TCoreFiles& files, QObject* parent)
+    : QObject(parent), ClockRef(clock), EventSounds(player) {
+    const QString home = files.HomeFolder.isEmpty() ? HomeFolder() : files.HomeFolder;
+    SettingsStore = files.SettingsFile.isEmpty()
+                        ? std::make_unique<TSettingsStore>()
+                        : std::make_unique<TSettingsStore>(files.SettingsFile);
+    SettingsStore->WriteText(QString(), QStringLiteral("Root"), ProgramFolder());
+    LanguageList = files.LanguageFolder.isEmpty()
+                       ? std::make_unique<TLngList>()
+                       : std::make_unique<TLngList>(files.LanguageFolder, QStringLiteral("*.lng"));
+    ConnectionLog = std::make_unique<TZuLog>(home + QStringLiteral("/orvane.txt"), &OptionValues);
+    LinkSource = std::move(links);
+    ConnectionTracker = std::make_unique<TConnectionTracker>(
+        *LinkSource, *ConnectionLog, OptionValues, ClockRef, *LanguageList,
+        [this](int event) { EventSounds.PlayEventSound(event); },
+        home + QStringLiteral("/orvane.sav"));
+    CostCalculator = std::make_unique<TCostCalculator>(Prices, ConnectionLog.get());
+    CostCalculator->SetReminderHook([this] { EventSounds.PlayEventSound(SndReminder); });
+    LiveFigures = std::make_unique<TLiveAccounting>(*CostCalculator, Prices, OptionValues, ClockRef,
+                                                    *LanguageList, nullptr, &TrayState);
+    TPollHost& host = *this;
+    PollLoop = std::make_unique<TPollLoop>(host, OptionValues, ClockRef);
+
+    // Queued, so the log is read again between ticks, never inside the cut
+    // that wrote the record.
+    connect(ConnectionTracker.get(), &TConnectionTracker::RecordWritten, this,
+            &TOrvaneCore::ReloadLog, Qt::QueuedConnection);
+    connect(ConnectionTracker.get(), &TConnectionTracker::EnumerationFailed, this,
+            [this] { SetTrayIcon(TrayIconError); });
+}
+
+TOrvaneCore::~TOrvaneCore() {
+    PollLoop->Stop();
+    // What ClearConnections did not write waits in the state file.
+    ConnectionTracker.reset();
+    SettingsStore->Sync();
+}
+
+TIniHooks TOrvaneCore::IniHooks() {
+    TIniHooks hooks;
+    hooks.LoadSounds = [this](TSettingsStore& store) { EventSounds.Load(store); };
+    hooks.SaveSounds = [this](TSettingsStore& store) { return EventSounds.Save(store); };
+    hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) { Prices.Load(store, step); };
+    hooks.SavePriceRules = [this](TSettingsStore& store) { return Prices.Save(store); };
+    hooks.Beep = [this] { EventSounds.Beep(); };
+    return hooks;
+}
+
+int TOrvaneCore::ScanLanguages() {
+    if (!LanguageList->Scan()) return -1;
+    const QString stored =
+        SettingsStore->ReadText(MainSection(), QStringLiteral("Language"), QString());
+    return ChooseLanguage(*LanguageList, stored, QLocale::system());
+}
+
+void TOrvaneCore::LanguageApplied(int index) {
+    WeekDayNames.Load(*LanguageList);
+    EventSounds.SetDescriptions(*LanguageList);
+    const TLngInfo* info = LanguageList->LanguageInfo(index);
+    if (!info || !info->Valid) return;
+    // Stored at once: a first start's choice by the locale is the user's from now on.
+    SettingsStore->WriteText(MainSection(), QStringLiteral("Language"), info->Sign);
+    SettingsStore->Sync();
+}
+
+void TOrvaneCore::Close() {
+    if (Closed) return;
+    Closed = true;
+    PollLoop->CloseQuery();
+}
+
+void TOrvaneCore::ReloadLog() {
+    // Memory holding changes the file lacks (a record whose append failed) is
+    // the newer: a reload would lose them.
+    if (!ConnectionLog->Modified()) ConnectionLog->Reload();
+    emit RecordWritten();
+}
+
+// ---- the first tick
+
+void TOrvaneCore::LoadSettings() { LoadIni(*SettingsStore, OptionValues, IniHooks()); }
+
+void TOrvaneCore::ShowCaption() {
+    if (Window) Window->ShowCaption();
+}
+
+void TOrvaneCore::LoadState() { ConnectionTracker->LoadState(); }
+
+void TOrvaneCore::OpenLog() {
+    TZuLog& log = *ConnectionLog;
+    if (QFileInfo::exists(log.FileName())) {
+        log.LoadFile(log.FileName());
+        if (log.OldFormat()) log.Save();
+        return;
+    }
+    const QString header = TZuLog::NewHeader();
+    log.SetHeader(header);
+    log.AppendToLogFile(header);
+}
+
+void TOrvaneCore::BuildLanguageMenu() {
+    if (Window) {
+        Window->BuildLanguageMenu();
+        return;
+    }
+    const int index = ScanLanguages();
+    if (index >= 0) {
+        LanguageList->Select(index);
+        LanguageApplied(index);
+    }
+}
+
+void TOrvaneCore::BuildRunMenu() {
+    if (Window) Window->BuildRunMenu();
+}
+
+void TOrvaneCore::LoadBrowserState() {
+    if (Window) Window->LoadBrowserState();
+}
+
+void TOrvaneCore::PrepareTrafficCounters() { ConnectionTracker->PrepareTrafficCounters(); }
+
+void TOrvaneCore::StartDispatcher() {
+    if (Window) Window->StartDispatcher();
+}
+
+// ---- every tick
+
+void TOrvaneCore::PollConnections(TPollLoop& loop) {
+    ConnectionTracker->PollConnections();
+    if (ConnectionTracker->TakeChanged()) loop.ConnectionsChanged = true;
+    if (ConnectionTracker->TakeUpdated()) loop.ConnectionsUpdated = true;
+}
+
+int TOrvaneCore::ConnectionCount() const { return ConnectionTracker->Count(); }
+
+void TOrvaneCore::EnableDisconnectItem(bool enabled) {
+    if (Window) Window->EnableDisconnectItem(enabled);
+}
+
+void TOrvaneCore::UpdateInfoPanelVisibility(int connectionCount) {
+    if (Window) Window->UpdateInfoPanelVisibility(connectionCount);
+}
+
+void TOrvaneCore::LiveAccounting() { LiveFigures->Run(ConnectionTracker->Fields()); }
+
+void TOrvaneCore::SaveState() { ConnectionTracker->SaveState(); }
+
+void TOrvaneCore::MoveDateFilterToNewDay() {
+    if (Window) Window->MoveDateFilterToNewDay();
+}
+
+void TOrvaneCore::DropAllConnections() { ConnectionTracker->DropAllRecords(); }
+
+void TOrvaneCore::PlayEventSound(int sound) { EventSounds.PlayEventSound(sound); }
+
+void TOrvaneCore::SetTrayIcon(int icon) {
+    TrayState.SetIcon(icon);
+    if (icon == TrayIconError && !ConnectionTracker->ErrorHint().isEmpty())
+        TrayState.SetHint(ConnectionTracker->ErrorHint());
+}
+
+// ---- the close
+
+void TOrvaneCore::RemoveOldRecords() { ConnectionLog->RemoveOldRecords(); }
+
+void TOrvaneCore::ClearConnections() { ConnectionTracker->ClearConnections(); }
+
+void TOrvaneCore::MinimizeForSave() {
+    if (Window) Window->MinimizeForSave();
+}
+
+void TOrvaneCore::SavePlacement() {
+    if (Window) Window->SavePlacement();
+}
+
+void TOrvaneCore::SaveBrowserState() {
+    if (Window) Window->SaveBrowserState();
+}
+
+}  // namespace orvane

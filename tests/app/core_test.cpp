@@ -1,0 +1,156 @@
+// The program core run in-process, without a display: a scripted call with a
+// hand-moved clock goes through ticks, cuts, the log, the record-written
+// notification and the live figures.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTimer>
+#include <memory>
+
+#include "app/orvane_core.h"
+#include "platform/scripted_link_source.h"
+#include "test_support.h"
+#include "util/clock.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+class Core : public testing::Test {
+  protected:
+    // A Wednesday noon.
+    Core() : Clock(EncodeDateTime(2024, 3, 13, 12, 0, 0)) {}
+
+    // Option values as the settings file keeps them.
+    void Settings(const QList<QPair<QString, QString>>& options) {
+        TSettingsStore store(SettingsFile());
+        for (const auto& [name, value] : options)
+            store.WriteText(QStringLiteral("Options"), name, value);
+        store.Sync();
+    }
+    QString SettingsFile() const { return Home + QStringLiteral("/Orvane.conf"); }
+
+    void Make(const char* script) {
+        auto source = std::make_unique<TScriptedLinkSource>(Clock);
+        ASSERT_TRUE(source->LoadText(QString::fromUtf8(script)));
+        Source = source.get();
+        Instance = std::make_unique<TOrvaneCore>(
+            std::move(source), Clock, Player,
+            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language")});
+        Written = std::make_unique<QSignalSpy>(Instance.get(), &TOrvaneCore::RecordWritten);
+    }
+    TOrvaneCore& C() { return *Instance; }
+
+    // Ticks a second apart, up to the script's time.
+    void TickUntil(int seconds) {
+        while (Source->ElapsedMs() < qint64(seconds) * 1000) {
+            C().Loop().Tick();
+            QCoreApplication::processEvents();  // the queued notifications
+            Clock.AdvanceMs(1000);
+        }
+    }
+
+    QString Home = NewTempDir(QStringLiteral("core"));
+    TManualClock Clock;
+    TRecordingSoundPlayer Player;
+    TScriptedLinkSource* Source = nullptr;
+    std::unique_ptr<TOrvaneCore> Instance;
+    std::unique_ptr<QSignalSpy> Written;
+    TMessageBoxRecorder Boxes;
+};
+
+TEST_F(Core, AScriptedCallReachesTheLogAndTheNextCallsMonthFigures) {
+    Settings({{QStringLiteral("DropEach"), QStringLiteral("1")},
+              {QStringLiteral("DropPeriod"), QStringLiteral("1")},
+              {QStringLiteral("KeepZero"), QStringLiteral("0")}});
+    Make(R"(
+0    appear 1 "My ISP" modem ttyS0
+2    state 1 Connected
+2    rate 1 1000 4000
+100  disappear 1
+110  appear 2 "My ISP" modem ttyS0 Connected
+)");
+    TickUntil(70);  // one minute connected: the periodic cut
+    ASSERT_EQ(C().Log().Count(), 1);
+    EXPECT_EQ(Written->count(), 1);
+    const TLogRecord& first = *C().Log().Item(0);
+    EXPECT_EQ(first.ConnName, QStringLiteral("My ISP"));
+    EXPECT_EQ(first.RasSeconds, 60);
+    EXPECT_EQ(first.TxBytes, 60000);
+    EXPECT_EQ(first.DevName, QStringLiteral("ttyS0"));
+    // The record reached the file, not only the memory.
+    TZuLog reread(C().Log().FileName());
+    reread.LoadFile(reread.FileName());
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.Item(0)->RasSeconds, 60);
+
+    TickUntil(115);  // the call ended; another one is up
+    ASSERT_EQ(C().Log().Count(), 2);
+    EXPECT_EQ(Written->count(), 2);
+    // The line is held from the connect at 2 s to the last poll that saw it, at 99 s.
+    const int32_t logged = C().Log().Item(0)->PhoneSeconds + C().Log().Item(1)->PhoneSeconds;
+    EXPECT_EQ(logged, 97);
+    ASSERT_EQ(C().Live().Figures().size(), 1);
+    EXPECT_EQ(C().Live().Figures()[0].Logged.MonthPhoneSeconds, logged);
+    EXPECT_EQ(C().Live().Figures()[0].Logged.DayRasSeconds, 97);
+    EXPECT_EQ(C().Tray().CurrentIcon(), TrayIconConnected);
+    EXPECT_TRUE(C().Tray().CurrentHint().startsWith(QStringLiteral("My ISP [")));
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+TEST_F(Core, TheFirstTickLoadsTheSettingsThePaceAndThePriceRules) {
+    TPriceRule rule(PkPhoneTime);
+    rule.Name = QStringLiteral("Day rate");
+    rule.Prefix = QStringLiteral("EUR");
+    Settings({{QStringLiteral("QuickPolling"), QStringLiteral("1")},
+              {QStringLiteral("PriceCount"), QStringLiteral("2")},
+              {QStringLiteral("Price0"), rule.WriteToString()},
+              {QStringLiteral("Price1"), QStringLiteral("0000damaged!")}});
+    Make("");
+    C().Loop().Tick();
+    EXPECT_TRUE(C().Options().QuickPolling());
+    EXPECT_EQ(C().Loop().Timer()->interval(), 250);
+    C().Options().SetQuickPolling(false);
+    EXPECT_EQ(C().Loop().Timer()->interval(), 1000);
+    ASSERT_EQ(C().PriceRules().Count(), 1);
+    EXPECT_EQ(C().PriceRules().Item(0)->Name, QStringLiteral("Day rate"));
+    EXPECT_EQ(C().PriceRules().KindMoneyAffixes().Of(PkPhoneTime).Prefix, QStringLiteral("EUR"));
+    // The live accounting ran once: nothing is up.
+    EXPECT_EQ(C().Tray().CurrentIcon(), TrayIconDisconnected);
+    EXPECT_EQ(C().Tray().CurrentHint(), C().Messages().Message(QStringLiteral("MsgDisconnected")));
+    EXPECT_NE(C().Tray().CurrentHint(), MissingText);
+    EXPECT_FALSE(C().Loop().Failed());
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+// The sounds of a call play through the player the core was given.
+TEST_F(Core, TheCallsSoundsPlayThroughTheGivenPlayer) {
+    Make(R"(
+0  appear 1 ISP ppp ppp0
+1  state 1 Connected
+5  disappear 1
+)");
+    TickUntil(8);
+    const QString connect = C().Sounds()[SndConnect].FileName;
+    const QString disconnect = C().Sounds()[SndDisconnect].FileName;
+    EXPECT_TRUE(connect.endsWith(QStringLiteral("connect.wav")));
+    EXPECT_EQ(Player.Played, (QStringList{connect, disconnect}));
+}
+
+TEST_F(Core, CloseWritesTheOpenCallAndLeavesNoStateFile) {
+    Make(R"(
+0  appear 1 ISP ppp ppp0 Connected
+)");
+    TickUntil(30);  // the state file is written every tenth tick
+    const QString state = Home + QStringLiteral("/orvane.sav");
+    EXPECT_TRUE(QFileInfo::exists(state));
+    C().Close();
+    ASSERT_EQ(C().Log().Count(), 1);
+    EXPECT_GE(C().Log().Item(0)->RasSeconds, 28);
+    EXPECT_FALSE(QFileInfo::exists(state));
+    EXPECT_FALSE(C().Loop().Timer()->isActive());
+}
+
+}  // namespace

@@ -1,1 +1,0 @@
-orvane_add_test(test_settings_sound sound_test.cpp)

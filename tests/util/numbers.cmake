@@ -1,4 +1,0 @@
-orvane_add_test(test_util_numbers numbers_test.cpp crc_test.cpp)
-orvane_add_test(test_util_format format_test.cpp)
-orvane_add_test(test_util_paths paths_test.cpp)
-orvane_add_test(test_util_message_box_widget message_box_widget_test.cpp GUI)
