@@ -1,8 +1,7 @@
 #include "util/clock.h"
 
-#include <time.h>
-
 #include <QDateTime>
+#include <chrono>
 
 namespace orvane {
 
@@ -11,9 +10,9 @@ class TWallClock : public TClock {
   public:
     TDateTime Now() const override { return DateTimeFromQt(QDateTime::currentDateTime()); }
     qint64 MonotonicMs() const override {
-        timespec ts{};
-        clock_gettime(CLOCK_BOOTTIME, &ts);
-        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     }
 };
 
