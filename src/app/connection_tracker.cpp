@@ -1,15 +1,19 @@
 #include "app/connection_tracker.h"
 
 #include <QFile>
-#include <QSet>
+#include <algorithm>
+#include <cmath>
 
 #include "app/session_state.h"
+#include "log/log_names.h"
 #include "log/zu_log.h"
 #include "platform/link_monitor.h"
 #include "platform/local_user.h"
 #include "settings/options.h"
 #include "settings/sound.h"
 #include "util/clock.h"
+#include "util/diagnostic_log.h"
+#include "util/message_box.h"
 #include "util/message_lookup.h"
 #include "util/paths.h"
 
@@ -78,9 +82,28 @@ void TConnectionTracker::Play(int event) {
 
 QString TConnectionTracker::RasErrorText(int code) const { return Source->ErrorText(code); }
 
-TRasConnection* TConnectionTracker::Find(TLinkHandle handle) const {
+namespace {
+
+bool SameLink(const TLinkEntry& a, const TLinkEntry& b) {
+    // An older state file, or a source that cannot tell, names no instance:
+    // the handle alone decides then.
+    return a.Handle == b.Handle &&
+           (a.Instance.isEmpty() || b.Instance.isEmpty() || a.Instance == b.Instance);
+}
+
+// What a link source reports, as the log can hold it.
+TLinkEntry CleanEntry(TLinkEntry entry) {
+    entry.EntryName = CleanLogText(entry.EntryName);
+    entry.DeviceType = CleanLogName(entry.DeviceType);
+    entry.DeviceName = CleanLogText(entry.DeviceName);
+    return entry;
+}
+
+}  // namespace
+
+TRasConnection* TConnectionTracker::Find(const TLinkEntry& entry) const {
     for (const auto& c : List)
-        if (c->Handle() == handle) return c.get();
+        if (SameLink(c->RasConn, entry)) return c.get();
     return nullptr;
 }
 
@@ -109,11 +132,13 @@ void TConnectionTracker::PollConnections() {
         ClearConnections();
         return;
     }
+    for (TLinkEntry& entry : entries) entry = CleanEntry(entry);
 
-    QSet<TLinkHandle> listed;
-    for (const TLinkEntry& entry : std::as_const(entries)) listed.insert(entry.Handle);
     for (size_t i = 0; i < List.size();) {
-        if (listed.contains(List[i]->Handle())) {
+        const TLinkEntry& tracked = List[i]->RasConn;
+        const bool listed = std::any_of(entries.cbegin(), entries.cend(),
+                                        [&](const TLinkEntry& e) { return SameLink(tracked, e); });
+        if (listed) {
             ++i;
             continue;
         }
@@ -127,7 +152,7 @@ void TConnectionTracker::PollConnections() {
         TRasStatus status;
         if (Source->State(entry.Handle, &status.State, &status.Error) != LinkOk) continue;
         const qint64 now = ClockRef.MonotonicMs();
-        if (TRasConnection* c = Find(entry.Handle)) {
+        if (TRasConnection* c = Find(entry)) {
             Update(*c, entry, status, now);
             continue;
         }
@@ -149,6 +174,8 @@ void TConnectionTracker::PollConnections() {
 
 void TConnectionTracker::Update(TRasConnection& c, const TLinkEntry& entry,
                                 const TRasStatus& status, qint64 now) {
+    // Out of the connected state for too long: that call has ended.
+    if (c.LeftConnectedMs >= 0 && now - c.LeftConnectedMs > CallGapMs) SplitCall(c, now);
     const int oldState = c.RasStatus.State;
     const int newState = status.State;
     qint64 tx, rx;
@@ -175,7 +202,11 @@ void TConnectionTracker::Update(TRasConnection& c, const TLinkEntry& entry,
         c.RateTicks = 0;
         Play(SndConnect);
     }
-    if (IsConnected(oldState) && !IsConnected(newState)) Play(SndDisconnect);
+    if (IsConnected(oldState) && !IsConnected(newState)) {
+        Play(SndDisconnect);
+        c.LeftConnectedMs = now;
+    }
+    if (IsConnected(newState)) c.LeftConnectedMs = -1;
 
     c.RasConn = entry;
     c.RasStatus = status;
@@ -212,24 +243,23 @@ void TConnectionTracker::Update(TRasConnection& c, const TLinkEntry& entry,
     ConnectionsUpdated = true;
 }
 
-void TConnectionTracker::DropRecord(TRasConnection& c) {
-    if (!Options.KeepZero() && c.RasSeconds <= 0) return;
+bool TConnectionTracker::WriteRecord(TRasConnection& c) {
+    if (!Options.KeepZero() && c.RasSeconds <= 0) return false;
 
-    auto* record = new TLogRecord;
-    record->UserName = c.UserName;
-    record->ConnName = c.RasConn.EntryName.trimmed();
-    if (record->ConnName.isEmpty()) record->ConnName = QString::fromLatin1(UnknownName);
+    auto record = std::make_unique<TLogRecord>();
+    record->UserName = CleanLogName(c.UserName);
+    record->ConnName = CleanLogName(c.RasConn.EntryName);
     record->Start = c.SessionStart + double(c.PhoneSecondsLogged) / SecondsPerDay;
     record->PhoneSeconds = c.PhoneSeconds;
     record->RasSeconds = c.RasSeconds;
     record->TxBytes = c.TxBytes;
     record->RxBytes = c.RxBytes;
-    record->DevType = c.RasConn.DeviceType;
-    record->DevName = c.RasConn.DeviceName;
+    record->DevType = CleanLogName(c.RasConn.DeviceType);
+    record->DevName = CleanLogText(c.RasConn.DeviceName);
     record->Valid = true;
-    Log.Add(record);
     QByteArray line;
     record->AppendLineTo(line);
+    Log.Add(record.release());
     // Kept in memory all the same; the log's next full save writes it.
     if (!Log.AppendToLogFile(QString::fromUtf8(line))) Log.SetModified(true);
 
@@ -253,6 +283,28 @@ void TConnectionTracker::DropRecord(TRasConnection& c) {
     c.RateTicks = 0;
 
     emit RecordWritten();
+    return true;
+}
+
+void TConnectionTracker::DropRecord(TRasConnection& c) {
+    if (WriteRecord(c)) SaveState();
+}
+
+void TConnectionTracker::SplitCall(TRasConnection& c, qint64 now) {
+    WriteRecord(c);
+    // The same link, a new call: its own number, start and counters. A
+    // time-of-day price needs the real start, and the provider bills each call.
+    const int initPhone = Options.InitPhoneCounter();
+    c.CallId = NextCallId++;
+    c.SessionStart = ClockRef.Now() - double(initPhone) / SecondsPerDay;
+    c.PhoneSeconds = c.PhoneSecondsLogged = 0;
+    c.RasSeconds = c.RasSecondsLogged = 0;
+    c.TxBytes = c.TxBytesLogged = c.RxBytes = c.RxBytesLogged = 0;
+    c.PhoneBase = c.RasBase = now - qint64(initPhone) * 1000;
+    c.TxRate = c.RxRate = 0;
+    c.LeftConnectedMs = -1;
+    ConnectionsChanged = true;
+    SaveState();
 }
 
 void TConnectionTracker::DropAllRecords() {
@@ -260,7 +312,9 @@ void TConnectionTracker::DropAllRecords() {
 }
 
 void TConnectionTracker::DestroyConnection(std::unique_ptr<TRasConnection> connection) {
-    DropRecord(*connection);
+    WriteRecord(*connection);
+    // The list no longer holds it: the state file follows at once.
+    SaveState();
     const bool connected = IsConnected(connection->RasStatus.State);
     connection.reset();
     if (connected) Play(SndDisconnect);
@@ -268,10 +322,13 @@ void TConnectionTracker::DestroyConnection(std::unique_ptr<TRasConnection> conne
 
 void TConnectionTracker::ClearConnections() {
     if (List.empty()) return;
-    std::vector<std::unique_ptr<TRasConnection>> all;
-    all.swap(List);
     ConnectionsChanged = true;
-    for (auto& c : all) DestroyConnection(std::move(c));
+    // One at a time, so the state file always holds the ones not yet written.
+    while (!List.empty()) {
+        std::unique_ptr<TRasConnection> c = std::move(List.front());
+        List.erase(List.begin());
+        DestroyConnection(std::move(c));
+    }
 }
 
 void TConnectionTracker::HangUpAll() {
@@ -289,15 +346,47 @@ bool TConnectionTracker::SaveState() {
     return WriteSessionStateFile(name, saved);
 }
 
+QString TConnectionTracker::Implausible(const TConnectionFields& s) const {
+    const TDateTime now = ClockRef.Now();
+    if (!std::isfinite(s.SessionStart) || s.SessionStart > now + OneSecond ||
+        s.SessionStart < now - 366)
+        return QStringLiteral("the start is not within the last year");
+    if (s.PhoneSeconds < 0 || s.RasSeconds < 0 || s.PhoneSecondsLogged < 0 ||
+        s.RasSecondsLogged < 0)
+        return QStringLiteral("a negative count of seconds");
+    if (s.TxBytes < 0 || s.RxBytes < 0 || s.TxBytesLogged < 0 || s.RxBytesLogged < 0)
+        return QStringLiteral("a negative count of bytes");
+    return QString();
+}
+
 bool TConnectionTracker::LoadState() {
     ClearConnections();
     QList<TConnectionFields> saved;
-    if (!ReadSessionStateFile(StateFileName(), &saved)) return false;
+    bool more = false;
+    if (!ReadSessionStateFile(StateFileName(), &saved, &more)) return false;
+    if (more)
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"),
+                       QStringLiteral("The state file %1 holds more than %2 connections; only the "
+                                      "first %2 were reopened.")
+                           .arg(StateFileName())
+                           .arg(MaxSavedConnections),
+                       MbOk | MbIconWarning);
     const qint64 now = ClockRef.MonotonicMs();
-    for (const TConnectionFields& s : std::as_const(saved)) {
+    int reopened = 0;
+    for (int i = 0; i < saved.size(); ++i) {
+        const TConnectionFields& s = saved[i];
+        // Values no call of ours can have (a damaged or hostile file) would
+        // write records that cannot be read back.
+        const QString why = Implausible(s);
+        if (!why.isEmpty()) {
+            WriteDiagnosticLine(
+                QStringLiteral("State file: entry %1 left out: %2").arg(i).arg(why));
+            continue;
+        }
         auto c = std::make_unique<TRasConnection>();
         static_cast<TConnectionFields&>(*c) = s;
-        c->UserName = UserName;
+        c->RasConn = CleanEntry(s.RasConn);
+        c->UserName = s.UserName.isEmpty() ? UserName : CleanLogName(s.UserName);
         c->PhoneBase = now - qint64(s.PhoneSeconds) * 1000;
         c->RasBase = now - qint64(s.RasSeconds) * 1000;
         // The bytes go on from the link's counters where they stood at the
@@ -305,8 +394,9 @@ bool TConnectionTracker::LoadState() {
         c->TxPrevious = s.TxBytes;
         c->RxPrevious = s.RxBytes;
         Append(std::move(c));
+        ++reopened;
     }
-    return !saved.isEmpty();
+    return reopened > 0;
 }
 
 }  // namespace orvane

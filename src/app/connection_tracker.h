@@ -23,6 +23,10 @@ class TZuLog;
 class TConnectionTracker : public QObject {
     Q_OBJECT
   public:
+    // A link out of the connected state for longer than this has ended its
+    // call; when it connects again, that is a new call with its own start.
+    static constexpr qint64 CallGapMs = 10000;
+
     // Plays a sound event (2 connect, 3 disconnect, 4 drop).
     using TSoundHook = std::function<void(int event)>;
 
@@ -58,7 +62,8 @@ class TConnectionTracker : public QObject {
     void ClearConnections();
     // Asks the source to end every link; the polls after see them go.
     void HangUpAll();
-    // Cuts the current part of the connection into a log record.
+    // Cuts the current part of the connection into a log record, and writes the
+    // state file at once, so a crash right after never logs that part again.
     void DropRecord(TRasConnection& connection);
     // The midnight cut: every connection, in list order.
     void DropAllRecords();
@@ -83,13 +88,20 @@ class TConnectionTracker : public QObject {
     void EnumerationFailed(const QString& hint);
 
   private:
-    // Frees one connection after writing its last part; the disconnect sound
-    // plays when it was still connected.
+    // Frees one connection (already out of the list) after writing its last
+    // part; the disconnect sound plays when it was still connected.
     void DestroyConnection(std::unique_ptr<TRasConnection> connection);
     void Append(std::unique_ptr<TRasConnection> connection);
     void Update(TRasConnection& c, const TLinkEntry& entry, const TRasStatus& status, qint64 now);
-    void ReadCounters(TRasConnection& c);
-    TRasConnection* Find(TLinkHandle handle) const;
+    // Writes the current part as a record; false when the keep-zero rule kept it out.
+    bool WriteRecord(TRasConnection& c);
+    // The call so far is written as a finished call; the link goes on as a new one.
+    void SplitCall(TRasConnection& c, qint64 now);
+    // The tracked connection of this link: the same handle and, where both
+    // sides know it, the same instance.
+    TRasConnection* Find(const TLinkEntry& entry) const;
+    // A saved connection that could not be one of ours; the reason, or empty.
+    QString Implausible(const TConnectionFields& saved) const;
     void Play(int event);
 
     TLinkSource* Source;

@@ -16,6 +16,9 @@ class TRasConnection : public TConnectionFields {
     // The byte counts at the last speed sample.
     qint64 TxPrevious = 0;
     qint64 RxPrevious = 0;
+    // When the link left the connected state while still listed; -1 while
+    // connected or before it ever was.
+    qint64 LeftConnectedMs = -1;
 };
 
 // The state's name ("Connected"); empty for an unknown number.

@@ -10,9 +10,9 @@ namespace orvane {
 namespace {
 
 // Names are short; a larger length can only come from a damaged entry.
-constexpr quint32 MaxTextBytes = 64 * 1024;
+constexpr quint32 MaxTextBytes = 4096;
 // Nothing we write comes near this; a larger file is not ours to read whole.
-constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxFileBytes = 1024 * 1024;
 constexpr quint32 CounterBaseFlag = 1;
 
 template <typename T>
@@ -71,7 +71,7 @@ class TReader {
     qsizetype Pos = 0;
 };
 
-bool ReadEntry(TReader& in, TConnectionFields* c) {
+bool ReadEntry(TReader& in, quint32 version, TConnectionFields* c) {
     quint32 handle;
     qint32 state, error, phone, ras;
     double start;
@@ -94,14 +94,24 @@ bool ReadEntry(TReader& in, TConnectionFields* c) {
     c->CounterBase = (flags & CounterBaseFlag) != 0;
     c->TxStart = txStart;
     c->RxStart = rxStart;
+    if (version < 2) return true;
+    qint32 phoneLogged, rasLogged;
+    qint64 txLogged, rxLogged;
+    if (!in.Get(&phoneLogged) || !in.Get(&rasLogged) || !in.Get(&txLogged) || !in.Get(&rxLogged) ||
+        !in.GetText(&c->UserName) || !in.GetText(&c->RasConn.Instance))
+        return false;
+    c->PhoneSecondsLogged = phoneLogged;
+    c->RasSecondsLogged = rasLogged;
+    c->TxBytesLogged = txLogged;
+    c->RxBytesLogged = rxLogged;
     return true;
 }
 
 }  // namespace
 
-QByteArray EncodeSessionState(const QList<TConnectionFields>& connections) {
+QByteArray EncodeSessionState(const QList<TConnectionFields>& connections, quint32 version) {
     QByteArray bytes(SessionStateMagic, sizeof SessionStateMagic);
-    Put<quint32>(bytes, SessionStateVersion);
+    Put<quint32>(bytes, version);
     for (const TConnectionFields& c : connections) {
         Put<quint32>(bytes, c.RasConn.Handle);
         PutText(bytes, c.RasConn.EntryName);
@@ -117,12 +127,20 @@ QByteArray EncodeSessionState(const QList<TConnectionFields>& connections) {
         Put<quint32>(bytes, c.CounterBase ? CounterBaseFlag : 0);
         Put<qint64>(bytes, c.TxStart);
         Put<qint64>(bytes, c.RxStart);
+        if (version < 2) continue;
+        Put<qint32>(bytes, c.PhoneSecondsLogged);
+        Put<qint32>(bytes, c.RasSecondsLogged);
+        Put<qint64>(bytes, c.TxBytesLogged);
+        Put<qint64>(bytes, c.RxBytesLogged);
+        PutText(bytes, c.UserName);
+        PutText(bytes, c.RasConn.Instance);
     }
     return bytes;
 }
 
-bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out) {
+bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out, bool* more) {
     out->clear();
+    if (more) *more = false;
     if (bytes.size() < qsizetype(sizeof SessionStateMagic) ||
         std::memcmp(bytes.constData(), SessionStateMagic, sizeof SessionStateMagic) != 0)
         return false;
@@ -130,10 +148,14 @@ bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out) 
     in.Skip(sizeof SessionStateMagic);
     quint32 version;
     // A later layout may mean other things by the same bytes.
-    if (!in.Get(&version) || version != SessionStateVersion) return false;
+    if (!in.Get(&version) || version < 1 || version > SessionStateVersion) return false;
     while (!in.AtEnd()) {
+        if (out->size() == MaxSavedConnections) {
+            if (more) *more = true;
+            break;
+        }
         TConnectionFields c;
-        if (!ReadEntry(in, &c)) break;
+        if (!ReadEntry(in, version, &c)) break;
         out->append(c);
     }
     return true;
@@ -150,13 +172,13 @@ bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionField
     return file.commit();
 }
 
-bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out) {
+bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out, bool* more) {
     out->clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = file.read(MaxFileBytes);
     if (file.error() != QFileDevice::NoError) return false;
-    return DecodeSessionState(bytes, out);
+    return DecodeSessionState(bytes, out, more);
 }
 
 }  // namespace orvane

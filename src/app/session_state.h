@@ -7,6 +7,10 @@
 // double); telephone and connected seconds of the current part (i32); bytes
 // out and in of the current part (i64); flags (u32, bit 0: the counter values
 // below are known); the counter values those bytes are measured from (i64 each).
+// Version 2 adds to each entry what earlier cuts already logged (telephone and
+// connected seconds, i32; bytes out and in, i64), the user's name and the link
+// instance (texts), so that the next part of a call starts where the last
+// logged one ended and a new link under the same handle is a new call.
 #pragma once
 
 #include <QByteArray>
@@ -18,17 +22,25 @@
 namespace orvane {
 
 inline constexpr char SessionStateMagic[8] = {'O', 'R', 'V', 'N', 'S', 'A', 'V', '\0'};
-inline constexpr quint32 SessionStateVersion = 1;
+inline constexpr quint32 SessionStateVersion = 2;
+// No more entries are read: a longer file is none we wrote.
+inline constexpr int MaxSavedConnections = 64;
 
-QByteArray EncodeSessionState(const QList<TConnectionFields>& connections);
+// Version 1 only for tests of the older files.
+QByteArray EncodeSessionState(const QList<TConnectionFields>& connections,
+                              quint32 version = SessionStateVersion);
 // False for bytes that do not begin with our header (another file, another
 // version): nothing is taken from them. Otherwise the complete entries are
-// taken; a truncated or damaged one and whatever follows it are left out.
-bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out);
+// taken, at most MaxSavedConnections (*more tells whether there were more); a
+// truncated or damaged one and whatever follows it are left out. The values
+// are taken as stored: the tracker checks them.
+bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out,
+                        bool* more = nullptr);
 
 // Written aside and renamed into place, so a failure keeps the previous file.
 bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections);
 // False when the file is missing, unreadable or not ours.
-bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out);
+bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out,
+                          bool* more = nullptr);
 
 }  // namespace orvane

@@ -20,6 +20,9 @@ struct TLinkEntry {
     QString EntryName;
     QString DeviceType;
     QString DeviceName;
+    // What tells this link from a later one under the same handle (a reused pid
+    // or ifindex, another boot); empty when the source cannot tell.
+    QString Instance;
 };
 
 // The dial-up state numbering. The tracker decides from these numbers whether

@@ -159,7 +159,7 @@ TEST_F(TrackerTest, ATruncatedStateFileReopensTheCompleteEntries) {
 
 TEST_F(TrackerTest, AForeignStateFileIsRefused) {
     QByteArray otherVersion = EncodeSessionState(TwoEntries());
-    otherVersion[8] = 2;
+    otherVersion[8] = 3;
     // The layout of the 596-byte records a dial-up accountant of another
     // platform writes: size fields first, no header.
     QByteArray foreign(596, '\0');

@@ -320,9 +320,9 @@ TEST_F(TrackerTest, CloseDuringACallWritesItAndLeavesNoStateFile) {
     ASSERT_TRUE(Tracker->SaveState());
     ASSERT_TRUE(QFile::exists(StateFile()));
 
+    // Each record written takes its call out of the state file at once.
     Tracker->ClearConnections();
     EXPECT_TRUE(Tracker->TakeChanged());
-    EXPECT_TRUE(Tracker->SaveState());
     EXPECT_FALSE(QFile::exists(StateFile()));
     EXPECT_FALSE(Tracker->SaveState());  // nothing left to delete
     ASSERT_EQ(Log.Count(), 1);
