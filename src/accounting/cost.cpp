@@ -227,17 +227,18 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
             }
 
             if (!selected) {
-                // Jump to the earliest rule that covers the end of this day's
-                // part; without one the rest of the day is free.
+                // Jump to the next period that starts within this day's part,
+                // so that every period the span passes is charged; without one
+                // the rest of the day is free.
                 bool found = false;
                 double next = 0.0;
                 for (const auto& rule : PriceRules) {
                     if (!RuleApplies(rule.get(), kind, entryName, weekDay)) continue;
-                    if (!(rule->PeriodFrom <= dayEnd && dayEnd <= rule->PeriodTo)) continue;
+                    if (!(t < rule->PeriodFrom && rule->PeriodFrom <= dayEnd)) continue;
                     if (!found || rule->PeriodFrom < next) next = rule->PeriodFrom;
                     found = true;
                 }
-                if (!found || next == 0.0 || next <= t) break;
+                if (!found) break;
                 t = next;
                 continue;
             }

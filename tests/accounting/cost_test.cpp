@@ -107,6 +107,13 @@ TEST(TimeCost, Cases) {
         return [days](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1)->WeekDays = days; };
     };
     const int wednesday = 1 << 4, thursday = 1 << 5;
+    const auto tenToNoon = [](TPriceRules& r, TZuLog&) {
+        AddRule(r, 0, 1, Hms(10, 0), Hms(12, 0));
+    };
+    const auto dayRate = [](TPriceRules& r, TZuLog&) {
+        AddRule(r, 0, 1, Hms(8, 0), Hms(19, 59, 59));
+    };
+    const double dayRateMinutes = (12 * 3600 - 1) / 60.0;
 
     const TCostCase cases[] = {
         {"61 s with every started minute charged", dayRule(2, true), 0, At(10, 0), 61, false, 4, 0},
@@ -125,9 +132,25 @@ TEST(TimeCost, Cases) {
         {"the span starts before the only period",
          [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(20, 0), Hms(23, 59, 59)); }, 0,
          At(19, 50), 1200, false, 10, 1e-6},
-        {"a period inside the span is not found",
-         [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(10, 0), Hms(12, 0)); }, 0, At(8, 0),
-         5 * 3600, false, 0, 0},
+        // A span that passes a moment no rule covers is charged for every
+        // later period of that day, not only for the one holding its end.
+        {"a period inside the span", tenToNoon, 0, At(8, 0), 5 * 3600, false, 120, 1e-6},
+        {"a day rate inside a call from 2:00 to 1:00", dayRate, 0, At(2, 0), 23 * 3600, false,
+         dayRateMinutes, 1e-6},
+        {"a day rate inside a call from 7:00 to 21:00", dayRate, 0, At(7, 0), 14 * 3600, false,
+         dayRateMinutes, 1e-6},
+        {"two periods after a gap",
+         [tenToNoon](TPriceRules& r, TZuLog& log) {
+             tenToNoon(r, log);
+             AddRule(r, 0, 1, Hms(14, 0), Hms(23, 59, 59));
+         },
+         0, At(8, 0), 12 * 3600, false, 480, 1e-6},
+        {"a gap before a period that never matches",
+         [](TPriceRules& r, TZuLog&) {
+             AddRule(r, 0, 5, Hms(11, 0), Hms(9, 0));
+             AddRule(r, 0, 1, Hms(12, 0), Hms(23, 59, 59));
+         },
+         0, At(10, 0), 3 * 3600, false, 60, 1e-6},
         {"transparent above normal: both charge",
          [](TPriceRules& r, TZuLog&) {
              Transparent(AddRule(r, 0, 1));
