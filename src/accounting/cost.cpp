@@ -109,7 +109,7 @@ size_t TMonthSecondsIndex::EntryId(const QString& entryName) {
     return found.value();
 }
 
-void TMonthSecondsIndex::AddPart(TSeries& series, uint32_t number, TDateTime start) {
+void TMonthSecondsIndex::AddPart(TSeries& series, int kind, uint32_t number, TDateTime start) {
     // A start that is not a number lies in no range.
     if (!std::isfinite(start)) return;
     if (!(series.LastFrom <= start && start < series.LastTo)) {
@@ -132,6 +132,7 @@ void TMonthSecondsIndex::AddPart(TSeries& series, uint32_t number, TDateTime sta
     if (bucket.Fresh >= bucket.Parts.size()) {
         bucket.Fresh = bucket.Parts.size();
         bucket.InOrder = true;
+        Touched.emplace_back(kind, &bucket);
     }
     if (bucket.InOrder && !bucket.Parts.empty() && start < bucket.LastStart) bucket.InOrder = false;
     bucket.Parts.push_back(number);
@@ -141,11 +142,11 @@ void TMonthSecondsIndex::AddPart(TSeries& series, uint32_t number, TDateTime sta
 void TMonthSecondsIndex::AddRecord(uint32_t number) {
     const TLogRecord& record = RecordOf(number);
     const size_t id = EntryId(record.ConnName);
-    AddPart(Series[0][0], number, record.Start);
-    AddPart(Series[0][id], number, record.Start);
+    AddPart(Series[0][0], 0, number, record.Start);
+    AddPart(Series[0][id], 0, number, record.Start);
     const TDateTime rasStart = RasStart(record);
-    AddPart(Series[1][0], number, rasStart);
-    AddPart(Series[1][id], number, rasStart);
+    AddPart(Series[1][0], 1, number, rasStart);
+    AddPart(Series[1][id], 1, number, rasStart);
 }
 
 void TMonthSecondsIndex::Extend(int from) {
@@ -156,9 +157,8 @@ void TMonthSecondsIndex::Extend(int from) {
         if (records[i]) AddRecord(uint32_t(i));
     // The texts of records to come may reuse the memory of names seen here.
     for (TRecentName& recent : RecentNames) recent = TRecentName();
-    for (int kind = 0; kind < 2; ++kind)
-        for (TSeries& series : Series[kind])
-            for (auto& month : series.Months) Settle(kind, month.second);
+    for (const auto& [kind, bucket] : Touched) Settle(kind, *bucket);
+    Touched.clear();
     RecordCount = int(records.size());
     Changes = Log->ChangeCount();
     Appends = Log->AppendCount();

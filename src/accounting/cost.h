@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "util/date_time.h"
@@ -76,7 +77,7 @@ class TMonthSecondsIndex {
     void Rebuild();
     void Extend(int from);
     void AddRecord(uint32_t number);
-    void AddPart(TSeries& series, uint32_t number, TDateTime start);
+    void AddPart(TSeries& series, int kind, uint32_t number, TDateTime start);
     size_t EntryId(const QString& entryName);
     void Settle(int kind, TBucket& bucket);
     void Visit(const TQuery& query, const TBucket& bucket, size_t level, size_t node,
@@ -93,6 +94,8 @@ class TMonthSecondsIndex {
     // [0] telephony, [1] RAS; [kind][0] every entry, [kind][id] one entry.
     std::vector<TSeries> Series[2];
     QHash<QString, size_t> EntryIds;
+    // The buckets parts were added to since they were last settled, by kind.
+    std::vector<std::pair<int, TBucket*>> Touched;
     // Recent entry names of a build, by their shared text: the records of a
     // loaded log share one copy of each name.
     struct TRecentName {
