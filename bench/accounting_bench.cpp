@@ -1,10 +1,13 @@
 // Pricing every record of a 100,000-record log, as the browser does, against
 // loading that log: the month figures of each time cost must not scan the log.
+// The month index of an 80,000-record log: a record lasting a whole month
+// against none, its build against the load, and its size.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 
@@ -88,18 +91,18 @@ struct TPricedLog {
     QTemporaryDir Dir;
     QString Path;
 
-    TPricedLog() {
+    explicit TPricedLog(int count) {
         SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
         Path = Dir.path() + QStringLiteral("/orvane.txt");
         QByteArray bytes = "[=Created 01.01.2021=]";
-        for (int i = 0; i < PricedRecords; ++i) PricedRecord(i).AppendLineTo(bytes);
+        for (int i = 0; i < count; ++i) PricedRecord(i).AppendLineTo(bytes);
         QFile file(Path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
     }
 };
 
 TPricedLog& PricedLog() {
-    static TPricedLog log;
+    static TPricedLog log(PricedRecords);
     return log;
 }
 
@@ -174,5 +177,117 @@ void BM_PriceAfterAppend(benchmark::State& state) {
     log.SetModified(false);
 }
 BENCHMARK(BM_PriceAfterAppend)->Unit(benchmark::kMicrosecond);
+
+// ---- The month index -------------------------------------------------------
+
+constexpr int IndexedRecords = 80000;
+
+TPricedLog& IndexedLog() {
+    static TPricedLog log(IndexedRecords);
+    return log;
+}
+
+// The month in the middle of the indexed log, and a record lasting all of it
+// (written at its end, as a cut writes it).
+TDateTime MiddleMonth() { return MonthStart(PricedRecord(IndexedRecords / 2).Start); }
+
+TLogRecord MonthLongRecord() {
+    TLogRecord r = PricedRecord(IndexedRecords / 2);
+    r.ConnName = QString::fromLatin1(Entries[0]);
+    r.Start = MiddleMonth() + 1.0 / SecondsPerDay;
+    r.PhoneSeconds =
+        int32_t(std::lround((NextMonthStart(MiddleMonth()) - r.Start) * SecondsPerDay));
+    r.RasSeconds = r.PhoneSeconds - 12;
+    return r;
+}
+
+// Month figures at moments spread over the middle month, of one entry and of
+// all, as TimeCost asks for them.
+int64_t QueryMonth(TMonthSecondsIndex& index) {
+    const TDateTime month = MiddleMonth();
+    const double days = NextMonthStart(month) - month;
+    const QString entries[] = {QString::fromLatin1(Entries[0]), QString::fromLatin1(Entries[3]),
+                               QString()};
+    int64_t sum = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const TDateTime at = month + days * (i + 0.5) / 2000.0;
+        sum += index.Seconds(entries[i % 3], i % 2 == 0, month, at);
+    }
+    return sum;
+}
+
+void BM_MonthSecondsWithAMonthLongRecord(benchmark::State& state) {
+    TPricedLog& f = IndexedLog();
+    TZuLog plain(f.Path), withLong(f.Path);
+    plain.LoadFile(f.Path);
+    withLong.LoadFile(f.Path);
+    withLong.Add(new TLogRecord(MonthLongRecord()));
+    TMonthSecondsIndex plainIndex(&plain), longIndex(&withLong);
+    benchmark::DoNotOptimize(QueryMonth(plainIndex) + QueryMonth(longIndex));
+    SteadyClock::duration plainTime{}, longTime{};
+    for (auto _ : state) {
+        const auto start = SteadyClock::now();
+        benchmark::DoNotOptimize(QueryMonth(plainIndex));
+        const auto middle = SteadyClock::now();
+        benchmark::DoNotOptimize(QueryMonth(longIndex));
+        longTime += SteadyClock::now() - middle;
+        plainTime += middle - start;
+    }
+    withLong.SetModified(false);
+    const double perQuery = 1e9 / 2000.0 / double(state.iterations());
+    const double none = SecondsOf(plainTime) * perQuery, one = SecondsOf(longTime) * perQuery;
+    const double ratio = none > 0 ? one / none : 0;
+    state.counters["plain_ns"] = none;
+    state.counters["long_ns"] = one;
+    state.counters["long_over_plain"] = ratio;
+    if (state.iterations() > 1)
+        std::printf(
+            "month seconds of %d records: %.0f ns, with a month-long record %.0f ns, ratio %.2f "
+            "(target at most 1.5): %s\n",
+            IndexedRecords, none, one, ratio, ratio <= 1.5 ? "met" : "MISSED");
+}
+BENCHMARK(BM_MonthSecondsWithAMonthLongRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MonthIndexBuildVsLoad(benchmark::State& state) {
+    TPricedLog& f = IndexedLog();
+    SteadyClock::duration loading{}, building{};
+    int taken = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        TZuLog log(f.Path);
+        const auto start = SteadyClock::now();
+        taken = log.LoadFile(f.Path);
+        const auto loaded = SteadyClock::now();
+        TMonthSecondsIndex index(&log);
+        benchmark::DoNotOptimize(index.Seconds(QString(), true, MiddleMonth(), MiddleMonth()));
+        const auto built = SteadyClock::now();
+        bytes = index.MemoryBytes();
+        loading += loaded - start;
+        building += built - loaded;
+        state.PauseTiming();
+        log.Clear();
+        state.ResumeTiming();
+    }
+    if (taken != IndexedRecords) state.SkipWithError("not every record was read");
+    const double mb = double(bytes) / 1e6 * 100000.0 / double(IndexedRecords);
+    const double load = SecondsOf(loading) / double(state.iterations());
+    const double build = SecondsOf(building) / double(state.iterations());
+    const double ratio = load > 0 ? build / load : 0;
+    state.counters["load_ms"] = load * 1e3;
+    state.counters["build_ms"] = build * 1e3;
+    state.counters["build_over_load"] = ratio;
+    state.counters["MB_per_100k"] = mb;
+    if (state.iterations() > 1) {
+        std::printf(
+            "month index of %d records: %zu bytes, %.2f MB per 100,000 records (target below 4 "
+            "MB): %s\n",
+            taken, bytes, mb, mb < 4 ? "met" : "MISSED");
+        std::printf(
+            "month index of %d records: load %.1f ms, build %.1f ms, build/load %.2f (target "
+            "below 0.5): %s\n",
+            taken, load * 1e3, build * 1e3, ratio, ratio < 0.5 ? "met" : "MISSED");
+    }
+}
+BENCHMARK(BM_MonthIndexBuildVsLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

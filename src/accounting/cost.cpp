@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "accounting/price_rule.h"
@@ -48,6 +49,18 @@ void PartOf(const TLogRecord& record, bool telephony, TDateTime* start, int32_t*
 
 bool InRange(TDateTime value, TDateTime from, TDateTime to) { return from <= value && value <= to; }
 
+inline TDateTime RasStart(const TLogRecord& record) {
+    return record.Start + double(record.PhoneSeconds - int64_t(record.RasSeconds)) / SecondsPerDay;
+}
+
+// The start and seconds of a record's telephone (kind 0) or RAS part.
+inline TDateTime PartStart(int kind, const TLogRecord& record) {
+    return kind == 0 ? record.Start : RasStart(record);
+}
+inline int32_t PartLength(int kind, const TLogRecord& record) {
+    return kind == 0 ? record.PhoneSeconds : record.RasSeconds;
+}
+
 // Minutes of a span of the day. Every bound a slice can have (whole seconds,
 // milliseconds, the slice step, the end of the day) is a whole number of tenths
 // of a millisecond, so the span is taken to that step: day numbers near 45000
@@ -60,9 +73,7 @@ double SpanMinutes(double days) {
 
 }  // namespace
 
-TDateTime RasStartOf(const TLogRecord& record) {
-    return record.Start + double(record.PhoneSeconds - int64_t(record.RasSeconds)) / SecondsPerDay;
-}
+TDateTime RasStartOf(const TLogRecord& record) { return RasStart(record); }
 
 int32_t SecondsUpTo(TDateTime start, int32_t seconds, TDateTime to) {
     return ClampSeconds(PartSeconds(start, seconds, to));
@@ -72,39 +83,104 @@ TDateTime MonthEnd(TDateTime value) { return NextMonthStart(value) - 1.0 + DayEn
 
 // ---- The month index -------------------------------------------------------
 
-void TMonthSecondsIndex::AddPart(TMonths& months, TDateTime start, int32_t seconds) {
-    // A start that is not a number lies in no range.
-    if (!std::isfinite(start)) return;
-    TBucket& bucket = months[MonthStart(start)];
-    if (!bucket.Parts.empty() && start < bucket.Parts.back().Start) bucket.Sorted = false;
-    bucket.Parts.push_back({start, seconds});
+const TLogRecord& TMonthSecondsIndex::RecordOf(uint32_t number) const {
+    return *Log->Records()[qsizetype(number)];
 }
 
-void TMonthSecondsIndex::AddRecord(const TLogRecord& record) {
-    AddPart(ByEntry[0][record.ConnName], record.Start, record.PhoneSeconds);
-    AddPart(AllEntries[0], record.Start, record.PhoneSeconds);
-    const TDateTime rasStart = RasStartOf(record);
-    AddPart(ByEntry[1][record.ConnName], rasStart, record.RasSeconds);
-    AddPart(AllEntries[1], rasStart, record.RasSeconds);
+TDateTime TMonthSecondsIndex::StartOf(int kind, uint32_t number) const {
+    return PartStart(kind, RecordOf(number));
+}
+
+int32_t TMonthSecondsIndex::SecondsOf(int kind, uint32_t number) const {
+    return PartLength(kind, RecordOf(number));
+}
+
+size_t TMonthSecondsIndex::EntryId(const QString& entryName) {
+    for (const TRecentName& recent : RecentNames)
+        if (recent.Text == entryName.constData() && recent.Size == entryName.size())
+            return recent.Id;
+    auto found = EntryIds.find(entryName);
+    if (found == EntryIds.end()) {
+        found = EntryIds.insert(entryName, Series[0].size());
+        for (auto& kind : Series) kind.emplace_back();
+    }
+    RecentNames[NextRecent++ % std::size(RecentNames)] = {entryName.constData(), entryName.size(),
+                                                          found.value()};
+    return found.value();
+}
+
+void TMonthSecondsIndex::AddPart(TSeries& series, int kind, uint32_t number, TDateTime start) {
+    // A start that is not a number lies in no range.
+    if (!std::isfinite(start)) return;
+    if (!(series.LastFrom <= start && start < series.LastTo)) {
+        // The month whose bounds hold the start as numbers compare: the
+        // calendar rounds to the millisecond, the ranges asked for do not.
+        TDateTime from = MonthStart(start);
+        if (start < from) from = MonthStart(from - 1.0);
+        const TDateTime to = NextMonthStart(from);
+        if (!(from <= start && start < to)) {
+            series.Strays.push_back(number);
+            return;
+        }
+        auto found = series.Months.find(from);
+        if (found == series.Months.end()) found = series.Months.emplace(from, TBucket()).first;
+        series.Last = &found->second;
+        series.LastFrom = from;
+        series.LastTo = to;
+    }
+    TBucket& bucket = *series.Last;
+    if (bucket.Fresh >= bucket.Parts.size()) {
+        bucket.Fresh = bucket.Parts.size();
+        bucket.InOrder = true;
+        Touched.emplace_back(kind, &bucket);
+    }
+    if (bucket.InOrder && !bucket.Parts.empty() && start < bucket.LastStart) bucket.InOrder = false;
+    bucket.Parts.push_back(number);
+    bucket.LastStart = std::max(bucket.LastStart, start);
+}
+
+void TMonthSecondsIndex::AddRecord(uint32_t number) {
+    const TLogRecord& record = RecordOf(number);
+    const size_t id = EntryId(record.ConnName);
+    AddPart(Series[0][0], 0, number, record.Start);
+    AddPart(Series[0][id], 0, number, record.Start);
+    const TDateTime rasStart = RasStart(record);
+    AddPart(Series[1][0], 1, number, rasStart);
+    AddPart(Series[1][id], 1, number, rasStart);
+}
+
+void TMonthSecondsIndex::Extend(int from) {
+    NextRecent = 0;
+    for (TRecentName& recent : RecentNames) recent = TRecentName();
+    const QList<TLogRecord*>& records = Log->Records();
+    for (int i = from; i < records.size(); ++i)
+        if (records[i]) AddRecord(uint32_t(i));
+    // The texts of records to come may reuse the memory of names seen here.
+    for (TRecentName& recent : RecentNames) recent = TRecentName();
+    for (const auto& [kind, bucket] : Touched) Settle(kind, *bucket);
+    Touched.clear();
+    RecordCount = int(records.size());
+    Changes = Log->ChangeCount();
+    Appends = Log->AppendCount();
 }
 
 void TMonthSecondsIndex::Rebuild() {
-    for (int k = 0; k < 2; ++k) {
-        ByEntry[k].clear();
-        AllEntries[k].clear();
+    EntryIds.clear();
+    for (auto& kind : Series) {
+        kind.clear();
+        kind.emplace_back();
     }
     RecordCount = 0;
-    if (Log) {
-        for (const TLogRecord* record : Log->Records())
-            if (record) AddRecord(*record);
-        RecordCount = Log->Count();
-        Changes = Log->ChangeCount();
-        Appends = Log->AppendCount();
-    }
     Built = true;
+    if (!Log) return;
+    Extend(0);
+    // A build fills each bucket at once; nothing is added to most of them later.
+    for (auto& kind : Series)
+        for (TSeries& series : kind)
+            for (auto& month : series.Months) month.second.Parts.shrink_to_fit();
 }
 
-void TMonthSecondsIndex::Update() {
+void TMonthSecondsIndex::Refresh() {
     if (!Log) {
         if (!Built) Rebuild();
         return;
@@ -112,66 +188,183 @@ void TMonthSecondsIndex::Update() {
     const quint64 appended = Log->AppendCount() - Appends;
     const bool onlyAppends = Built && Log->ChangeCount() - Changes == appended &&
                              qint64(Log->Count()) == qint64(RecordCount) + qint64(appended);
-    if (!onlyAppends) {
+    if (!onlyAppends)
         Rebuild();
-        return;
-    }
-    for (int i = RecordCount; i < Log->Count(); ++i)
-        if (const TLogRecord* record = Log->Item(i)) AddRecord(*record);
-    RecordCount = Log->Count();
-    Changes = Log->ChangeCount();
-    Appends = Log->AppendCount();
+    else if (appended > 0)
+        Extend(RecordCount);
 }
 
-void TMonthSecondsIndex::Prepare(TBucket& bucket) {
-    if (!bucket.Sorted) {
-        std::stable_sort(bucket.Parts.begin(), bucket.Parts.end(),
-                         [](const TPart& a, const TPart& b) { return a.Start < b.Start; });
-        bucket.Sorted = true;
-        bucket.Sums.clear();
-        bucket.Longest = 0;
+void TMonthSecondsIndex::Settle(int kind, TBucket& bucket) {
+    const size_t count = bucket.Parts.size();
+    size_t from = bucket.Fresh;
+    if (from >= count) return;
+    if (!bucket.InOrder) {
+        // Merge the new parts into the sorted ones, from the first place one
+        // of them goes.
+        std::vector<std::pair<TDateTime, uint32_t>> tail;
+        TDateTime earliest = StartOf(kind, bucket.Parts[from]);
+        for (size_t i = from + 1; i < count; ++i)
+            earliest = std::min(earliest, StartOf(kind, bucket.Parts[i]));
+        from = size_t(std::upper_bound(bucket.Parts.begin(), bucket.Parts.begin() + from, earliest,
+                                       [&](TDateTime value, uint32_t part) {
+                                           return value < StartOf(kind, part);
+                                       }) -
+                      bucket.Parts.begin());
+        tail.reserve(count - from);
+        for (size_t i = from; i < count; ++i)
+            tail.emplace_back(StartOf(kind, bucket.Parts[i]), bucket.Parts[i]);
+        std::sort(tail.begin(), tail.end());
+        for (size_t i = from; i < count; ++i) bucket.Parts[i] = tail[i - from].second;
     }
-    // Appends at the end only extend the sums.
-    if (bucket.Sums.empty()) bucket.Sums.push_back(0);
-    for (size_t i = bucket.Sums.size() - 1; i < bucket.Parts.size(); ++i) {
-        bucket.Sums.push_back(bucket.Sums.back() + bucket.Parts[i].Seconds);
-        bucket.Longest = std::max(bucket.Longest, bucket.Parts[i].Seconds);
+    bucket.Fresh = count;
+    bucket.InOrder = true;
+
+    // The blocks from the one holding the first changed part.
+    size_t block = from / BlockSize;
+    bucket.Blocks.resize((count + BlockSize - 1) / BlockSize);
+    int64_t before = 0;
+    if (block > 0) {
+        const TBlock& previous = bucket.Blocks[block - 1];
+        before = previous.Before;
+        for (size_t i = (block - 1) * BlockSize; i < block * BlockSize; ++i)
+            before += SecondsOf(kind, bucket.Parts[i]);
     }
+    for (size_t b = block; b < bucket.Blocks.size(); ++b) {
+        TBlock& item = bucket.Blocks[b];
+        const size_t first = b * BlockSize, last = std::min(first + BlockSize, count);
+        item.First = StartOf(kind, bucket.Parts[first]);
+        item.Before = before;
+        item.Reach = -std::numeric_limits<double>::infinity();
+        for (size_t i = first; i < last; ++i) {
+            const TLogRecord& record = RecordOf(bucket.Parts[i]);
+            const int32_t seconds = PartLength(kind, record);
+            const TDateTime start = PartStart(kind, record);
+            item.Reach = std::max(item.Reach, start + double(seconds) / SecondsPerDay);
+            before += seconds;
+        }
+    }
+
+    // The levels above, each from the node holding the first changed one; a
+    // level new on top is filled whole.
+    size_t below = bucket.Blocks.size();
+    size_t level = 0;
+    for (; below > BlockSize; ++level) {
+        if (bucket.Reach.size() <= level) {
+            bucket.Reach.emplace_back();
+            block = 0;
+        }
+        std::vector<TDateTime>& nodes = bucket.Reach[level];
+        block /= BlockSize;
+        nodes.resize((below + BlockSize - 1) / BlockSize);
+        for (size_t n = block; n < nodes.size(); ++n) {
+            TDateTime reach = -std::numeric_limits<double>::infinity();
+            const size_t first = n * BlockSize, last = std::min(first + BlockSize, below);
+            for (size_t c = first; c < last; ++c)
+                reach = std::max(reach,
+                                 level == 0 ? bucket.Blocks[c].Reach : bucket.Reach[level - 1][c]);
+            nodes[n] = reach;
+        }
+        below = nodes.size();
+    }
+    bucket.Reach.resize(level);
+}
+
+struct TMonthSecondsIndex::TQuery {
+    int Kind;
+    TDateTime To;
+    size_t EndBlock;  // only blocks before this one are visited
+};
+
+// Adds, for the parts under one node that run past the query's end, what the
+// cut takes off them.
+void TMonthSecondsIndex::Visit(const TQuery& query, const TBucket& bucket, size_t level,
+                               size_t node, int64_t* sum) const {
+    size_t firstBlock = node;
+    for (size_t l = 0; l < level; ++l) firstBlock *= BlockSize;
+    if (firstBlock >= query.EndBlock) return;
+    const TDateTime reach = level == 0 ? bucket.Blocks[node].Reach : bucket.Reach[level - 1][node];
+    if (!(reach > query.To)) return;
+    if (level == 0) {
+        const size_t first = node * BlockSize;
+        const size_t last = std::min(first + BlockSize, bucket.Parts.size());
+        for (size_t i = first; i < last; ++i) {
+            const TLogRecord& record = RecordOf(bucket.Parts[i]);
+            const int32_t seconds = PartLength(query.Kind, record);
+            const TDateTime start = PartStart(query.Kind, record);
+            *sum += PartSeconds(start, seconds, query.To) - seconds;
+        }
+        return;
+    }
+    const size_t count = level == 1 ? bucket.Blocks.size() : bucket.Reach[level - 2].size();
+    const size_t last = std::min((node + 1) * BlockSize, count);
+    for (size_t child = node * BlockSize; child < last; ++child)
+        Visit(query, bucket, level - 1, child, sum);
 }
 
 int32_t TMonthSecondsIndex::Seconds(const QString& entryName, bool telephony, TDateTime monthStart,
                                     TDateTime to) {
-    Update();
-    const int k = telephony ? 0 : 1;
-    TMonths* months = &AllEntries[k];
+    Refresh();
+    const int kind = telephony ? 0 : 1;
+    size_t id = 0;
     if (!entryName.isEmpty()) {
-        auto found = ByEntry[k].find(entryName);
-        if (found == ByEntry[k].end()) return 0;
-        months = &found.value();
+        const auto found = EntryIds.constFind(entryName);
+        if (found == EntryIds.constEnd()) return 0;
+        id = found.value();
     }
-    auto found = months->find(monthStart);
-    if (found == months->end()) return 0;
-    TBucket& bucket = found->second;
-    Prepare(bucket);
+    const TSeries& series = Series[kind][id];
+    int64_t sum = 0;
+    for (uint32_t part : series.Strays) {
+        const TDateTime start = StartOf(kind, part);
+        if (InRange(start, monthStart, to)) sum += PartSeconds(start, SecondsOf(kind, part), to);
+    }
+    const auto found = series.Months.find(monthStart);
+    if (found == series.Months.end()) return ClampSeconds(sum);
+    const TBucket& bucket = found->second;
 
-    const auto byStart = [](const TPart& p, TDateTime v) { return p.Start < v; };
-    const auto first =
-        std::lower_bound(bucket.Parts.begin(), bucket.Parts.end(), monthStart, byStart);
-    const auto last = std::upper_bound(bucket.Parts.begin(), bucket.Parts.end(), to,
-                                       [](TDateTime v, const TPart& p) { return v < p.Start; });
-    if (last <= first) return 0;
-    const size_t lo = size_t(first - bucket.Parts.begin());
-    const size_t hi = size_t(last - bucket.Parts.begin());
-    int64_t sum = bucket.Sums[hi] - bucket.Sums[lo];
-    // Only parts that start within the longest part's length (and a second of
-    // slack) before to can run past it.
-    const TDateTime reach = to - (double(bucket.Longest) + 1.0) / SecondsPerDay;
-    for (size_t i = hi; i-- > lo;) {
-        const TPart& part = bucket.Parts[i];
-        if (part.Start < reach) break;
-        sum += PartSeconds(part.Start, part.Seconds, to) - part.Seconds;
+    // The last block that starts by the end; every part before it does too.
+    const auto after =
+        std::upper_bound(bucket.Blocks.begin(), bucket.Blocks.end(), to,
+                         [](TDateTime value, const TBlock& block) { return value < block.First; });
+    if (after == bucket.Blocks.begin()) return ClampSeconds(sum);
+    const size_t block = size_t(after - bucket.Blocks.begin()) - 1;
+    sum += bucket.Blocks[block].Before;
+    const size_t last = std::min((block + 1) * BlockSize, bucket.Parts.size());
+    for (size_t i = block * BlockSize; i < last; ++i) {
+        const TLogRecord& record = RecordOf(bucket.Parts[i]);
+        const TDateTime start = PartStart(kind, record);
+        if (start > to) break;
+        sum += PartSeconds(start, PartLength(kind, record), to);
+    }
+    if (block > 0) {
+        const TQuery query{kind, to, block};
+        const size_t top = bucket.Reach.size();
+        const size_t nodes = top == 0 ? bucket.Blocks.size() : bucket.Reach[top - 1].size();
+        for (size_t node = 0; node < nodes; ++node) Visit(query, bucket, top, node, &sum);
     }
     return ClampSeconds(sum);
+}
+
+size_t TMonthSecondsIndex::MemoryBytes() const {
+    // A node of a std::map or QHash: its value, the links and the allocator's share.
+    constexpr size_t NodeOverhead = 48;
+    size_t bytes = sizeof(*this);
+    for (const auto& kind : Series) {
+        bytes += kind.capacity() * sizeof(TSeries);
+        for (const TSeries& series : kind) {
+            bytes += series.Strays.capacity() * sizeof(uint32_t);
+            for (const auto& month : series.Months) {
+                const TBucket& bucket = month.second;
+                bytes += sizeof(month) + NodeOverhead;
+                bytes += bucket.Parts.capacity() * sizeof(uint32_t);
+                bytes += bucket.Blocks.capacity() * sizeof(TBlock);
+                bytes += bucket.Reach.capacity() * sizeof(std::vector<TDateTime>);
+                for (const auto& nodes : bucket.Reach)
+                    bytes += nodes.capacity() * sizeof(TDateTime);
+            }
+        }
+    }
+    bytes += size_t(EntryIds.size()) * (sizeof(QString) + sizeof(size_t) + NodeOverhead);
+    return bytes;
 }
 
 // ---- Costs -----------------------------------------------------------------
@@ -225,17 +418,18 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
             }
 
             if (!selected) {
-                // Jump to the earliest rule that covers the end of this day's
-                // part; without one the rest of the day is free.
+                // Jump to the next period that starts within this day's part,
+                // so that every period the span passes is charged; without one
+                // the rest of the day is free.
                 bool found = false;
                 double next = 0.0;
                 for (const auto& rule : PriceRules) {
                     if (!RuleApplies(rule.get(), kind, entryName, weekDay)) continue;
-                    if (!(rule->PeriodFrom <= dayEnd && dayEnd <= rule->PeriodTo)) continue;
+                    if (!(t < rule->PeriodFrom && rule->PeriodFrom <= dayEnd)) continue;
                     if (!found || rule->PeriodFrom < next) next = rule->PeriodFrom;
                     found = true;
                 }
-                if (!found || next == 0.0 || next <= t) break;
+                if (!found) break;
                 t = next;
                 continue;
             }

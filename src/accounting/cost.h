@@ -6,7 +6,9 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "util/date_time.h"
@@ -21,9 +23,8 @@ class TZuLog;
 TDateTime RasStartOf(const TLogRecord& record);
 
 // The logged telephone or RAS seconds per entry and month, kept so that a month
-// figure needs no scan of the whole log. Built on first use, brought up to date
-// by the records appended since, and built afresh after any other change of
-// the log.
+// figure needs no scan of the whole log. Built on first use, extended by the
+// records appended since, and built afresh after any other change of the log.
 class TMonthSecondsIndex {
   public:
     explicit TMonthSecondsIndex(const TZuLog* log) : Log(log) {}
@@ -34,36 +35,76 @@ class TMonthSecondsIndex {
     // the start of a month and to must lie before the next month's start.
     int32_t Seconds(const QString& entryName, bool telephony, TDateTime monthStart, TDateTime to);
 
+    // Brings the index up to the log's records.
+    void Refresh();
     void Invalidate() { Built = false; }
+    // What its containers hold, in bytes.
+    size_t MemoryBytes() const;
 
   private:
-    struct TPart {
-        TDateTime Start;
-        int32_t Seconds;
+    // Parts are kept as the numbers of their records in the log, so the log
+    // must not change between a Refresh and the queries that follow it.
+    static constexpr size_t BlockSize = 8;
+    // BlockSize parts in a row of one bucket.
+    struct TBlock {
+        TDateTime First;  // the start of its first part
+        int64_t Before;   // the seconds of the bucket's parts before it
+        TDateTime Reach;  // the latest end of any of its parts
     };
-    // The parts of one entry and kind that start in one month, sorted by start.
+    // The parts of one kind and entry (or every entry) that start in one month,
+    // sorted by start.
     struct TBucket {
-        std::vector<TPart> Parts;
-        std::vector<int64_t> Sums;  // Sums[i]: seconds of Parts[0..i)
-        int32_t Longest = 0;        // the most seconds of any part
-        bool Sorted = true;
+        std::vector<uint32_t> Parts;
+        std::vector<TBlock> Blocks;
+        // Reach[0][j]: the latest end in blocks BlockSize*j on; each further
+        // level groups BlockSize nodes of the one below, up to a few at the top.
+        std::vector<std::vector<TDateTime>> Reach;
+        size_t Fresh;         // the parts from here on are not yet in the blocks
+        bool InOrder = true;  // those parts came in order of their starts
+        TDateTime LastStart = -std::numeric_limits<double>::infinity();  // the latest start
+        explicit TBucket(size_t fresh = 0) : Fresh(fresh) {}
     };
-    using TMonths = std::map<TDateTime, TBucket>;
+    struct TSeries {
+        std::map<TDateTime, TBucket> Months;
+        // Parts whose start lies outside the calendar's range; scanned.
+        std::vector<uint32_t> Strays;
+        // The month of the last part added, since records come in runs of one month.
+        TBucket* Last = nullptr;
+        TDateTime LastFrom = 0, LastTo = 0;
+    };
+    struct TQuery;
 
-    void Update();
     void Rebuild();
-    void AddRecord(const TLogRecord& record);
-    static void AddPart(TMonths& months, TDateTime start, int32_t seconds);
-    static void Prepare(TBucket& bucket);
+    void Extend(int from);
+    void AddRecord(uint32_t number);
+    void AddPart(TSeries& series, int kind, uint32_t number, TDateTime start);
+    size_t EntryId(const QString& entryName);
+    void Settle(int kind, TBucket& bucket);
+    void Visit(const TQuery& query, const TBucket& bucket, size_t level, size_t node,
+               int64_t* sum) const;
+    TDateTime StartOf(int kind, uint32_t number) const;
+    int32_t SecondsOf(int kind, uint32_t number) const;
+    const TLogRecord& RecordOf(uint32_t number) const;
 
     const TZuLog* Log;
     bool Built = false;
     quint64 Changes = 0;
     quint64 Appends = 0;
     int RecordCount = 0;
-    // [0] telephony, [1] RAS; per entry name, and over all entries.
-    QHash<QString, TMonths> ByEntry[2];
-    TMonths AllEntries[2];
+    // [0] telephony, [1] RAS; [kind][0] every entry, [kind][id] one entry.
+    std::vector<TSeries> Series[2];
+    QHash<QString, size_t> EntryIds;
+    // The buckets parts were added to since they were last settled, by kind.
+    std::vector<std::pair<int, TBucket*>> Touched;
+    // Recent entry names of a build, by their shared text: the records of a
+    // loaded log share one copy of each name.
+    struct TRecentName {
+        const QChar* Text = nullptr;
+        qsizetype Size = 0;
+        size_t Id = 0;
+    };
+    TRecentName RecentNames[8];
+    size_t NextRecent = 0;
 };
 
 // The cost operations over one rule list and one log (either may be empty).

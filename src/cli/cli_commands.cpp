@@ -47,9 +47,11 @@ const QList<TCliCommand>& CliCommands() {
              "or of traffic (2 sent, 3 received, 4 total) under the stored price rules,\n"
              "or under the rule strings in FILE, one a line."),
          CostCommand},
-        {QStringLiteral("totals"), QStringLiteral("[--month YYYY-MM] [--json]"),
+        {QStringLiteral("totals"), QStringLiteral("[--month YYYY-MM] [--tsv | --json]"),
          QStringLiteral("Prints the month's telephone and connection time, bytes and costs from\n"
-                        "the log, per connection and user (the current month by default)."),
+                        "the log, per connection and user (the current month by default):\n"
+                        "in aligned columns on a terminal, separated by tabs when piped or\n"
+                        "with --tsv, or as JSON."),
          TotalsCommand},
     };
     return commands;

@@ -1,20 +1,20 @@
 #include "cli/totals_command.h"
 
+#include <QFile>
+#include <QFileDevice>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <algorithm>
-#include <limits>
-#include <map>
-#include <utility>
 
 #include "accounting/cost.h"
+#include "accounting/month_totals.h"
 #include "accounting/price_rule.h"
 #include "cli/cli_commands.h"
 #include "log/zu_log.h"
 #include "platform/system_clock.h"
+#include "platform/terminal.h"
 #include "settings/settings_store.h"
 #include "util/format.h"
 #include "util/paths.h"
@@ -47,38 +47,72 @@ QString MonthText(TDateTime monthStart) {
     return QStringLiteral("%1-%2").arg(year, 4, 10, QChar(u'0')).arg(month, 2, 10, QChar(u'0'));
 }
 
-int32_t AddSeconds(int32_t a, int32_t b) {
-    return int32_t(std::clamp<int64_t>(int64_t(a) + b, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+// Why the log cannot be read, or nothing when it can.
+QString LogProblem(const QString& fileName) {
+    const QFileInfo info(fileName);
+    if (!info.exists()) return QStringLiteral("there is no log at ") + fileName;
+    if (info.isDir()) return QStringLiteral("the log ") + fileName + QStringLiteral(" is a folder");
+    // Opening a pipe or a device could wait for ever or read something else.
+    if (!info.isFile())
+        return QStringLiteral("the log ") + fileName + QStringLiteral(" is not a plain file");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read the log ") + fileName + QStringLiteral(": ") +
+               file.errorString();
+    return QString();
+}
+
+bool IsTerminal(QTextStream& out) {
+    const auto* file = qobject_cast<QFileDevice*>(out.device());
+    return file && file->handle() >= 0 && IsTerminalDescriptor(file->handle());
+}
+
+// The width of a text in a terminal's columns, taken as one per character.
+int Width(const QString& text) { return int(text.toUcs4().size()); }
+
+// Tab-separated, or aligned in columns: the names to the left, the figures to the right.
+void PrintRows(const QList<QStringList>& rows, int leftColumns, bool aligned, QTextStream& out) {
+    if (!aligned) {
+        for (const QStringList& row : rows) out << row.join(u'\t') << '\n';
+        return;
+    }
+    QList<int> widths;
+    for (const QStringList& row : rows) {
+        for (int c = 0; c < row.size(); ++c) {
+            if (c >= widths.size()) widths.append(0);
+            widths[c] = std::max(widths[c], Width(row[c]));
+        }
+    }
+    for (const QStringList& row : rows) {
+        QString line;
+        for (int c = 0; c < row.size(); ++c) {
+            const QString pad(widths[c] - Width(row[c]), u' ');
+            if (c > 0) line += QStringLiteral("  ");
+            line += c < leftColumns ? row[c] + pad : pad + row[c];
+        }
+        out << line << '\n';
+    }
 }
 
 void PrintTable(const QList<TMonthTotals>& rows, const TKindMoneyAffixes& money,
-                TDateTime monthStart, QTextStream& out) {
+                TDateTime monthStart, bool aligned, QTextStream& out) {
     out << "Totals of " << MonthText(monthStart) << '\n';
-    out << "Connection\tUser\tTelephone\tTelephone cost\tConnected\tConnection cost\tSent\t"
-           "Sent cost\tReceived\tReceived cost\tTraffic cost\n";
-    TMonthTotals sum;
+    QList<QStringList> table = {{QStringLiteral("Connection"), QStringLiteral("User"),
+                                 QStringLiteral("Telephone"), QStringLiteral("Telephone cost"),
+                                 QStringLiteral("Connected"), QStringLiteral("Connection cost"),
+                                 QStringLiteral("Sent"), QStringLiteral("Sent cost"),
+                                 QStringLiteral("Received"), QStringLiteral("Received cost"),
+                                 QStringLiteral("Traffic cost")}};
     const auto line = [&](const TMonthTotals& r, const QString& conn, const QString& user) {
-        out << conn << '\t' << user << '\t' << FormatSeconds(r.PhoneSeconds) << '\t'
-            << money.Money(PkPhoneTime, r.PhoneCost) << '\t' << FormatSeconds(r.RasSeconds) << '\t'
-            << money.Money(PkRasTime, r.RasCost) << '\t' << FormatBytes(r.TxBytes) << '\t'
-            << money.Money(PkTxTraffic, r.TxCost) << '\t' << FormatBytes(r.RxBytes) << '\t'
-            << money.Money(PkRxTraffic, r.RxCost) << '\t'
-            << money.Money(PkTotalTraffic, r.TrafficCost) << '\n';
+        table.append(
+            {conn, user, FormatSeconds(r.PhoneSeconds), money.Money(PkPhoneTime, r.PhoneCost),
+             FormatSeconds(r.RasSeconds), money.Money(PkRasTime, r.RasCost), FormatBytes(r.TxBytes),
+             money.Money(PkTxTraffic, r.TxCost), FormatBytes(r.RxBytes),
+             money.Money(PkRxTraffic, r.RxCost), money.Money(PkTotalTraffic, r.TrafficCost)});
     };
-    for (const TMonthTotals& r : rows) {
-        line(r, r.ConnName, r.UserName);
-        sum.PhoneSeconds = AddSeconds(sum.PhoneSeconds, r.PhoneSeconds);
-        sum.PhoneCost += r.PhoneCost;
-        sum.RasSeconds = AddSeconds(sum.RasSeconds, r.RasSeconds);
-        sum.RasCost += r.RasCost;
-        sum.TxBytes += r.TxBytes;
-        sum.TxCost += r.TxCost;
-        sum.RxBytes += r.RxBytes;
-        sum.RxCost += r.RxCost;
-        sum.TrafficCost += r.TrafficCost;
-    }
-    line(sum, QStringLiteral("Total"), QString());
+    for (const TMonthTotals& r : rows) line(r, r.ConnName, r.UserName);
+    line(SumOfTotals(rows), QStringLiteral("Total"), QString());
+    PrintRows(table, 2, aligned, out);
 }
 
 void PrintJson(const QList<TMonthTotals>& rows, TDateTime monthStart, QTextStream& out) {
@@ -106,52 +140,16 @@ void PrintJson(const QList<TMonthTotals>& rows, TDateTime monthStart, QTextStrea
 
 }  // namespace
 
-QList<TMonthTotals> MonthTotals(const TZuLog& log, TCostCalculator& costs, TDateTime monthStart) {
-    const TDateTime from = MonthStart(monthStart);
-    const TDateTime to = MonthEnd(from);
-    // One pass, summing as LoggedSeconds, LoggedBytes and LoggedCost do, but
-    // with names compared exactly: an empty name is a name here, not "any".
-    std::map<std::pair<QString, QString>, TMonthTotals> totals;
-    const QList<TLogRecord*> records = log.Records();
-    for (const TLogRecord* record : records) {
-        if (!record) continue;
-        const TDateTime rasStart = RasStartOf(*record);
-        const bool phoneIn = from <= record->Start && record->Start <= to;
-        const bool rasIn = from <= rasStart && rasStart <= to;
-        if (!phoneIn && !rasIn) continue;
-        const QString& conn = record->ConnName;
-        TMonthTotals& r = totals[{conn, record->UserName}];
-        r.ConnName = conn;
-        r.UserName = record->UserName;
-        if (phoneIn) {
-            const int32_t s = SecondsUpTo(record->Start, record->PhoneSeconds, to);
-            r.PhoneSeconds = AddSeconds(r.PhoneSeconds, s);
-            r.PhoneCost += costs.TimeCost(conn, PkPhoneTime, s, record->Start, false, true);
-        }
-        if (rasIn) {
-            const int32_t s = SecondsUpTo(rasStart, record->RasSeconds, to);
-            r.RasSeconds = AddSeconds(r.RasSeconds, s);
-            r.RasCost += costs.TimeCost(conn, PkRasTime, s, rasStart, false, true);
-            const double tx = double(record->TxBytes), rx = double(record->RxBytes);
-            r.TxBytes += tx;
-            r.RxBytes += rx;
-            r.TxCost += costs.TrafficCost(conn, PkTxTraffic, tx, rasStart);
-            r.RxCost += costs.TrafficCost(conn, PkRxTraffic, rx, rasStart);
-            r.TrafficCost += costs.TrafficCost(conn, PkTotalTraffic, tx + rx, rasStart);
-        }
-    }
-    QList<TMonthTotals> rows;
-    for (const auto& entry : totals) rows.append(entry.second);
-    return rows;
-}
-
 int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
-    TDateTime monthStart = MonthStart(TSystemClock().Now());
-    bool json = false;
+    const TSystemClock clock;
+    TDateTime monthStart = MonthStart(clock.Now());
+    bool json = false, tsv = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--json")) {
             json = true;
+        } else if (a == QLatin1String("--tsv")) {
+            tsv = true;
         } else if (a == QLatin1String("--month")) {
             if (i + 1 >= args.size())
                 return Usage(err, QStringLiteral("missing value after --month"));
@@ -162,18 +160,27 @@ int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
             return Usage(err, QStringLiteral("unknown argument \"") + a + u'"');
         }
     }
+    if (json && tsv) return Usage(err, QStringLiteral("--json and --tsv exclude each other"));
 
     TPriceRules rules;
     TSettingsStore store;
     rules.Load(store);
 
-    const QString logName = HomeFile(QStringLiteral("orvane.txt"));
-    TZuLog log(logName);
-    if (QFileInfo(logName).isFile()) log.LoadFile(logName);
     // Figures from a log that could not be read would be wrong, not empty.
-    if (log.LastLoadFailed()) return CliFailed;
+    const QString logName = HomeFile(QStringLiteral("orvane.txt"));
+    const QString problem = LogProblem(logName);
+    if (!problem.isEmpty()) {
+        err << "orvanectl totals: " << problem << '\n';
+        return CliFailed;
+    }
+    TZuLog log(logName);
+    log.LoadFile(logName);
     // Read only: the log is never written from here.
     log.SetModified(false);
+    if (log.LastLoadFailed()) {
+        err << "orvanectl totals: cannot read the log " << logName << '\n';
+        return CliFailed;
+    }
 
     TCostCalculator costs(rules, &log);
     costs.SetReminderHook([] {});
@@ -181,7 +188,7 @@ int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     if (json)
         PrintJson(rows, monthStart, out);
     else
-        PrintTable(rows, rules.KindMoneyAffixes(), monthStart, out);
+        PrintTable(rows, rules.KindMoneyAffixes(), monthStart, !tsv && IsTerminal(out), out);
     return CliOk;
 }
 

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +12,9 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
@@ -31,6 +39,43 @@ class AccountingCli : public ::testing::Test {
         return RunProgram(
             QStringLiteral(ORVANECTL_PATH), args,
             {{QStringLiteral("ORVANE_HOME"), Home}, {QStringLiteral("XDG_CONFIG_HOME"), Config}});
+    }
+
+    // The same, with standard output on a terminal of its own; Code -2 when
+    // this machine has no pseudo-terminals.
+    TRun RunOnTerminal(const QStringList& args) const {
+        TRun r;
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+            r.Code = -2;
+            return r;
+        }
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("ORVANE_HOME"), Home);
+        e.insert(QStringLiteral("XDG_CONFIG_HOME"), Config);
+        p.setProcessEnvironment(e);
+        p.setStandardOutputFile(QString::fromLocal8Bit(ttyname(slave)));
+        p.start(QStringLiteral(ORVANECTL_PATH), args);
+        QByteArray out;
+        const auto drain = [&] {
+            char buffer[4096];
+            for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+        };
+        // Read while it runs, so that a full terminal never stops it.
+        for (int waited = 0; !p.waitForFinished(20) && waited < 30000; waited += 20) drain();
+        drain();
+        close(slave);
+        close(master);
+        r.Code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(out);
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
     }
 
     void StoreRules(const TPriceRules& rules) const {
@@ -158,6 +203,7 @@ TEST_F(AccountingCli, BadArgumentsExitWithUsage) {
         {QStringLiteral("totals"), QStringLiteral("--month"), QStringLiteral("2024-13")},
         {QStringLiteral("totals"), QStringLiteral("--month")},
         {QStringLiteral("totals"), QStringLiteral("--csv")},
+        {QStringLiteral("totals"), QStringLiteral("--json"), QStringLiteral("--tsv")},
     };
     for (const QStringList& args : bad) {
         const TRun r = Run(args);
@@ -238,6 +284,78 @@ TEST_F(AccountingCli, TotalsPerConnectionAndUser) {
                     .isEmpty());
 }
 
+TEST_F(AccountingCli, TotalsOnATerminalAreAlignedInEachKindsMoney) {
+    TPriceRules rules;
+    Rule(rules, PkPhoneTime, 1);
+    Rule(rules, PkRasTime, 2);
+    rules.SetKindAffixes(PkPhoneTime, QStringLiteral("£"), QString());
+    rules.SetKindAffixes(PkRasTime, QString(), QStringLiteral("EUR"));
+    StoreRules(rules);
+    WriteLog({Record(QStringLiteral("Office"), QStringLiteral("alice"),
+                     EncodeDateTime(2024, 3, 2, 10, 0, 0), 660, 600, 3072, 0),
+              Record(QStringLiteral("Mobile broadband"), QStringLiteral("bob"),
+                     EncodeDateTime(2024, 3, 5, 10, 0, 0), 60, 60, 0, 5 << 20)});
+    const QStringList month = {QStringLiteral("totals"), QStringLiteral("--month"),
+                               QStringLiteral("2024-03")};
+
+    const TRun r = RunOnTerminal(month);
+    if (r.Code == -2) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << r.Out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Totals of 2024-03"));
+    const QString& header = lines[1];
+    EXPECT_TRUE(header.startsWith(QStringLiteral("Connection        User   Telephone  ")))
+        << header.toStdString();
+    // Names to the left, figures to the right: every row ends where the header does,
+    // and each money text in its kind's form ends under its column's caption.
+    const QString office = lines[3];
+    EXPECT_TRUE(office.startsWith(QStringLiteral("Office            alice  ")))
+        << office.toStdString();
+    for (const QString& line : lines.mid(1)) {
+        EXPECT_FALSE(line.contains(u'\t'));
+        EXPECT_EQ(line.size(), header.size()) << line.toStdString();
+    }
+    const auto endOf = [](const QString& line, const QString& text) {
+        const qsizetype at = line.indexOf(text);
+        return at < 0 ? -1 : at + text.size();
+    };
+    EXPECT_EQ(endOf(office, QStringLiteral(" £11.00")),
+              endOf(header, QStringLiteral("Telephone cost")));
+    EXPECT_EQ(endOf(office, QStringLiteral(" 20.00EUR")),
+              endOf(header, QStringLiteral("Connection cost")));
+    EXPECT_EQ(endOf(lines[4], QStringLiteral(" 22.00EUR")),
+              endOf(header, QStringLiteral("Connection cost")));
+
+    // Tabs on a terminal too when asked; piped output has them anyway.
+    const TRun tsv = RunOnTerminal(month + QStringList{QStringLiteral("--tsv")});
+    EXPECT_EQ(tsv.Code, 0);
+    EXPECT_TRUE(
+        tsv.Out.contains(QStringLiteral("Office\talice\t0:11:00\t£11.00\t0:10:00\t20.00EUR\t")))
+        << tsv.Out.toStdString();
+    EXPECT_EQ(Run(month + QStringList{QStringLiteral("--tsv")}).Out, Run(month).Out);
+}
+
+TEST_F(AccountingCli, TotalsNameALogTheyCannotUse) {
+    const QString log = Home + QStringLiteral("/orvane.txt");
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"no log", [] {}},
+        {"a folder", [&] { ASSERT_TRUE(QDir().mkdir(log)); }},
+        // A pipe nobody writes to would keep a reader waiting for ever.
+        {"a pipe", [&] { ASSERT_EQ(mkfifo(qPrintable(log), 0600), 0) << errno; }},
+    };
+    for (const auto& [name, make] : cases) {
+        QFile::remove(log);
+        QDir().rmdir(log);
+        make();
+        const TRun r = Run({QStringLiteral("totals")});
+        EXPECT_EQ(r.Code, 1) << name;
+        EXPECT_TRUE(r.Out.isEmpty()) << name << ": " << r.Out.toStdString();
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("orvanectl totals: ")) && r.Err.contains(log))
+            << name << ": " << r.Err.toStdString();
+    }
+}
+
 TEST_F(AccountingCli, ALogThatCannotBeReadFailsInsteadOfPrintingZeros) {
     // A file whose every read fails: the process's own memory map read from offset 0.
     ASSERT_TRUE(
@@ -250,7 +368,9 @@ TEST_F(AccountingCli, ALogThatCannotBeReadFailsInsteadOfPrintingZeros) {
                       QStringLiteral("60")}}) {
         const TRun r = Run(args);
         EXPECT_EQ(r.Code, 1) << args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Out.isEmpty());
         EXPECT_TRUE(r.Err.contains(QStringLiteral("TZuLog.Load IO Error"))) << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(Home + QStringLiteral("/orvane.txt"))) << r.Err.toStdString();
     }
 }
 

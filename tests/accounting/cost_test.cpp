@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -107,6 +108,13 @@ TEST(TimeCost, Cases) {
         return [days](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1)->WeekDays = days; };
     };
     const int wednesday = 1 << 4, thursday = 1 << 5;
+    const auto tenToNoon = [](TPriceRules& r, TZuLog&) {
+        AddRule(r, 0, 1, Hms(10, 0), Hms(12, 0));
+    };
+    const auto dayRate = [](TPriceRules& r, TZuLog&) {
+        AddRule(r, 0, 1, Hms(8, 0), Hms(19, 59, 59));
+    };
+    const double dayRateMinutes = (12 * 3600 - 1) / 60.0;
 
     const TCostCase cases[] = {
         {"61 s with every started minute charged", dayRule(2, true), 0, At(10, 0), 61, false, 4, 0},
@@ -125,9 +133,25 @@ TEST(TimeCost, Cases) {
         {"the span starts before the only period",
          [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(20, 0), Hms(23, 59, 59)); }, 0,
          At(19, 50), 1200, false, 10, 1e-6},
-        {"a period inside the span is not found",
-         [](TPriceRules& r, TZuLog&) { AddRule(r, 0, 1, Hms(10, 0), Hms(12, 0)); }, 0, At(8, 0),
-         5 * 3600, false, 0, 0},
+        // A span that passes a moment no rule covers is charged for every
+        // later period of that day, not only for the one holding its end.
+        {"a period inside the span", tenToNoon, 0, At(8, 0), 5 * 3600, false, 120, 1e-6},
+        {"a day rate inside a call from 2:00 to 1:00", dayRate, 0, At(2, 0), 23 * 3600, false,
+         dayRateMinutes, 1e-6},
+        {"a day rate inside a call from 7:00 to 21:00", dayRate, 0, At(7, 0), 14 * 3600, false,
+         dayRateMinutes, 1e-6},
+        {"two periods after a gap",
+         [tenToNoon](TPriceRules& r, TZuLog& log) {
+             tenToNoon(r, log);
+             AddRule(r, 0, 1, Hms(14, 0), Hms(23, 59, 59));
+         },
+         0, At(8, 0), 12 * 3600, false, 480, 1e-6},
+        {"a gap before a period that never matches",
+         [](TPriceRules& r, TZuLog&) {
+             AddRule(r, 0, 5, Hms(11, 0), Hms(9, 0));
+             AddRule(r, 0, 1, Hms(12, 0), Hms(23, 59, 59));
+         },
+         0, At(10, 0), 3 * 3600, false, 60, 1e-6},
         {"transparent above normal: both charge",
          [](TPriceRules& r, TZuLog&) {
              Transparent(AddRule(r, 0, 1));
@@ -283,12 +307,16 @@ TEST(LoggedFigures, RangesCutsAndMatching) {
 }
 
 // The month figures from the index must be those of the plain scan, for any
-// log and any moment, also after appends and other changes.
+// log and any moment: with calls lasting up to months, after appends one at a
+// time (in and out of order of their starts) and after other changes.
 TEST(MonthIndex, AgreesWithTheScan) {
     TLogFixture f;
     std::mt19937 random(11);
     const QString entries[] = {QStringLiteral("Office"), QStringLiteral("Home"), QString()};
+    TDateTime busyMonth = 0;
     const auto randomStart = [&] {
+        if (busyMonth > 0 && random() % 2 == 0)
+            return busyMonth + (random() % 31) / 1.0 + (random() % 86400) / SecondsPerDay;
         // Some on the last evening of a month, some with milliseconds.
         if (random() % 10 == 0)
             return EncodeDateTime(2024, 3 + int(random() % 3), 1) - random() % 7200 / SecondsPerDay;
@@ -296,15 +324,34 @@ TEST(MonthIndex, AgreesWithTheScan) {
                               int(random() % 24), int(random() % 60), int(random() % 60),
                               int(random() % 4 == 0 ? random() % 1000 : 0));
     };
-    const auto addRandom = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            const int phone = int(random() % 20000);
-            const int ras = int(random() % (phone + 1));
-            AddRecord(f.Log, entries[random() % 3], randomStart(),
-                      random() % 50 == 0 ? -phone : phone, ras);
+    const auto randomLength = [&] {
+        switch (random() % 40) {
+            case 0:
+                return -int(random() % 20000);  // damaged
+            case 1:
+                return int(random() % (70 * 86400));  // up to more than two months
+            case 2:
+                return std::numeric_limits<int32_t>::max() - int(random() % 1000);
+            default:
+                return int(random() % 20000);
         }
     };
+    const auto add = [&](TDateTime start) {
+        const int phone = randomLength();
+        const int ras = phone > 0 ? int(random() % (uint32_t(phone) + 1)) : phone;
+        AddRecord(f.Log, entries[random() % 3], start, phone, ras);
+    };
+    const auto addRandom = [&](int n) {
+        for (int i = 0; i < n; ++i) add(randomStart());
+    };
     addRandom(3000);
+    // A RAS part that starts a hair's breadth either side of a month's start.
+    const TDateTime april = EncodeDateTime(2024, 4, 1);
+    AddRecord(f.Log, entries[0], april - 7 / SecondsPerDay, 20, 13);
+    AddRecord(f.Log, entries[1], april - 2e-11, 20, 20);
+    AddRecord(f.Log, entries[0], april + 2e-11, 20, 20);
+    // A start the calendar cannot place.
+    AddRecord(f.Log, entries[0], 3.0e7, 20, 20);
 
     TPriceRules rules;
     MonthQuota(Transparent(AddRule(rules, 0, 0)), 0, 600, 1);
@@ -314,15 +361,21 @@ TEST(MonthIndex, AgreesWithTheScan) {
     TCostCalculator scanned(rules, &f.Log);
     scanned.SetUseIndex(false);
 
-    const auto compare = [&](const char* stage) {
-        for (int i = 0; i < 300; ++i) {
-            const TDateTime at = randomStart();
-            const QString& entry = entries[random() % 3];
+    const auto compare = [&](const char* stage, int queries) {
+        for (int i = 0; i < queries; ++i) {
             const bool telephony = random() % 2 == 0;
+            TDateTime at = randomStart();
+            // Often where a record's part starts, as when the log is priced.
+            if (f.Log.Count() > 0 && random() % 3 == 0) {
+                const TLogRecord& r = *f.Log.Item(int(random() % uint32_t(f.Log.Count())));
+                at = telephony ? r.Start : RasStartOf(r);
+                if (!(at < 1.0e6)) continue;
+            }
+            const QString& entry = entries[random() % 3];
             const TDateTime month = MonthStart(at);
             ASSERT_EQ(indexed.MonthSeconds(entry, telephony, month, at),
                       scanned.MonthSeconds(entry, telephony, month, at))
-                << stage;
+                << stage << " at " << DateTimeToText(at).toStdString();
             ASSERT_EQ(indexed.MonthSeconds(entry, telephony, month, MonthEnd(at)),
                       scanned.MonthSeconds(entry, telephony, month, MonthEnd(at)))
                 << stage;
@@ -332,19 +385,32 @@ TEST(MonthIndex, AgreesWithTheScan) {
                 << stage;
         }
     };
-    compare("built");
+    compare("built", 300);
     addRandom(200);
-    compare("after appends");
+    compare("after appends", 300);
+    for (int i = 0; i < 300; ++i) {
+        addRandom(1);
+        if (i % 10 == 0) compare("after one append out of order", 10);
+    }
+    // A busy month written call after call.
+    busyMonth = EncodeDateTime(2024, 7, 1);
+    TDateTime next = busyMonth + 300 / SecondsPerDay;
+    for (int i = 0; i < 700; ++i) {
+        add(next);
+        next += (random() % 3600) / SecondsPerDay;
+        compare("after one append in order", 2);
+    }
+    compare("after appends in order", 300);
     f.Log.Delete(17);
     f.Log.Delete(0);
-    compare("after deletes");
+    compare("after deletes", 300);
     TLogRecord changed = *f.Log.Item(5);
     changed.PhoneSeconds += 5000;
     f.Log.Replace(5, changed);
     addRandom(10);
-    compare("after a replace and appends");
+    compare("after a replace and appends", 300);
     f.Log.Clear();
-    compare("after clearing");
+    compare("after clearing", 50);
 }
 
 }  // namespace
