@@ -43,6 +43,7 @@ int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& stor
     for (QActionGroup* g : menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
         if (g->property(LanguageEntryProperty).toBool()) delete g;
 
+    menu->setToolTipsVisible(true);
     auto* group = new QActionGroup(menu);
     group->setProperty(LanguageEntryProperty, true);
     group->setExclusive(true);
@@ -53,6 +54,9 @@ int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& stor
         entry->setProperty(LanguageEntryProperty, true);
         entry->setCheckable(true);
         entry->setEnabled(info->Valid);
+        // Says why a language cannot be chosen when its file could not be read.
+        entry->setToolTip(info->Problem);
+        entry->setStatusTip(info->Problem);
         entry->setData(i);
         entry->setChecked(i == chosen);
         group->addAction(entry);
