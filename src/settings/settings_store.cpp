@@ -18,6 +18,7 @@ namespace orvane {
 namespace {
 
 constexpr qint64 ScanBlock = 64 * 1024;
+constexpr qint64 CopyBlock = 1 << 20;
 
 // Follows the file the way QSettings splits it into entries, byte by byte, and
 // notes the lines that hold anything longer than the limit. Lines end at LF,
@@ -28,9 +29,7 @@ class TLongLineScan {
 
     // A byte-order mark that QSettings passes over: part of the first line only.
     void SkipBom(int size) { LineLength += size; }
-    void Feed(const char* data, qint64 size) {
-        for (qint64 i = 0; i < size; ++i) Byte(data[i]);
-    }
+    void Feed(const char* data, qint64 size);
     QList<TLineRange> Finish();
 
   private:
@@ -58,6 +57,41 @@ class TLongLineScan {
     char EscapedEnd = 0;  // the line end byte that followed the backslash
     bool InDroppedSection = false;
 };
+
+// Bytes that matter inside an entry, and inside a comment.
+constexpr uchar InEntry = 1;
+constexpr uchar InComment = 2;
+struct TSpecialBytes {
+    uchar Of[256] = {};
+    constexpr TSpecialBytes() {
+        Of[uchar('\n')] = Of[uchar('\r')] = InEntry | InComment;
+        Of[uchar('"')] = Of[uchar('\\')] = Of[uchar(';')] = InEntry;
+    }
+};
+constexpr TSpecialBytes Special;
+
+void TLongLineScan::Feed(const char* data, qint64 size) {
+    qint64 i = 0;
+    while (i < size) {
+        // A run of ordinary bytes in an entry or a comment only adds to the lengths.
+        const uchar mask = Mode == Comment ? InComment : Mode == Entry && Escape == 0 ? InEntry : 0;
+        if (mask) {
+            qint64 j = i;
+            while (j < size && !(Special.Of[uchar(data[j])] & mask)) ++j;
+            if (j > i) {
+                LineLength += j - i;
+                if (Mode == Entry) {
+                    EntryLength += j - i;
+                    EntryLast = Line;
+                }
+                AfterCr = false;
+                i = j;
+                continue;
+            }
+        }
+        Byte(data[i++]);
+    }
+}
 
 void TLongLineScan::Byte(char b) {
     const bool lineEnd = b == '\n' || b == '\r';
@@ -161,7 +195,7 @@ bool WriteWithout(const QString& fileName, const QList<TLineRange>& cuts) {
     };
     int line = 1;
     bool keep = kept(line);
-    bool keepBefore = keep;
+    bool keepBefore = keep;  // of the line a CR ended, whose LF may follow
     bool afterCr = false;
     QByteArray block(ScanBlock, Qt::Uninitialized);
     QByteArray keptBytes;
@@ -171,20 +205,27 @@ bool WriteWithout(const QString& fileName, const QList<TLineRange>& cuts) {
         if (got < 0) return false;
         if (got == 0) break;
         keptBytes.clear();
-        for (qint64 i = 0; i < got; ++i) {
-            const char b = block[i];
-            if (b == '\n' && afterCr) {
+        const char* p = block.constData();
+        const char* const end = p + got;
+        while (p < end) {
+            if (afterCr) {
                 afterCr = false;
-                if (keepBefore) keptBytes.append(b);
-                continue;
+                if (*p == '\n') {
+                    if (keepBefore) keptBytes.append('\n');
+                    ++p;
+                    continue;
+                }
             }
-            afterCr = false;
-            if (keep) keptBytes.append(b);
-            if (b == '\n' || b == '\r') {
-                afterCr = b == '\r';
+            const char* stop = FindLineEnd(p, end);
+            const bool ended = stop < end;
+            if (ended) ++stop;  // with its line end
+            if (keep) keptBytes.append(p, stop - p);
+            if (ended) {
+                afterCr = stop[-1] == '\r';
                 keepBefore = keep;
                 keep = kept(++line);
             }
+            p = stop;
         }
         if (out.write(keptBytes) != keptBytes.size()) return false;
     }
@@ -204,6 +245,34 @@ QString LineNumbersText(const QList<TLineRange>& cuts) {
     const QString last = parts.takeLast();
     return parts.isEmpty() ? last
                            : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// A new file, the user's alone, that holds what the file holds; nothing is
+// overwritten. (QFile::copy takes several times as long for a large file.)
+bool CopyAside(const QString& fileName, const QString& aside) {
+    QFile in(fileName);
+    QFile out(aside);
+    if (!in.open(QIODevice::ReadOnly) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    bool ok = true;
+    QByteArray block(CopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), CopyBlock);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (out.write(block.constData(), got) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ok = out.flush() && ok;
+    out.close();
+    if (!ok) out.remove();
+    return ok;
 }
 
 // A name beside the file that nothing holds yet.
@@ -320,9 +389,8 @@ void TSettingsStore::LeaveOutLongLines() {
     const QList<TLineRange> cuts = FindLongSettingsLines(path);
     if (cuts.isEmpty()) return;
     QString aside = FreeAsideName(path);
-    bool done = !aside.isEmpty() && QFile::copy(path, aside);
+    bool done = !aside.isEmpty() && CopyAside(path, aside);
     if (done) {
-        QFile::setPermissions(aside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         done = WriteWithout(path, cuts);
         if (!done) QFile::remove(aside);
     }

@@ -1,6 +1,7 @@
 #include "util/text_lines.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace orvane {
 
@@ -9,6 +10,15 @@ namespace {
 constexpr qint64 BlockSize = 64 * 1024;
 
 }  // namespace
+
+const char* FindLineEnd(const char* begin, const char* end) {
+    const size_t size = size_t(end - begin);
+    const auto* lf = static_cast<const char*>(std::memchr(begin, '\n', size));
+    // A CR can only come first if it lies before the LF.
+    const auto* cr =
+        static_cast<const char*>(std::memchr(begin, '\r', lf ? size_t(lf - begin) : size));
+    return cr ? cr : lf ? lf : end;
+}
 
 bool Utf8LongerThan(const QString& text, qsizetype limit) {
     // Each UTF-16 unit is one to three bytes in UTF-8 (a surrogate pair is four).
@@ -97,9 +107,8 @@ bool TTextLineReader::Next(TTextLine* line) {
                 continue;
             }
         }
-        qsizetype end = Start;
         const qsizetype size = Buffer.size();
-        while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+        const qsizetype end = FindLineEnd(data + Start, data + size) - data;
         if (text.size() + (end - Start) > MaxLineBytes)
             return Fail(TTextFileError::LineTooLong, LineNumber + 1);
         text.append(data + Start, end - Start);

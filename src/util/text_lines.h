@@ -11,6 +11,9 @@ namespace orvane {
 // No line of a file we read by lines is longer than this, in bytes.
 inline constexpr qsizetype MaxTextLineBytes = 64 * 1024;
 
+// The first LF or CR in [begin, end), or end.
+const char* FindLineEnd(const char* begin, const char* end);
+
 // Whether the text's UTF-8 form has more than limit bytes, without building it.
 bool Utf8LongerThan(const QString& text, qsizetype limit = MaxTextLineBytes);
 
