@@ -21,9 +21,9 @@ int BuildLanguageMenu(QMenu* menu, TLngList& languages, const QString& storedSig
 
 // One checkable, exclusive entry per language in list order: caption Title,
 // enabled when the file is valid, data = its index, tool and status tip the
-// file's Problem. Checks the last valid entry
-// whose Sign equals storedSign and returns its index (-1 when none). A click on
-// an entry calls onChoose with its index. Entries of an earlier fill are removed.
+// file's Problem. Checks the last valid entry whose Sign equals storedSign and
+// returns its index (-1 when none). A click on an entry calls onChoose with its
+// index. Entries of an earlier fill are removed.
 int FillLanguageMenu(QMenu* menu, const TLngList& languages, const QString& storedSign,
                      std::function<void(int index)> onChoose);
 

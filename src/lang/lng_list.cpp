@@ -14,8 +14,8 @@ namespace {
 
 const QString InfoSection = QStringLiteral("Info");
 
-// The characters a text reader ends a line at besides LF and CR; the checksum
-// splits at the same set.
+// The characters a text reader ends a line at; the checksum splits at the same
+// set. LF and CR only matter to Parse: a file comes in lines already.
 bool IsLineBreak(char16_t c) {
     switch (c) {
         case u'\n':

@@ -48,7 +48,7 @@ class TTextLineReader {
     // folder, a FIFO or a device would block or never end) or cannot be opened.
     // Missing is an error of its own, as some files are optional.
     bool Open();
-    // The next line; false at the end of the file and at the first error. A
+    // The next line, after Open; false at the end of the file and at the first error. A
     // line over the limit stops the reading: no more than the limit of it is
     // read, and Error names it.
     bool Next(TTextLine* line);
