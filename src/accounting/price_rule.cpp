@@ -10,8 +10,10 @@
 
 #include "settings/settings_store.h"
 #include "util/crc.h"
+#include "util/diagnostic_log.h"
 #include "util/format.h"
 #include "util/numbers.h"
+#include "util/text_lines.h"
 
 namespace orvane {
 
@@ -120,6 +122,9 @@ QString TPriceRule::WriteToString() const {
 }
 
 bool TPriceRule::ReadFromString(const QString& text) {
+    // Only the start of the body is summed, so a huge text with a good start
+    // would pass the checksum.
+    if (Utf8LongerThan(text)) return false;
     const QString body = text.mid(4, MaxBodyLength);
     if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
 
@@ -271,6 +276,13 @@ void TPriceRules::Load(TSettingsStore& store, int* step) {
         const QString text = store.ReadText(section, name, QString());
         if (step) ++*step;
         if (text.isEmpty()) continue;
+        if (Utf8LongerThan(text)) {
+            WriteDiagnosticLine(QStringLiteral("%1.%2: the rule string is longer than %3 bytes; "
+                                               "the rule is skipped.")
+                                    .arg(section, name)
+                                    .arg(MaxTextLineBytes));
+            continue;
+        }
         auto rule = std::make_unique<TPriceRule>();
         if (!rule->ReadFromString(text)) continue;
         Affixes.Set(rule->Kind, rule->Prefix, rule->Suffix);

@@ -61,8 +61,9 @@ class TPriceRule {
     // The checksum and the 22 fields; empty when the rule cannot be written:
     // a name, entry, prefix or suffix containing "!" would not read back.
     QString WriteToString() const;
-    // False, rule unchanged, when the checksum does not match; otherwise reads
-    // every field (unreadable ones take their fallbacks) and answers true.
+    // False, rule unchanged, when the checksum does not match or the text is
+    // longer than MaxTextLineBytes; otherwise reads every field (unreadable ones
+    // take their fallbacks) and answers true.
     bool ReadFromString(const QString& text);
 };
 
@@ -121,7 +122,8 @@ class TPriceRules {
     void SetKindAffixes(int kind, const QString& prefix, const QString& suffix);
 
     // Empties the list, then reads Price<i> for i below PriceCount from the
-    // section "Options"; a missing, empty or damaged value is skipped. Each
+    // section "Options"; a missing, empty or damaged value is skipped (one longer
+    // than MaxTextLineBytes with a diagnostic line naming it). Each
     // rule read sets the affixes of its kind. *step goes up by one per value read.
     void Load(TSettingsStore& store, int* step = nullptr);
     // Writes Price<k> for each rule that has a rule string (k counting those

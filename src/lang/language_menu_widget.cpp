@@ -38,6 +38,7 @@ void FillLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
     for (QActionGroup* g : menu->findChildren<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly))
         if (g->property(LanguageEntryProperty).toBool()) delete g;
 
+    menu->setToolTipsVisible(true);
     auto* group = new QActionGroup(menu);
     group->setProperty(LanguageEntryProperty, true);
     group->setExclusive(true);
@@ -47,6 +48,9 @@ void FillLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
         entry->setProperty(LanguageEntryProperty, true);
         entry->setCheckable(true);
         entry->setEnabled(info->Valid);
+        // Says why a language cannot be chosen when its file could not be read.
+        entry->setToolTip(info->Problem);
+        entry->setStatusTip(info->Problem);
         entry->setData(i);
         entry->setChecked(i == chosen);
         group->addAction(entry);

@@ -20,9 +20,9 @@ void BuildLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
                        std::function<void(int index)> onChoose, QWidget* owner);
 
 // One checkable, exclusive entry per language in list order: caption Title,
-// enabled when the file is valid, data = its index; the chosen one (an index,
-// -1 for none) is checked. A click on an entry calls onChoose with its index.
-// Entries of an earlier fill are removed.
+// enabled when the file is valid, data = its index, tool and status tip the
+// file's Problem; the chosen one (an index, -1 for none) is checked. A click on
+// an entry calls onChoose with its index. Entries of an earlier fill are removed.
 void FillLanguageMenu(QMenu* menu, const TLngList& languages, int chosen,
                       std::function<void(int index)> onChoose);
 

@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 
 #include "util/crc.h"
+#include "util/diagnostic_log.h"
 #include "util/numbers.h"
 #include "util/paths.h"
 
@@ -13,6 +13,26 @@ namespace orvane {
 namespace {
 
 const QString InfoSection = QStringLiteral("Info");
+
+// The characters a text reader ends a line at; the checksum splits at the same
+// set. LF and CR only matter to Parse: a file comes in lines already.
+bool IsLineBreak(char16_t c) {
+    switch (c) {
+        case u'\n':
+        case u'\r':
+        case 0x0B:
+        case 0x0C:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x85:
+        case 0x2028:
+        case 0x2029:
+            return true;
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -24,39 +44,57 @@ uint16_t ParseCrcValue(const QString& value) {
     return ok ? uint16_t(n & 0xFFFF) : 0;
 }
 
+void TIniText::AddLine(const QString& raw, TSection*& section) {
+    const QString line = TrimBlanks(raw);
+    if (line.isEmpty() || line.startsWith(u';')) return;
+    if (line.startsWith(u'[')) {
+        const qsizetype close = line.indexOf(u']');
+        if (close < 0) return;
+        section = &Sections[TrimBlanks(line.mid(1, close - 1)).toLower()];
+        return;
+    }
+    const qsizetype eq = line.indexOf(u'=');
+    if (!section || eq < 0) return;
+    const QString key = TrimBlanks(line.left(eq)).toLower();
+    if (key.isEmpty() || section->contains(key)) return;  // the first one counts
+    section->insert(key, line.mid(eq + 1));
+}
+
+void TIniText::AddLines(const QString& text, TSection*& section) {
+    // Lines end where the checksum's lines end, so every value is guarded text.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsLineBreak(text[i].unicode())) continue;
+        AddLine(text.mid(start, i - start), section);
+        start = i + 1;
+    }
+    AddLine(start == 0 ? text : text.mid(start), section);
+}
+
 TIniText TIniText::Parse(const QString& text) {
     TIniText ini;
-    QHash<QString, QString>* section = nullptr;
-    QString body = text;
-    if (body.startsWith(QChar(0xFEFF))) body.remove(0, 1);
-    // Lines end where the checksum's lines end, so every value is guarded text.
-    static const QRegularExpression lineBreak(
-        QStringLiteral("[\\n\\r\\x0B\\x0C\\x1C\\x1D\\x1E\\x{85}\\x{2028}\\x{2029}]"));
-    for (const QString& raw : body.split(lineBreak)) {
-        const QString line = TrimBlanks(raw);
-        if (line.isEmpty() || line.startsWith(u';')) continue;
-        if (line.startsWith(u'[')) {
-            const qsizetype close = line.indexOf(u']');
-            if (close < 0) continue;
-            section = &ini.Sections[TrimBlanks(line.mid(1, close - 1)).toLower()];
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!section || eq < 0) continue;
-        const QString key = TrimBlanks(line.left(eq)).toLower();
-        if (key.isEmpty() || section->contains(key)) continue;  // the first one counts
-        section->insert(key, line.mid(eq + 1));
-    }
+    TSection* section = nullptr;
+    ini.AddLines(text.startsWith(QChar(0xFEFF)) ? text.mid(1) : text, section);
     return ini;
 }
 
-TIniText TIniText::ReadFile(const QString& fileName, bool* ok) {
-    QFile file(fileName);
-    const bool opened = file.open(QIODevice::ReadOnly);
-    if (ok) *ok = opened;
-    // Language files are UTF-8 whatever the locale, so one file serves every
-    // system; a single-byte code page would tie each file to one system setting.
-    return opened ? Parse(QString::fromUtf8(file.readAll())) : TIniText();
+TIniText TIniText::ReadFile(const QString& fileName, TTextFileError* error) {
+    TIniText ini;
+    TSection* section = nullptr;
+    TTextLineReader reader(fileName);
+    TTextLine line;
+    if (reader.Open()) {
+        while (reader.Next(&line)) {
+            // Language files are UTF-8 whatever the locale, so one file serves every
+            // system; a single-byte code page would tie each file to one system setting.
+            QString text = QString::fromUtf8(line.Text);
+            if (line.Number == 1 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+            ini.AddLines(text, section);
+        }
+    }
+    if (error) *error = reader.Error();
+    // Half a file is no language: its values are not the ones the checksum guards.
+    return reader.Error() ? TIniText() : ini;
 }
 
 std::optional<QString> TIniText::Value(const QString& section, const QString& key) const {
@@ -127,7 +165,7 @@ bool TLngList::Scan() {
     Languages.clear();
     Current = -1;
     CurrentFile = TIniText();
-    CurrentFileRead = false;
+    CurrentFileError = TTextFileError();
     const QStringList names =
         QDir(FolderPath).entryList({FileMask}, QDir::Files, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
@@ -137,12 +175,19 @@ bool TLngList::Scan() {
     }
     for (int i = 0; i < Languages.size(); ++i) {
         Select(i);
-        const uint16_t crc = CrcOfTextFile(FilePath(i), CrcGenerator);
-        // A file that cannot be read is not intact, whatever its empty checksum says.
-        Languages[i].Valid =
-            CurrentFileRead &&
+        TLngInfo& info = Languages[i];
+        // A file that cannot be read to its end is not intact, whatever the
+        // checksum of its lines says; it is not summed either.
+        if (CurrentFileError) {
+            info.Valid = false;
+            WriteDiagnosticLine(QStringLiteral("Languages.Scan: ") + info.Problem +
+                                QStringLiteral(" The language cannot be chosen."));
+            continue;
+        }
+        info.Valid =
             ParseCrcValue(
-                CurrentFile.Value(InfoSection, QStringLiteral("CRC")).value_or(QString())) == crc;
+                CurrentFile.Value(InfoSection, QStringLiteral("CRC")).value_or(QString())) ==
+            CrcOfTextFile(FilePath(i), CrcGenerator);
     }
     Select(0);
     return !Languages.isEmpty();
@@ -151,8 +196,9 @@ bool TLngList::Scan() {
 void TLngList::Select(int index) {
     if (index < 0 || index >= Languages.size()) return;
     Current = index;
-    CurrentFile = TIniText::ReadFile(FilePath(index), &CurrentFileRead);
+    CurrentFile = TIniText::ReadFile(FilePath(index), &CurrentFileError);
     TLngInfo& info = Languages[index];
+    info.Problem = CurrentFileError.Text();
     auto infoValue = [this](const char* key) {
         return CurrentFile.Value(InfoSection, QString::fromLatin1(key)).value_or(MissingText);
     };

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "util/message_lookup.h"
+#include "util/text_lines.h"
 
 namespace orvane {
 
@@ -24,6 +25,9 @@ struct TLngInfo {
     QString TranslatorEMail;
     QString TranslatorURL;
     bool Valid = false;  // the checksum matched
+    // Why the file could not be read to its end (a line too long, say), naming
+    // the file and the line; empty when it was read.
+    QString Problem;
 };
 
 // The parsed sections of an INI text. Section and key names compare without case,
@@ -33,14 +37,21 @@ class TIniText {
     // Lines are trimmed of blanks and control characters first, exactly as the
     // checksum sees them, so a value holds only what the checksum guards.
     static TIniText Parse(const QString& text);
-    // UTF-8; empty when unreadable, and then *ok is false.
-    static TIniText ReadFile(const QString& fileName, bool* ok = nullptr);
+    // UTF-8, read line by line. Empty when the file cannot be read to its end:
+    // missing, unreadable, or a line longer than MaxTextLineBytes (reading stops
+    // there, so a huge line costs no more than the limit); *error says which.
+    static TIniText ReadFile(const QString& fileName, TTextFileError* error = nullptr);
 
     // The first value of the key in the section; none when absent.
     std::optional<QString> Value(const QString& section, const QString& key) const;
 
   private:
-    QHash<QString, QHash<QString, QString>> Sections;  // lower-case names
+    using TSection = QHash<QString, QString>;
+    // One line of the file, which may still hold the rarer line breaks.
+    void AddLines(const QString& text, TSection*& section);
+    void AddLine(const QString& raw, TSection*& section);
+
+    QHash<QString, TSection> Sections;  // lower-case names
 };
 
 // Resolves the escapes of message texts, captions and hints:
@@ -107,7 +118,7 @@ class TLngList : public TMessageLookup {
     QList<TLngInfo> Languages;
     int Current = -1;
     TIniText CurrentFile;
-    bool CurrentFileRead = false;
+    TTextFileError CurrentFileError;
 };
 
 // The language to show: the one whose sign is stored; on a first start (nothing

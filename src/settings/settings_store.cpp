@@ -1,15 +1,290 @@
 #include "settings/settings_store.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QtEndian>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
+#include "util/diagnostic_log.h"
+#include "util/message_box.h"
+
 namespace orvane {
 
 namespace {
+
+constexpr qint64 ScanBlock = 64 * 1024;
+constexpr qint64 CopyBlock = 1 << 20;
+
+// Follows the file the way QSettings splits it into entries, byte by byte, and
+// notes the lines that hold anything longer than the limit. Lines end at LF,
+// CR LF or a lone CR, as the rewrite counts them.
+class TLongLineScan {
+  public:
+    explicit TLongLineScan(qsizetype limit) : Limit(limit) {}
+
+    // A byte-order mark that QSettings passes over: part of the first line only.
+    void SkipBom(int size) { LineLength += size; }
+    void Feed(const char* data, qint64 size);
+    QList<TLineRange> Finish();
+
+  private:
+    enum TMode { Between, Comment, Entry };
+
+    void Byte(char b);
+    // False when b ends the entry (it is then no part of it).
+    bool EntryByte(char b, bool lineEnd);
+    void EndEntry();
+    void Cut(int first, int last) { Cuts.append({first, last}); }
+
+    qsizetype Limit;
+    QList<TLineRange> Cuts;
+    int Line = 1;
+    qint64 LineLength = 0;
+    bool AfterCr = false;
+
+    TMode Mode = Between;
+    int EntryFirst = 0;
+    int EntryLast = 0;  // the line of its last byte so far
+    qint64 EntryLength = 0;
+    bool EntryIsHeader = false;
+    bool InQuotes = false;
+    int Escape = 0;       // 1: the byte after a backslash; 2: maybe the second byte of its line end
+    char EscapedEnd = 0;  // the line end byte that followed the backslash
+    bool InDroppedSection = false;
+};
+
+// Bytes that matter inside an entry, and inside a comment.
+constexpr uchar InEntry = 1;
+constexpr uchar InComment = 2;
+struct TSpecialBytes {
+    uchar Of[256] = {};
+    constexpr TSpecialBytes() {
+        Of[uchar('\n')] = Of[uchar('\r')] = InEntry | InComment;
+        Of[uchar('"')] = Of[uchar('\\')] = Of[uchar(';')] = InEntry;
+    }
+};
+constexpr TSpecialBytes Special;
+
+void TLongLineScan::Feed(const char* data, qint64 size) {
+    qint64 i = 0;
+    while (i < size) {
+        // A run of ordinary bytes in an entry or a comment only adds to the lengths.
+        const uchar mask = Mode == Comment ? InComment : Mode == Entry && Escape == 0 ? InEntry : 0;
+        if (mask) {
+            qint64 j = i;
+            while (j < size && !(Special.Of[uchar(data[j])] & mask)) ++j;
+            if (j > i) {
+                LineLength += j - i;
+                if (Mode == Entry) {
+                    EntryLength += j - i;
+                    EntryLast = Line;
+                }
+                AfterCr = false;
+                i = j;
+                continue;
+            }
+        }
+        Byte(data[i++]);
+    }
+}
+
+void TLongLineScan::Byte(char b) {
+    const bool lineEnd = b == '\n' || b == '\r';
+    if (Mode == Between) {
+        if (b == ';') {
+            Mode = Comment;
+        } else if (!lineEnd && b != ' ' && b != '\t') {
+            Mode = Entry;
+            EntryFirst = Line;
+            EntryLength = 0;
+            EntryIsHeader = b == '[';
+            InQuotes = false;
+            Escape = 0;
+        }
+    } else if (Mode == Comment && lineEnd) {
+        Mode = Between;
+    }
+    if (Mode == Entry) {
+        if (EntryByte(b, lineEnd)) {
+            ++EntryLength;
+            EntryLast = Line;
+        } else {
+            EndEntry();
+            Mode = lineEnd ? Between : Comment;  // after a ";" the rest of the line is a comment
+        }
+    }
+
+    if (!lineEnd) {
+        AfterCr = false;
+        ++LineLength;
+        return;
+    }
+    if (b == '\n' && AfterCr) {  // the second byte of CR LF
+        AfterCr = false;
+        return;
+    }
+    if (LineLength > Limit) Cut(Line, Line);
+    LineLength = 0;
+    AfterCr = b == '\r';
+    ++Line;
+}
+
+bool TLongLineScan::EntryByte(char b, bool lineEnd) {
+    if (Escape == 2) {
+        Escape = 0;
+        // LF CR and CR LF after a backslash are one line end to QSettings.
+        if ((EscapedEnd == '\n' && b == '\r') || (EscapedEnd == '\r' && b == '\n')) return true;
+    }
+    if (Escape == 1) {
+        Escape = lineEnd ? 2 : 0;
+        EscapedEnd = b;
+        return true;
+    }
+    if (b == '"')
+        InQuotes = !InQuotes;
+    else if (b == '\\')
+        Escape = 1;
+    else if (!InQuotes && (lineEnd || b == ';'))
+        return false;
+    return true;
+}
+
+void TLongLineScan::EndEntry() {
+    if (EntryIsHeader) {
+        // The entries under a dropped header would otherwise join the section before.
+        InDroppedSection = EntryLength > Limit;
+        if (InDroppedSection) Cut(EntryFirst, EntryLast);
+    } else if (InDroppedSection || EntryLength > Limit) {
+        Cut(EntryFirst, EntryLast);
+    }
+}
+
+QList<TLineRange> TLongLineScan::Finish() {
+    if (Mode == Entry) EndEntry();
+    Mode = Between;
+    if (LineLength > Limit) Cut(Line, Line);
+    LineLength = 0;
+    std::sort(Cuts.begin(), Cuts.end(),
+              [](const TLineRange& x, const TLineRange& y) { return x.First < y.First; });
+    QList<TLineRange> merged;
+    for (const TLineRange& r : std::as_const(Cuts)) {
+        if (!merged.isEmpty() && r.First <= merged.last().Last + 1)
+            merged.last().Last = std::max(merged.last().Last, r.Last);
+        else
+            merged.append(r);
+    }
+    return merged;
+}
+
+// Rewrites the file without the lines of cuts, each kept line with its own line
+// end; the old file stays whole unless everything was written.
+bool WriteWithout(const QString& fileName, const QList<TLineRange>& cuts) {
+    QFile in(fileName);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    qsizetype next = 0;  // the first cut not yet passed
+    auto kept = [&cuts, &next](int line) {
+        while (next < cuts.size() && cuts[next].Last < line) ++next;
+        return next >= cuts.size() || line < cuts[next].First;
+    };
+    int line = 1;
+    bool keep = kept(line);
+    bool keepBefore = keep;  // of the line a CR ended, whose LF may follow
+    bool afterCr = false;
+    QByteArray block(ScanBlock, Qt::Uninitialized);
+    QByteArray keptBytes;
+    keptBytes.reserve(ScanBlock);
+    for (;;) {
+        const qint64 got = in.read(block.data(), ScanBlock);
+        if (got < 0) return false;
+        if (got == 0) break;
+        keptBytes.clear();
+        const char* p = block.constData();
+        const char* const end = p + got;
+        while (p < end) {
+            if (afterCr) {
+                afterCr = false;
+                if (*p == '\n') {
+                    if (keepBefore) keptBytes.append('\n');
+                    ++p;
+                    continue;
+                }
+            }
+            const char* stop = FindLineEnd(p, end);
+            const bool ended = stop < end;
+            if (ended) ++stop;  // with its line end
+            if (keep) keptBytes.append(p, stop - p);
+            if (ended) {
+                afterCr = stop[-1] == '\r';
+                keepBefore = keep;
+                keep = kept(++line);
+            }
+            p = stop;
+        }
+        if (out.write(keptBytes) != keptBytes.size()) return false;
+    }
+    // Qt's commit alone can report success after a failed flush.
+    return out.flush() && out.commit();
+}
+
+// "3", "3 and 9 to 12", "3, 9 to 12 and 40"; the first few only.
+QString LineNumbersText(const QList<TLineRange>& cuts) {
+    constexpr qsizetype Shown = 8;
+    QStringList parts;
+    for (qsizetype i = 0; i < cuts.size() && i < Shown; ++i)
+        parts << (cuts[i].First == cuts[i].Last
+                      ? QString::number(cuts[i].First)
+                      : QStringLiteral("%1 to %2").arg(cuts[i].First).arg(cuts[i].Last));
+    if (cuts.size() > Shown) parts << QStringLiteral("%1 more").arg(cuts.size() - Shown);
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last
+                           : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// A new file, the user's alone, that holds what the file holds; nothing is
+// overwritten. (QFile::copy takes several times as long for a large file.)
+bool CopyAside(const QString& fileName, const QString& aside) {
+    QFile in(fileName);
+    QFile out(aside);
+    if (!in.open(QIODevice::ReadOnly) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    bool ok = true;
+    QByteArray block(CopyBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(block.data(), CopyBlock);
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        if (out.write(block.constData(), got) != got) {
+            ok = false;
+            break;
+        }
+    }
+    ok = out.flush() && ok;
+    out.close();
+    if (!ok) out.remove();
+    return ok;
+}
+
+// A name beside the file that nothing holds yet.
+QString FreeAsideName(const QString& fileName) {
+    const QString base = fileName + QStringLiteral(".orig");
+    if (!QFileInfo::exists(base)) return base;
+    for (int n = 2; n < 1000; ++n) {
+        const QString name = base + u'.' + QString::number(n);
+        if (!QFileInfo::exists(name)) return name;
+    }
+    return QString();
+}
 
 int HexDigit(QChar c) {
     const char16_t u = c.unicode();
@@ -76,18 +351,87 @@ QString UserIniFile() {
 
 }  // namespace
 
-TSettingsStore::TSettingsStore() { Renew(); }
+QList<TLineRange> FindLongSettingsLines(const QString& fileName, qsizetype limit) {
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    TLongLineScan scan(limit);
+    QByteArray block(ScanBlock, Qt::Uninitialized);
+    for (bool first = true;; first = false) {
+        const qint64 got = file.read(block.data(), ScanBlock);
+        if (got < 0) return {};
+        if (got == 0) break;
+        const int bom = first && got >= 3 && block.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        scan.SkipBom(bom);
+        scan.Feed(block.constData() + bom, got - bom);
+    }
+    return scan.Finish();
+}
 
-TSettingsStore::TSettingsStore(const QString& iniFile) : IniFile(iniFile) { Renew(); }
+TSettingsStore::TSettingsStore() {
+    LeaveOutLongLines();
+    Renew();
+}
+
+TSettingsStore::TSettingsStore(const QString& iniFile) : IniFile(iniFile) {
+    LeaveOutLongLines();
+    Renew();
+}
 
 TSettingsStore::~TSettingsStore() = default;
+
+QString TSettingsStore::Path() const { return IniFile.isEmpty() ? UserIniFile() : IniFile; }
+
+void TSettingsStore::LeaveOutLongLines() {
+    // QSettings reads the whole file and keeps every entry, however long, and
+    // splits a long list value into a list costing many times its size.
+    const QString path = Path();
+    const QList<TLineRange> cuts = FindLongSettingsLines(path);
+    if (cuts.isEmpty()) return;
+    QString aside = FreeAsideName(path);
+    bool done = !aside.isEmpty() && CopyAside(path, aside);
+    if (done) {
+        done = WriteWithout(path, cuts);
+        if (!done) QFile::remove(aside);
+    }
+    if (done) AsideFile = aside;
+
+    // One long line, or lines that hold a long entry (or belong to a section
+    // whose header is one).
+    const bool one = cuts.size() == 1 && cuts[0].First == cuts[0].Last;
+    const QString numbers = LineNumbersText(cuts);
+    const QString limit = QString::number(MaxTextLineBytes);
+    QString text;
+    if (done && one)
+        text = QStringLiteral(
+                   "Orvane left line %1 of %2 out of its settings: it is longer than %3 bytes. "
+                   "The file as it was is kept as %4.")
+                   .arg(numbers, path, limit, aside);
+    else if (done)
+        text = QStringLiteral(
+                   "Orvane left lines %1 of %2 out of its settings: they hold lines or entries "
+                   "longer than %3 bytes. The file as it was is kept as %4.")
+                   .arg(numbers, path, limit, aside);
+    else if (one)
+        text = QStringLiteral(
+                   "Line %1 of %2 is longer than %3 bytes. Orvane could not keep a copy of the "
+                   "file beside it to leave the line out, so the settings are read as they are.")
+                   .arg(numbers, path, limit);
+    else
+        text = QStringLiteral(
+                   "Lines %1 of %2 hold lines or entries longer than %3 bytes. Orvane could not "
+                   "keep a copy of the file beside it to leave them out, so the settings are read "
+                   "as they are.")
+                   .arg(numbers, path, limit);
+    WriteDiagnosticLine(QStringLiteral("Settings: ") + text);
+    ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+}
 
 void TSettingsStore::Renew() {
     // QSettings keeps its first error for good; a fresh object lets a later
     // write report its own outcome. Changes that failed to reach the disk go.
     Store.reset();
-    Store = std::make_unique<QSettings>(IniFile.isEmpty() ? UserIniFile() : IniFile,
-                                        QSettings::IniFormat);
+    Store = std::make_unique<QSettings>(Path(), QSettings::IniFormat);
     // Only our own file: no organisation-wide or system-wide values mixed in.
     Store->setFallbacksEnabled(false);
 }

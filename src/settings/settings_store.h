@@ -6,18 +6,41 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 #include "util/date_time.h"
+#include "util/text_lines.h"
 
 namespace orvane {
 
+// Lines First to Last of a file, counted from 1.
+struct TLineRange {
+    int First = 0;
+    int Last = 0;
+    bool operator==(const TLineRange& o) const { return First == o.First && Last == o.Last; }
+};
+
+// The lines of an INI file to leave out so that QSettings takes nothing longer
+// than limit bytes: every line longer than that, and every entry longer than
+// that as QSettings reads it (inside quotes and after a backslash it runs on
+// over line ends), and after a section header that is too long the entries of
+// its section, which would otherwise land in the section before. Sorted and
+// merged; empty when the file is fine or cannot be read. One pass, in blocks.
+QList<TLineRange> FindLongSettingsLines(const QString& fileName,
+                                        qsizetype limit = MaxTextLineBytes);
+
 class TSettingsStore {
   public:
-    // The user's store; a test may name an INI file of its own.
+    // The user's store; a test may name an INI file of its own. Before QSettings
+    // reads the file, lines too long to take (FindLongSettingsLines) are left
+    // out: the file as it was is copied beside it (Orvane.conf.orig, or .orig.2
+    // and on when that exists), the file is rewritten without them, and a box
+    // and a diagnostic line name the file, the lines and the copy. When no copy
+    // can be made the file is read as it is.
     TSettingsStore();
     explicit TSettingsStore(const QString& iniFile);
     ~TSettingsStore();
@@ -72,6 +95,9 @@ class TSettingsStore {
     // Writes pending changes; false when the file could not be written.
     bool Sync();
     QString FileName() const;
+    // Where the file was copied before long lines were left out; empty when
+    // nothing was left out.
+    const QString& SetAsideFile() const { return AsideFile; }
     // For reading only what the calls above do not cover; do not keep the
     // reference: the store renews its QSettings after a failed write.
     QSettings& Settings() { return *Store; }
@@ -82,9 +108,12 @@ class TSettingsStore {
     // Sync unless inside a batch; a failure inside a batch is kept for EndBatch.
     bool Written();
     void Renew();
+    QString Path() const;
+    void LeaveOutLongLines();
 
     std::unique_ptr<QSettings> Store;
     QString IniFile;  // empty for the user's store
+    QString AsideFile;
     int BatchDepth = 0;
     bool BatchFailed = false;
 };

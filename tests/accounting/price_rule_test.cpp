@@ -8,8 +8,10 @@
 #include "test_support.h"
 #include "util/crc.h"
 #include "util/date_time.h"
+#include "util/diagnostic_log.h"
 #include "util/format.h"
 #include "util/numbers.h"
+#include "util/text_lines.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -212,6 +214,25 @@ TEST_F(PriceRuleString, RuleTooLongToReadBackGivesNoString) {
     EXPECT_EQ(back.ConnName, rule.ConnName);
 }
 
+// Only the first 999 characters of a body are summed, so a text of any length
+// whose start checks would pass; one past 64 KiB is refused.
+QString CheckingStartWithTail(qsizetype tail) {
+    QString body = DayRate.mid(4);
+    body += QString(999 - body.size(), u'!');  // runs of "!" are one separator
+    return Stamped(body) + QString(tail, u'x');
+}
+
+TEST_F(PriceRuleString, AStringLongerThan64KiBIsRefusedThoughItsStartChecks) {
+    TPriceRule rule;
+    EXPECT_TRUE(rule.ReadFromString(CheckingStartWithTail(10)));
+    EXPECT_EQ(rule.Name, QStringLiteral("Day rate"));
+
+    TPriceRule huge;
+    huge.Name = QStringLiteral("untouched");
+    EXPECT_FALSE(huge.ReadFromString(CheckingStartWithTail(MaxTextLineBytes)));
+    EXPECT_EQ(huge.Name, QStringLiteral("untouched"));
+}
+
 TEST(PriceRule, DefaultsAndRuleApplies) {
     EXPECT_EQ(TPriceRule(PkPhoneTime).UnitSize, 60);
     EXPECT_EQ(TPriceRule(PkRasTime).UnitSize, 60);
@@ -334,6 +355,23 @@ TEST_F(PriceRuleStore, HugeCountLoadsAtOnce) {
     TPriceRules rules;
     rules.Load(store);
     EXPECT_EQ(rules.Count(), 1);
+}
+
+TEST_F(PriceRuleStore, AValueLongerThan64KiBIsSkippedWithADiagnosticLine) {
+    TSettingsStore store(NewTempDir() + QStringLiteral("/rules.conf"));
+    store.WriteText(QStringLiteral("Options"), QStringLiteral("Price0"),
+                    CheckingStartWithTail(MaxTextLineBytes));
+    store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"), DayRate);
+    store.WriteInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), 2);
+    const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
+    SetDiagnosticLog(diag);
+    TPriceRules rules;
+    rules.Load(store);
+    SetDiagnosticLog(QString());
+    ASSERT_EQ(rules.Count(), 1);
+    EXPECT_EQ(rules.Item(0)->Name, QStringLiteral("Day rate"));
+    EXPECT_TRUE(ReadFile(diag).contains(
+        "Options.Price0: the rule string is longer than 65536 bytes; the rule is skipped."));
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST_F(LanguageMenuTest, AnUnknownSignChoosesNothingAndARefillReplacesTheEntries
     EXPECT_TRUE(Entries()[2]->isChecked());
 }
 
+TEST_F(LanguageMenuTest, AFileWithALineTooLongIsDisabledAndItsEntrySaysWhy) {
+    Write("en.lng", "EN", "English");
+    Write("de.lng", "DE", "Deutsch", true,
+          QStringLiteral("[FrmOptions]\nHelp=") + QString(70000, u'h') + u'\n');
+    ASSERT_TRUE(List.Scan());
+    const int chosen = ChooseLanguage(List, QStringLiteral("DE"), QLocale::c());
+    EXPECT_EQ(chosen, -1);
+    BuildLanguageMenu(&Menu, List, chosen, Choose, nullptr);
+    const QList<QAction*> entries = Entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(entries[0]->isEnabled());
+    EXPECT_FALSE(entries[0]->isChecked());
+    const QString why = QStringLiteral("Line 9 of %1/de.lng is longer than 65536 bytes.").arg(Dir);
+    EXPECT_EQ(entries[0]->toolTip(), why);
+    EXPECT_EQ(entries[0]->statusTip(), why);
+    EXPECT_TRUE(Menu.toolTipsVisible());
+    EXPECT_TRUE(entries[1]->isEnabled());
+    EXPECT_EQ(entries[1]->statusTip(), QString());
+}
+
 TEST_F(LanguageMenuTest, NoLanguageFileDisablesTheMenuAndWarns) {
     TMessageBoxRecorder boxes;
     EXPECT_FALSE(List.Scan());

@@ -8,7 +8,9 @@
 #include "lng_test_files.h"
 #include "test_support.h"
 #include "util/crc.h"
+#include "util/diagnostic_log.h"
 #include "util/message_lookup.h"
+#include "util/text_lines.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -249,6 +251,41 @@ TEST_F(LngListTest, DamagedFilesNeverCrashTheReader) {
     EXPECT_TRUE(list.LanguageInfo(0)->Valid);  // an empty file's checksum is 0, as its missing CRC
     EXPECT_EQ(list.LanguageInfo(0)->Title, MissingText);
     EXPECT_FALSE(list.LanguageInfo(1)->Valid);
+}
+
+TEST_F(LngListTest, ALineOverTheLimitMakesTheFileUnusableAndSaysWhere) {
+    // Stamped, so only the long line (line 9) stands against it.
+    WriteLngFile(Path(QStringLiteral("a.lng")),
+                 LngBody(QStringLiteral("EN"), QStringLiteral("English"),
+                         QStringLiteral("[OrvaneMainForm]\nMnuExport=") +
+                             QString(MaxTextLineBytes, u'x') + QStringLiteral("!hint\n")));
+    WriteLngFile(Path(QStringLiteral("b.lng")),
+                 LngBody(QStringLiteral("DE"), QStringLiteral("Deutsch"),
+                         QStringLiteral("[OrvaneMainForm]\nMnuExport=") +
+                             QString(MaxTextLineBytes - 10, u'x') + u'\n'));
+    const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
+    SetDiagnosticLog(diag);
+    TLngList list(Dir, QStringLiteral("*.lng"));
+    ASSERT_TRUE(list.Scan());
+    SetDiagnosticLog(QString());
+
+    ASSERT_EQ(list.LanguageCount(), 2);
+    const QString problem = QStringLiteral("Line 9 of %1 is longer than 65536 bytes.")
+                                .arg(Path(QStringLiteral("a.lng")));
+    EXPECT_FALSE(list.LanguageInfo(0)->Valid);
+    EXPECT_EQ(list.LanguageInfo(0)->Problem, problem);
+    EXPECT_EQ(list.IndexOfSign(QStringLiteral("EN")), -1);
+    EXPECT_EQ(list.Message(QStringLiteral("Hello")), MissingText);  // it is current, and unusable
+    EXPECT_TRUE(ReadFile(diag).contains((QStringLiteral("Languages.Scan: ") + problem +
+                                         QStringLiteral(" The language cannot be chosen."))
+                                            .toUtf8()));
+
+    // A line within the limit is fine.
+    EXPECT_TRUE(list.LanguageInfo(1)->Valid);
+    EXPECT_EQ(list.LanguageInfo(1)->Problem, QString());
+    list.Select(1);
+    EXPECT_EQ(list.Lookup(QStringLiteral("OrvaneMainForm"), QStringLiteral("MnuExport")).size(),
+              MaxTextLineBytes - 10);
 }
 
 // The files we ship: each one intact, and every translation as complete as English.

@@ -8,11 +8,13 @@
 #include <limits>
 
 #include "test_support.h"
+#include "util/diagnostic_log.h"
 
 using namespace orvane;
 using orvane::test::NewTempDir;
 using orvane::test::ReadFile;
 using orvane::test::TempRoot;
+using orvane::test::TMessageBoxRecorder;
 using orvane::test::WriteFile;
 
 namespace {
@@ -268,6 +270,138 @@ TEST(SettingsStore, ABatchWritesTheFileAtItsEnd) {
     const QByteArray text = ReadFile(ini);
     EXPECT_TRUE(text.contains("DropPeriod=45"));
     EXPECT_TRUE(text.contains("RemindPeriod=5"));
+}
+
+TEST(SettingsStore, ALineOverTheLimitIsLeftOutAndTheFileKeptBesideIt) {
+    const QString ini = FreshIni();
+    const QByteArray original = "[Options]\nKeepZero=0\nHotKey=" + QByteArray(70000, 'k') +
+                                "\nPriceCount=2\n\n[Main]\nLanguage=DE\n";
+    WriteFile(ini, original);
+    const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
+    SetDiagnosticLog(diag);
+    TMessageBoxRecorder boxes;
+    TSettingsStore store(ini);
+    SetDiagnosticLog(QString());
+
+    const QString aside = ini + QStringLiteral(".orig");
+    EXPECT_EQ(
+        store.ReadText(QStringLiteral("Options"), QStringLiteral("HotKey"), QStringLiteral("-")),
+        QStringLiteral("-"));
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("Options"), QStringLiteral("KeepZero"), 1), 0);
+    EXPECT_EQ(store.ReadInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), 0), 2);
+    EXPECT_EQ(store.ReadText(QStringLiteral("Main"), QStringLiteral("Language"), QString()),
+              QStringLiteral("DE"));
+    EXPECT_EQ(store.SetAsideFile(), aside);
+    EXPECT_EQ(ReadFile(aside), original);
+    const QFileDevice::Permissions ownerGroupOther(0x7077);
+    EXPECT_EQ(QFileInfo(aside).permissions() & ownerGroupOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);  // the user's alone
+    EXPECT_EQ(ReadFile(ini),
+              QByteArray("[Options]\nKeepZero=0\nPriceCount=2\n\n[Main]\nLanguage=DE\n"));
+
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    const QString text = QStringLiteral(
+                             "Orvane left line 3 of %1 out of its settings: it is longer than "
+                             "65536 bytes. The file as it was is kept as %2.")
+                             .arg(ini, aside);
+    EXPECT_EQ(boxes.Boxes[0].Caption, QStringLiteral("Orvane"));
+    EXPECT_EQ(boxes.Boxes[0].Text, text);
+    EXPECT_EQ(boxes.Boxes[0].Flags, unsigned(MbOk | MbIconWarning));
+    EXPECT_TRUE(ReadFile(diag).contains((QStringLiteral("Settings: ") + text).toUtf8()));
+
+    // The next start finds nothing to leave out; a later repair keeps the first copy.
+    {
+        TMessageBoxRecorder again;
+        EXPECT_EQ(TSettingsStore(ini).SetAsideFile(), QString());
+        EXPECT_TRUE(again.Boxes.isEmpty());
+    }
+    WriteFile(ini, original);
+    EXPECT_EQ(TSettingsStore(ini).SetAsideFile(), aside + QStringLiteral(".2"));
+    EXPECT_EQ(ReadFile(aside), original);
+}
+
+TEST(SettingsStore, EntriesOverLineEndsAreMeasuredAsQSettingsJoinsThem) {
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i) lines += "0123456789012345678901234567890123456789\n";
+    QByteArray joined = lines;
+    joined.replace("\n", "\\\n");
+    const QByteArray file = "[Options]\nBefore=1\nQuoted=\"" + lines +
+                            "\"\nMiddle=2\nJoined=" + joined + "end\nAfter=3\n[" +
+                            QByteArray(70000, 's') + "]\nKeepZero=0\n[Main]\nLanguage=DE\n";
+    const QString ini = WriteFile(FreshIni(), file);
+    TMessageBoxRecorder boxes;
+    TSettingsStore store(ini);
+    const QString options = QStringLiteral("Options");
+    EXPECT_EQ(store.ReadInteger(options, QStringLiteral("Before"), 0), 1);
+    EXPECT_FALSE(store.ValueExists(options, QStringLiteral("Quoted")));
+    EXPECT_EQ(store.ReadInteger(options, QStringLiteral("Middle"), 0), 2);
+    EXPECT_FALSE(store.ValueExists(options, QStringLiteral("Joined")));
+    EXPECT_EQ(store.ReadInteger(options, QStringLiteral("After"), 0), 3);
+    // The entries under the long header do not slip into the section before it.
+    EXPECT_FALSE(store.ValueExists(options, QStringLiteral("KeepZero")));
+    EXPECT_EQ(store.ReadText(QStringLiteral("Main"), QStringLiteral("Language"), QString()),
+              QStringLiteral("DE"));
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(
+        QStringLiteral("Orvane left lines 3 to 2003, 2005 to 4005 and 4007 to 4008 of ")))
+        << boxes.Boxes[0].Text.toStdString();
+}
+
+TEST(SettingsStore, WithoutRoomForTheCopyTheFileIsReadAsItIs) {
+    const QString ini = FreshIni();
+    const QByteArray original = "[Options]\nHotKey=" + QByteArray(70000, 'k') + "\n";
+    WriteFile(ini, original);
+    WriteFile(ini + QStringLiteral(".orig"), "an older copy");
+    for (int n = 2; n < 1000; ++n)
+        WriteFile(ini + QStringLiteral(".orig.") + QString::number(n), "");
+    TMessageBoxRecorder boxes;
+    TSettingsStore store(ini);
+    EXPECT_EQ(store.SetAsideFile(), QString());
+    EXPECT_EQ(ReadFile(ini), original);
+    EXPECT_EQ(ReadFile(ini + QStringLiteral(".orig")), QByteArray("an older copy"));
+    EXPECT_EQ(store.ReadText(QStringLiteral("Options"), QStringLiteral("HotKey"), QString()).size(),
+              70000);
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_EQ(
+        boxes.Boxes[0].Text,
+        QStringLiteral("Line 2 of %1 is longer than 65536 bytes. Orvane could not keep a copy "
+                       "of the file beside it to leave the line out, so the settings are "
+                       "read as they are.")
+            .arg(ini));
+}
+
+TEST(FindLongSettingsLines, FollowsQSettingsOverQuotesBackslashesAndComments) {
+    struct TCase {
+        const char* Note;
+        QByteArray Text;
+        QList<TLineRange> Want;
+    };
+    // A limit of 8 bytes.
+    const TCase cases[] = {
+        {"a long line", "a=1\nb=123456789\nc=2\n", {{2, 2}}},
+        {"the limit itself is fine", "a=123456\n", {}},
+        {"CR LF and CR count lines", "a=1\r\nb=123456789\r\nc\rd=123456789", {{2, 2}, {4, 4}}},
+        {"a quoted value runs over line ends", "a=\"1\n2\n3\n4\"\nb=1\n", {{1, 4}}},
+        {"a short one is fine", "a=\"1\n2\"\nb=1", {}},
+        {"a backslash joins lines", "a=12\\\n34\\\n56\nb=1\n", {{1, 3}}},
+        {"an escaped quote opens nothing", "a=\\\"1\nb=2\nc=3\n", {}},
+        {"an escaped backslash joins nothing", "a=1\\\\\nb=12345\n", {}},
+        {"a long comment", ";123456789\na=1\n", {{1, 1}}},
+        {"a blank line of spaces", "a=1\n          \nb=2", {{2, 2}}},
+        {"a semicolon ends the entry", "a=1;\"\nb=2\nc=3\n", {}},
+        {"not inside quotes", "a=\";\nb=2\"\n", {{1, 2}}},
+        {"quotes in a comment open nothing", ";\"\na=1\nb=2\n", {}},
+        {"a long header takes its section along",
+         "[123456789]\na=1\n;c\nb=2\n[S]\nc=3\n",
+         {{1, 2}, {4, 4}}},
+        {"after a byte-order mark too", "\xEF\xBB\xBF[1234567]\na=1\n", {{1, 2}}},
+        {"an open quote runs to the end", "a=1\nb=\"x\nc=2\nd=3\n", {{2, 4}}},
+    };
+    for (const TCase& c : cases) {
+        const QString file = WriteFile(FreshIni(), c.Text);
+        EXPECT_EQ(FindLongSettingsLines(file, 8), c.Want) << c.Note;
+    }
+    EXPECT_TRUE(FindLongSettingsLines(FreshIni()).isEmpty());  // no file
 }
 
 }  // namespace
