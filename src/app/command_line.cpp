@@ -41,6 +41,13 @@ void PrintKeyList(const QString& text) {
     std::fflush(stdout);
 }
 
+bool ShouldUseXcb(const QString& chosenPlatform, const QString& display,
+                  const QString& waylandDisplay, const QString& sessionType) {
+    if (!chosenPlatform.isEmpty() || display.isEmpty()) return false;
+    return !waylandDisplay.isEmpty() ||
+           sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
 bool WindowSystemAvailable() {
     return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
            !qEnvironmentVariableIsEmpty("DISPLAY") ||

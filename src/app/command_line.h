@@ -31,6 +31,13 @@ QString HelpText();
 // Prints a key list on standard output (no one could see a box).
 void PrintKeyList(const QString& text);
 
+// Orvane's windows need X11 (the panel's placement, staying on top, edge
+// snapping, the global hot key): under a Wayland session with XWayland there
+// (DISPLAY set) it takes the xcb platform, unless the user chose a platform.
+// True when QT_QPA_PLATFORM should be set to "xcb".
+bool ShouldUseXcb(const QString& chosenPlatform, const QString& display,
+                  const QString& waylandDisplay, const QString& sessionType);
+
 // Whether windows can be made at all: a display to connect to, or a platform
 // chosen by QT_QPA_PLATFORM.
 bool WindowSystemAvailable();

@@ -102,6 +102,11 @@ int main(int argc, char** argv) {
         break;
     }
 
+    if (ShouldUseXcb(qEnvironmentVariable("QT_QPA_PLATFORM"), qEnvironmentVariable("DISPLAY"),
+                     qEnvironmentVariable("WAYLAND_DISPLAY"),
+                     qEnvironmentVariable("XDG_SESSION_TYPE")))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+
     const bool windows = WindowSystemAvailable();
     std::unique_ptr<QCoreApplication> app(windows ? new QApplication(argc, argv)
                                                   : new QCoreApplication(argc, argv));

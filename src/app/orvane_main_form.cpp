@@ -76,7 +76,7 @@ void TOrvaneMainForm::CreateMenus() {
     MnuExit->setObjectName(QStringLiteral("MnuExit"));
     connect(MnuExit, &QAction::triggered, this, &TOrvaneMainForm::MnuExitClick);
 
-    MnuLanguage = menuBar()->addMenu(QStringLiteral("&Language"));
+    MnuLanguage = menuBar()->addMenu(QStringLiteral("L&anguage"));
     MnuLanguage->setObjectName(QStringLiteral("MnuLanguage"));
     // Enabled once language files were found.
     MnuLanguage->setEnabled(false);

@@ -160,14 +160,18 @@ void TPollLoop::CheckReminder() {
 
 void TPollLoop::CloseQuery() {
     Stop();
+    // Closed before the first tick (within 200 ms of the start, a /U or a
+    // SIGTERM): the log and the state file were never read, so their calls stay
+    // in the state file for the next start.
+    const bool loaded = !First;
     int step = 0;
     try {
         step = 1;
-        Host.RemoveOldRecords();
+        if (loaded) Host.RemoveOldRecords();
         step = 2;
-        Host.ClearConnections();
+        if (loaded) Host.ClearConnections();
         step = 3;
-        Host.SaveState();
+        if (loaded) Host.SaveState();
         if (Options.Minimized()) Host.MinimizeForSave();
         step = 4;
         Host.SavePlacement();

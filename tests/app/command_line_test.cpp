@@ -108,4 +108,24 @@ TEST(ClearRegistryData, NothingThereIsNoError) {
     EXPECT_EQ(ClearRegistryData(), 0);
 }
 
+TEST(CommandLine, UnderWaylandWithXWaylandTheWindowsTakeX11) {
+    const struct {
+        const char *Chosen, *Display, *Wayland, *Session;
+        bool Xcb;
+    } cases[] = {
+        {"", ":0", "wayland-0", "wayland", true},
+        {"", ":0", "", "wayland", true},
+        {"", ":0", "wayland-0", "", true},
+        {"wayland", ":0", "wayland-0", "wayland", false},  // the user's own choice
+        {"", "", "wayland-0", "wayland", false},           // no XWayland
+        {"", ":0", "", "x11", false},                      // plain X11
+        {"", ":0", "", "", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShouldUseXcb(QString::fromLatin1(c.Chosen), QString::fromLatin1(c.Display),
+                               QString::fromLatin1(c.Wayland), QString::fromLatin1(c.Session)),
+                  c.Xcb)
+            << c.Chosen << "|" << c.Display << "|" << c.Wayland << "|" << c.Session;
+}
+
 }  // namespace

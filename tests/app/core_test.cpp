@@ -123,6 +123,11 @@ TEST_F(Core, TheFirstTickLoadsTheSettingsThePaceAndThePriceRules) {
     EXPECT_NE(C().Tray().CurrentHint(), MissingText);
     EXPECT_FALSE(C().Loop().Failed());
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
+    // The language shown on a first start is the user's from then on.
+    EXPECT_FALSE(C().Store()
+                     .ReadText(TOrvaneCore::MainSection(), QStringLiteral("Language"), QString())
+                     .isEmpty());
+    EXPECT_TRUE(C().Languages().HasValidCurrent());
 }
 
 // The sounds of a call play through the player the core was given.
@@ -151,6 +156,17 @@ TEST_F(Core, CloseWritesTheOpenCallAndLeavesNoStateFile) {
     EXPECT_GE(C().Log().Item(0)->RasSeconds, 28);
     EXPECT_FALSE(QFileInfo::exists(state));
     EXPECT_FALSE(C().Loop().Timer()->isActive());
+}
+
+// A close before the first tick (a /U or SIGTERM right after the start)
+// leaves the state file it never read for the next start.
+TEST_F(Core, ClosedBeforeTheFirstTickTheStateFileIsKept) {
+    const QString state = Home + QStringLiteral("/orvane.sav");
+    WriteFile(state, "ORVNSAV");
+    Make("0 appear 1 ISP ppp ppp0 Connected");
+    C().Close();
+    EXPECT_EQ(ReadFile(state), QByteArray("ORVNSAV"));
+    EXPECT_EQ(C().Log().Count(), 0);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(MainForm, WindowAsDesigned) {
     EXPECT_EQ(exit->text(), QStringLiteral("E&xit"));
     auto* language = form.findChild<QMenu*>(QStringLiteral("MnuLanguage"));
     ASSERT_NE(language, nullptr);
-    EXPECT_EQ(language->title(), QStringLiteral("&Language"));
+    EXPECT_EQ(language->title(), QStringLiteral("L&anguage"));
     EXPECT_FALSE(language->menuAction()->isEnabled());
 
     QTimer* timer = core->Core->Loop().Timer();

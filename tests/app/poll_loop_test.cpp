@@ -348,9 +348,20 @@ TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
-TEST_F(PollLoop, FailingCloseStepShowsItsNumber) {
-    Host.FailAt = QStringLiteral("SaveState");
+// What was never read is not written over: the state file keeps its calls.
+TEST_F(PollLoop, ClosedBeforeTheFirstTickItLeavesTheLogAndTheStateFileAlone) {
     TPollLoop loop(Host, Options, TestClock);
+    loop.Start();
+    loop.CloseQuery();
+    EXPECT_EQ(Host.Calls, QStringList({"SavePlacement", "SaveBrowserState"}));
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+TEST_F(PollLoop, FailingCloseStepShowsItsNumber) {
+    TPollLoop loop(Host, Options, TestClock);
+    loop.Tick();
+    Host.FailAt = QStringLiteral("SaveState");
+    Boxes.Boxes.clear();
     loop.CloseQuery();
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("Close main form fatal error: 3"));

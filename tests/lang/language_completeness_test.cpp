@@ -2,6 +2,9 @@
 // must have its key in English.lng, so no window shows only its design texts.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QHash>
+#include <QMenuBar>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -80,6 +83,43 @@ TEST(LanguageCompleteness, EveryShippedLanguageTranslatesEveryWindow) {
                 }
                 if (!hint.isEmpty()) {
                     EXPECT_EQ(target.Hint, hint) << where;
+                }
+            }
+        }
+    }
+}
+
+// The accelerator of a caption: the character after the first single "&".
+QChar Accelerator(const QString& caption) {
+    for (int i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != u'&') continue;
+        if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+// Alt plus a letter opens one menu of the menu bar, in every language.
+TEST(LanguageCompleteness, TheMenusOfAMenuBarNeverShareAnAccelerator) {
+    TLngList list(SourceDataDir() + QStringLiteral("/language"), QStringLiteral("*.lng"));
+    ASSERT_TRUE(list.Scan());
+    TTestCore core;
+    for (int i = -1; i < list.LanguageCount(); ++i) {  // -1: the design texts
+        if (i >= 0) list.Select(i);
+        const std::string language =
+            i >= 0 ? list.CurrentLanguage()->FileName.toStdString() : std::string("design");
+        for (const TWindowFactory& factory : Windows) {
+            const std::unique_ptr<QWidget> window = factory.Make(*core.Core);
+            if (i >= 0) TranslateForm(list, window.get());
+            for (const QMenuBar* bar : window->findChildren<QMenuBar*>()) {
+                QHash<QChar, QString> seen;
+                for (const QAction* menu : bar->actions()) {
+                    const QChar key = Accelerator(menu->text());
+                    if (key.isNull()) continue;
+                    EXPECT_FALSE(seen.contains(key))
+                        << language << ": " << menu->text().toStdString() << " and "
+                        << seen.value(key).toStdString();
+                    seen.insert(key, menu->text());
                 }
             }
         }

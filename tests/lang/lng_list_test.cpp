@@ -230,6 +230,31 @@ TEST_F(LngListTest, AnEmptyFolderFindsNothing) {
     EXPECT_FALSE(missing.Scan());
 }
 
+// On a first start the windows come up in the user's own language when it is
+// shipped, else in English; a stored choice always wins.
+TEST_F(LngListTest, TheLanguageToShowAtStart) {
+    for (const char* sign : {"EN", "DE", "RU"})
+        WriteLngFile(Path(QString::fromLatin1(sign) + QStringLiteral(".lng")),
+                     LngBody(QString::fromLatin1(sign), QString::fromLatin1(sign)));
+    TLngList list(Dir, QStringLiteral("*.lng"));
+    ASSERT_TRUE(list.Scan());
+    const struct {
+        const char* Stored;
+        const char* Locale;
+        const char* Shown;  // empty: none
+    } cases[] = {
+        {"", "de_DE", "DE"}, {"", "de_AT", "DE"},   {"", "ru_RU", "RU"}, {"", "fr_FR", "EN"},
+        {"", "C", "EN"},     {"RU", "de_DE", "RU"}, {"FR", "de_DE", ""},
+    };
+    for (const auto& c : cases) {
+        const int index = ChooseLanguage(list, QString::fromLatin1(c.Stored),
+                                         QLocale(QString::fromLatin1(c.Locale)));
+        const TLngInfo* info = list.LanguageInfo(index);
+        EXPECT_EQ(info ? info->Sign : QString(), QString::fromLatin1(c.Shown))
+            << c.Stored << " " << c.Locale;
+    }
+}
+
 TEST_F(LngListTest, AnswersMessagesForThePartsItIsGivenTo) {
     WriteLngFile(Path(QStringLiteral("en.lng")),
                  LngBody(QStringLiteral("EN"), QStringLiteral("English")));
