@@ -1,6 +1,5 @@
 #include "app/connection_tracker.h"
 
-#include <QFile>
 #include <QSet>
 
 #include "app/session_state.h"
@@ -272,7 +271,7 @@ void TConnectionTracker::HangUpAll() {
 
 bool TConnectionTracker::SaveState() {
     const QString name = StateFileName();
-    if (List.isEmpty()) return QFile::exists(name) && QFile::remove(name);
+    if (List.isEmpty()) return RemoveSessionStateFile(name);
     QList<TSavedConnection> saved;
     saved.reserve(List.size());
     for (const TRasConnection* c : std::as_const(List)) {

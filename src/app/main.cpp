@@ -12,8 +12,8 @@
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "platform/diagnostic_log.h"
 #include "settings/settings_store.h"
-#include "util/diagnostic_log.h"
 #include "util/message_box_widget.h"
 #include "util/paths.h"
 

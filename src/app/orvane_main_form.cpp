@@ -17,13 +17,13 @@
 #include "lang/language_menu_widget.h"
 #include "lang/lng_list.h"
 #include "log/zu_log.h"
+#include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "platform/system_link_source.h"
 #include "settings/options_ini.h"
 #include "settings/settings_store.h"
 #include "settings/sound.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 #include "util/paths.h"
 #include "util/placement.h"
 
@@ -291,7 +291,7 @@ void TOrvaneMainForm::DropAllConnections() { Tracker->DropAllRecords(); }
 
 void TOrvaneMainForm::PlayEventSound(int sound) { orvane::PlayEventSound(sound); }
 
-void TOrvaneMainForm::RemoveOldRecords() { Log->RemoveOldRecords(); }
+void TOrvaneMainForm::RemoveOldRecords() { Log->RemoveOldRecords(Clock().Now()); }
 
 void TOrvaneMainForm::ClearConnections() { Tracker->ClearConnections(); }
 

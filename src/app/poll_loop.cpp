@@ -3,9 +3,9 @@
 #include <QTimer>
 #include <exception>
 
+#include "platform/diagnostic_log.h"
 #include "settings/options.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 #include "util/message_box.h"
 
 namespace orvane {

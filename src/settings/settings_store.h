@@ -69,7 +69,8 @@ class TSettingsStore {
     void BeginBatch();
     bool EndBatch();
 
-    // Writes pending changes; false when the file could not be written.
+    // Writes pending changes; false when the file could not be written whole
+    // (the old file is then put back).
     bool Sync();
     QString FileName() const;
     // For reading only what the calls above do not cover; do not keep the
@@ -87,6 +88,7 @@ class TSettingsStore {
     QString IniFile;  // empty for the user's store
     int BatchDepth = 0;
     bool BatchFailed = false;
+    bool Dirty = false;  // changes since the last sync
 };
 
 // DeleteKeyTree through the user's store.

@@ -11,9 +11,9 @@
 #include "accounting/price_rule.h"
 #include "app/application_context.h"
 #include "app/orvane_main_form.h"
+#include "platform/diagnostic_log.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
-#include "util/diagnostic_log.h"
 #include "util/message_lookup.h"
 
 using namespace orvane;
