@@ -8,9 +8,9 @@
 #include <cmath>
 #include <map>
 
+#include "platform/diagnostic_log.h"
 #include "settings/settings_store.h"
 #include "util/crc.h"
-#include "util/diagnostic_log.h"
 #include "util/format.h"
 #include "util/numbers.h"
 #include "util/text_lines.h"

@@ -7,12 +7,12 @@
 #include "app/session_state.h"
 #include "log/log_names.h"
 #include "log/zu_log.h"
+#include "platform/diagnostic_log.h"
 #include "platform/link_monitor.h"
 #include "platform/local_user.h"
 #include "settings/options.h"
 #include "settings/sound.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 #include "util/message_box.h"
 #include "util/message_lookup.h"
 #include "util/paths.h"
@@ -339,7 +339,7 @@ void TConnectionTracker::HangUpAll() {
 
 bool TConnectionTracker::SaveState() {
     const QString name = StateFileName();
-    if (List.empty()) return QFile::exists(name) && QFile::remove(name);
+    if (List.empty()) return RemoveSessionStateFile(name);
     QList<TConnectionFields> saved;
     saved.reserve(qsizetype(List.size()));
     for (const auto& c : List) saved.append(*c);

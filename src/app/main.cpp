@@ -11,12 +11,12 @@
 #include "app/orvane_core.h"
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
+#include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
 #include "platform/system_clock.h"
 #include "platform/system_link_source.h"
 #include "platform/termination_signals.h"
-#include "util/diagnostic_log.h"
 #include "util/message_box_widget.h"
 #include "util/paths.h"
 

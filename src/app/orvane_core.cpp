@@ -185,7 +185,7 @@ void TOrvaneCore::SetTrayIcon(int icon) {
 
 // ---- the close
 
-void TOrvaneCore::RemoveOldRecords() { ConnectionLog->RemoveOldRecords(); }
+void TOrvaneCore::RemoveOldRecords() { ConnectionLog->RemoveOldRecords(ClockRef.Now()); }
 
 void TOrvaneCore::ClearConnections() { ConnectionTracker->ClearConnections(); }
 

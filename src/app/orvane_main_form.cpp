@@ -9,8 +9,8 @@
 #include <exception>
 
 #include "lang/language_menu_widget.h"
+#include "platform/diagnostic_log.h"
 #include "settings/placement_widget.h"
-#include "util/diagnostic_log.h"
 
 namespace orvane {
 

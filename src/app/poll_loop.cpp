@@ -3,10 +3,10 @@
 #include <QTimer>
 #include <exception>
 
+#include "platform/diagnostic_log.h"
 #include "settings/options.h"
 #include "tray/tray_state.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 #include "util/message_box.h"
 
 namespace orvane {

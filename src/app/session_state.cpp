@@ -1,9 +1,11 @@
 #include "app/session_state.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 #include <cstring>
+
+#include "platform/safe_file.h"
+#include "util/message_box.h"
 
 namespace orvane {
 
@@ -161,24 +163,34 @@ bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out, 
     return true;
 }
 
-bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = EncodeSessionState(connections);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections,
+                           QString* error) {
+    TFileError failure;
+    const bool ok = SaveFile(fileName, EncodeSessionState(connections), &failure);
+    if (error) *error = failure.Reason;
+    return ok;
 }
 
 bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out, bool* more) {
     out->clear();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(MaxFileBytes);
-    if (file.error() != QFileDevice::NoError) return false;
+    TFileError error;
+    QByteArray bytes;
+    if (std::unique_ptr<QFile> file = OpenForReading(fileName, &error)) {
+        bytes = file->read(MaxFileBytes);
+        if (file->error() != QFileDevice::NoError)
+            error.Set(TFileFault::Failed, file->errorString());
+    }
+    if (error.Fault == TFileFault::Missing) return false;
+    if (!error.Ok()) {
+        // The calls it held are lost to the next start unless someone looks.
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"),
+                       QStringLiteral("LoadState IO Error:\r") + fileName + u'\r' + error.Reason,
+                       MbIconError);
+        return false;
+    }
     return DecodeSessionState(bytes, out, more);
 }
+
+bool RemoveSessionStateFile(const QString& fileName) { return RemoveFile(fileName, nullptr); }
 
 }  // namespace orvane

@@ -37,10 +37,17 @@ QByteArray EncodeSessionState(const QList<TConnectionFields>& connections,
 bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out,
                         bool* more = nullptr);
 
-// Written aside and renamed into place, so a failure keeps the previous file.
-bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections);
-// False when the file is missing, unreadable or not ours.
+// Written aside and renamed into place (0600), so a failure keeps the previous
+// file whole. False, with the reason in error (may be none), when it could not
+// be written, or when a symlink, folder, FIFO or device stands at the name.
+bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections,
+                           QString* error = nullptr);
+// False when the file is missing, unreadable or not ours. One that is there but
+// cannot be read, or is not a file at all (a FIFO would block), is told in a box.
 bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out,
                           bool* more = nullptr);
+// Removes the file; true when one was removed. Anything but a regular file at
+// the name is left alone.
+bool RemoveSessionStateFile(const QString& fileName);
 
 }  // namespace orvane

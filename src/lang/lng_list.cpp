@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/diagnostic_log.h"
 #include "util/crc.h"
-#include "util/diagnostic_log.h"
 #include "util/numbers.h"
 #include "util/paths.h"
 

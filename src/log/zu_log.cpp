@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/safe_file.h"
 #include "settings/options.h"
 #include "util/clock.h"
 #include "util/message_box.h"
@@ -23,24 +24,36 @@ constexpr qsizetype MaxPooledTexts = 1 << 16;
 constexpr qsizetype SaveChunk = 1 << 18;
 
 // Replaces target with a copy of source in one step, so a failed copy leaves
-// the old target whole. Failures are the caller's to ignore.
-bool CopyOver(const QString& source, const QString& target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+// the old target whole.
+TFileError CopyOver(const QString& source, const QString& target) {
+    TFileError error;
+    std::unique_ptr<QFile> in = OpenForReading(source, &error);
+    if (!in) return error;
+    TSafeSave out(target);
+    if (!out.Open()) return out.Error();
     QByteArray chunk;
     for (;;) {
-        chunk = in.read(SaveChunk);
+        chunk = in->read(SaveChunk);
         if (chunk.isEmpty()) break;
-        if (out.write(chunk) != chunk.size()) {
-            out.cancelWriting();
-            break;
-        }
+        if (!out.Write(chunk)) return out.Error();
     }
-    if (in.error() != QFileDevice::NoError) out.cancelWriting();
-    return out.commit();
+    if (in->error() != QFileDevice::NoError) {
+        error.Set(TFileFault::Failed, in->errorString());
+        return error;
+    }
+    out.Commit();
+    return out.Error();
 }
+
+void ShowLogError(const QString& operation, const QString& name, const QString& reason) {
+    QString text = operation + QStringLiteral(" IO Error:\r") + name;
+    if (!reason.isEmpty()) text += u'\r' + reason;
+    ShowMessageBox(nullptr, ErrorCaption, text, MbIconError);
+}
+
+const QString NotReadWhole = QStringLiteral(
+    "The log could not be read whole, so it is not written over: the records "
+    "not read would be lost. It is kept as it is until it loads.");
 
 bool OptionBool(const TOptions* options, TOptionId id) {
     return options ? options->Value(id).toBool() : OptionInfo(id).Default.toBool();
@@ -131,13 +144,15 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     int taken = 0;
     if (Texts.Size() > MaxPooledTexts) Texts.Clear();
 
-    QFile file(name);
-    bool failed = !file.open(QIODevice::ReadOnly);
+    TFileError openError;
+    const std::unique_ptr<QIODevice> file = OpenForLoad(name, &openError);
+    bool failed = !file;
+    QString reason = openError.Reason;
     if (!failed) {
-        TLogFileReader reader(file, &Texts);
+        TLogFileReader reader(*file, &Texts);
         // About 70 bytes a line: room for the whole file at once instead of
         // growing step by step.
-        const qint64 expected = file.size() / 64 + 16;
+        const qint64 expected = file->size() / 64 + 16;
         if (expected > RecordList.capacity() && expected < (qint64(1) << 26))
             RecordList.reserve(qsizetype(expected));
         // Merging reads into a scratch record and copies it into the one in place;
@@ -174,12 +189,15 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
             // Anything else is a damaged record, not a header: skipped like others.
         }
         failed = reader.Failed();
-        file.close();
+        if (failed) reason = file->errorString();
+        file->close();
     }
     LoadFailed = failed;
+    // A log file that is not there has nothing to lose.
+    if (name == LogFileName) Protected = failed && openError.Fault != TFileFault::Missing;
     if (failed)
-        ShowMessageBox(nullptr, ErrorCaption, QStringLiteral("TZuLog.Load IO Error:\r") + name,
-                       MbIconError);
+        ShowLogError(QStringLiteral("TZuLog.Load"), name,
+                     Protected && name == LogFileName ? reason + u'\r' + NotReadWhole : reason);
     // A reload that could not read the file keeps what memory holds rather than
     // emptying it (a later save would then wipe the file).
     if (merge && !failed)
@@ -193,13 +211,21 @@ QString TZuLog::NewHeader() {
     return QStringLiteral("[=Created ") + DateTimeToText(Clock().Now()) + QStringLiteral("=]");
 }
 
+std::unique_ptr<QIODevice> TZuLog::OpenForLoad(const QString& fileName, TFileError* error) {
+    return OpenForReading(fileName, error);
+}
+
 int TZuLog::Save(const QString& fileName) {
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
+    if (Protected && name == LogFileName) {
+        ShowLogError(QStringLiteral("TZuLog.Save"), name, NotReadWhole);
+        return 0;
+    }
     IsOldFormat = false;
     // Written aside and renamed over the old file at the end, so a failure at
     // any point leaves the previous log whole.
-    QSaveFile file(name);
-    bool ok = file.open(QIODevice::WriteOnly);
+    TSafeSave file(name);
+    bool ok = file.Open();
     int written = 0;
     if (ok) {
         if (HeaderLine.isEmpty()) HeaderLine = NewHeader();
@@ -209,24 +235,14 @@ int TZuLog::Save(const QString& fileName) {
             record->AppendLineTo(bytes);
             ++written;
             if (bytes.size() >= SaveChunk) {
-                if (file.write(bytes) != bytes.size()) {
-                    ok = false;
-                    break;
-                }
+                if (!file.Write(bytes)) break;
                 bytes.clear();
             }
         }
-        if (ok && file.write(bytes) != bytes.size()) ok = false;
-        if (ok) {
-            ok = file.commit();
-        } else {
-            file.cancelWriting();
-            file.commit();
-        }
+        ok = file.Write(bytes) && file.Commit();
     }
     if (!ok) {
-        ShowMessageBox(nullptr, ErrorCaption, QStringLiteral("TZuLog.Save IO Error:\r") + name,
-                       MbIconError);
+        ShowLogError(QStringLiteral("TZuLog.Save"), name, file.Error().Reason);
         // The old file is still there untouched: the changes stay marked, so the
         // save on destruction tries again instead of dropping them.
         return 0;
@@ -236,39 +252,74 @@ int TZuLog::Save(const QString& fileName) {
 }
 
 bool TZuLog::AppendToLogFile(const QString& text) {
-    QFile file(LogFileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const QByteArray bytes = text.toUtf8();
-    const bool ok = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    TFileError error;
+    if (AppendToFile(LogFileName, text.toUtf8(), &error)) return true;
+    // A failed write is the caller's to keep in memory; something that is not
+    // a file in the log's place is worth telling, once.
+    if (error.Fault == TFileFault::Refused && !AppendRefusalShown) {
+        AppendRefusalShown = true;
+        ShowLogError(QStringLiteral("TZuLog.AppendToLogFile"), LogFileName, error.Reason);
+    }
+    return false;
 }
 
-void TZuLog::RemoveOldRecords() {
-    if (!OptionBool(Options, TOptionId::RemoveOlder)) return;
-    const qint64 maxDays = OptionInt(Options, TOptionId::RemoveAfterDays);
-    const TDateTime now = Clock().Now();
+void TZuLog::RemoveOldRecords(TDateTime now) {
+    if (!OptionBool(Options, TOptionId::RemoveOlder) || RecordList.isEmpty()) return;
+    if (Protected) return;
+    // A negative age limit would take today's records too.
+    const qint64 maxDays = qMax(0, OptionInt(Options, TOptionId::RemoveAfterDays));
+    // A clock before the newest record is wrong (a board without a real-time
+    // clock, before its time is set): no age measured on it means anything.
+    TDateTime newest = RecordList.first()->Start;
+    for (const TLogRecord* record : std::as_const(RecordList)) newest = qMax(newest, record->Start);
+    if (now < newest) return;
     constexpr qint64 MsPerDay = 86400000;
     QList<TLogRecord*> kept;
+    QList<TLogRecord*> removed;
     kept.reserve(RecordList.size());
-    int removed = 0;
     for (TLogRecord* record : std::as_const(RecordList)) {
         // Whole days of age counted on milliseconds, so that 101 days computed as
         // 100.99999999 still counts as 101.
         const qint64 ageMs = std::llround((now - record->Start) * double(MsPerDay));
-        if (ageMs / MsPerDay > maxDays) {
-            delete record;
-            ++removed;
-        } else {
-            kept.append(record);
+        (ageMs / MsPerDay > maxDays ? removed : kept).append(record);
+    }
+    if (removed.isEmpty()) return;
+    // So many at once may be a clock far ahead or a mistaken setting: the
+    // records are kept in a file of their own first, from where an import
+    // brings them back.
+    const bool setAside = removed.size() * 2 > RecordList.size();
+    if (setAside) {
+        QByteArray bytes;
+        const TFileError at = CheckFileName(RemovedFileName());
+        if (at.Fault != TFileFault::Missing) bytes += "\r\n";
+        bytes += QStringLiteral("[=Removed %1 from %2=]")
+                     .arg(DateTimeToText(now), QFileInfo(LogFileName).fileName())
+                     .toUtf8();
+        for (const TLogRecord* record : std::as_const(removed)) record->AppendLineTo(bytes);
+        TFileError error;
+        if (!AppendToFile(RemovedFileName(), bytes, &error)) {
+            ShowLogError(QStringLiteral("TZuLog.RemoveOldRecords"), RemovedFileName(),
+                         error.Reason + QStringLiteral("\rNo record was removed."));
+            return;
         }
     }
-    if (removed == 0) return;
+    const int before = Count();
+    qDeleteAll(removed);
     RecordList = std::move(kept);
     ++Changes;
     IsModified = true;
     BackupLog();
     Save();
+    if (setAside)
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"),
+                       QStringLiteral("%1 of the log's %2 records were older than %3 days and "
+                                      "were removed. They were copied first to\r%4\rfrom "
+                                      "where an import brings them back.")
+                           .arg(removed.size())
+                           .arg(before)
+                           .arg(maxDays)
+                           .arg(RemovedFileName()),
+                       MbIconInformation);
 }
 
 QString TZuLog::BackupFileName() const {
@@ -279,10 +330,25 @@ QString TZuLog::OlderBackupFileName() const {
     return QFileInfo(LogFileName).absolutePath() + QStringLiteral("/orvane.bk$");
 }
 
+QString TZuLog::RemovedFileName() const {
+    return QFileInfo(LogFileName).absolutePath() + QStringLiteral("/orvane-removed.txt");
+}
+
 void TZuLog::BackupLog() {
-    if (!OptionBool(Options, TOptionId::Backup)) return;
-    CopyOver(BackupFileName(), OlderBackupFileName());
-    CopyOver(LogFileName, BackupFileName());
+    if (!OptionBool(Options, TOptionId::Backup) || Protected) return;
+    // A backup missing at first is normal. Any other failure is told, once,
+    // and the rest goes on as the save does.
+    const auto failed = [](const TFileError& e) {
+        return !e.Ok() && e.Fault != TFileFault::Missing;
+    };
+    TFileError error = CopyOver(BackupFileName(), OlderBackupFileName());
+    QString target = OlderBackupFileName();
+    const TFileError second = CopyOver(LogFileName, BackupFileName());
+    if (!failed(error)) {
+        error = second;
+        target = BackupFileName();
+    }
+    if (failed(error)) ShowLogError(QStringLiteral("TZuLog.BackupLog"), target, error.Reason);
 }
 
 }  // namespace orvane

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
+#include "platform/diagnostic_log.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "settings/sound.h"
-#include "util/diagnostic_log.h"
 
 namespace orvane {
 

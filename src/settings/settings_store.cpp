@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtEndian>
 #include <algorithm>
@@ -10,7 +11,8 @@
 #include <cstring>
 #include <limits>
 
-#include "util/diagnostic_log.h"
+#include "platform/diagnostic_log.h"
+#include "platform/safe_file.h"
 #include "util/message_box.h"
 
 namespace orvane {
@@ -349,6 +351,69 @@ QString UserIniFile() {
            QStringLiteral("/ZuSoft/Orvane.conf");
 }
 
+// A name in an INI file as QSettings writes it: %XX and %UXXXX for anything
+// but letters, digits and "_-.", a backslash for a subgroup's slash.
+QString IniName(QByteArrayView text) {
+    QString name;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\\') {
+            name += u'/';
+            continue;
+        }
+        if (c == '%') {
+            const bool wide = i + 1 < text.size() && text[i + 1] == 'U';
+            const qsizetype digits = wide ? 4 : 2;
+            const qsizetype from = i + (wide ? 2 : 1);
+            bool ok = from + digits <= text.size();
+            const uint code =
+                ok ? QByteArray(text.sliced(from, digits).data(), digits).toUInt(&ok, 16) : 0;
+            if (ok) {
+                name += QChar(char16_t(code));
+                i = from + digits - 1;
+                continue;
+            }
+        }
+        name += QLatin1Char(c);
+    }
+    return name;
+}
+
+// Whether the INI file that QSettings has just written holds every key the
+// store holds. Each key is one line and the file ends with a line end, so a
+// file cut short lacks a key or its last line end. QSettings of Qt 6.4 does
+// not see that happen on a full disk: its QSaveFile commit reports success
+// after a failed final flush.
+bool WrittenWhole(const QString& fileName, const QStringList& keys) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return keys.isEmpty();
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return false;
+    if (keys.isEmpty()) return true;
+    if (!bytes.endsWith('\n')) return false;
+    QSet<QString> found;
+    QString section;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+        if (line.startsWith('[')) {
+            const QByteArray name = line.mid(1, line.size() - (line.endsWith(']') ? 2 : 1));
+            // The root's values stand under [General]; a group of that name is %General.
+            section = name == "General"    ? QString()
+                      : name == "%General" ? QStringLiteral("General")
+                                           : IniName(name);
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0) continue;
+        const QString key = IniName(line.first(equals).trimmed());
+        found.insert(section.isEmpty() ? key : section + u'/' + key);
+    }
+    for (const QString& key : keys)
+        if (!found.contains(key)) return false;
+    return true;
+}
+
 }  // namespace
 
 QList<TLineRange> FindLongSettingsLines(const QString& fileName, qsizetype limit) {
@@ -428,8 +493,7 @@ void TSettingsStore::LeaveOutLongLines() {
 }
 
 void TSettingsStore::Renew() {
-    // QSettings keeps its first error for good; a fresh object lets a later
-    // write report its own outcome. Changes that failed to reach the disk go.
+    Dirty = false;
     Store.reset();
     Store = std::make_unique<QSettings>(Path(), QSettings::IniFormat);
     // Only our own file: no organisation-wide or system-wide values mixed in.
@@ -468,6 +532,7 @@ bool TSettingsStore::ReadBool(const QString& section, const QString& name, bool 
 
 bool TSettingsStore::WriteText(const QString& section, const QString& name, const QString& value) {
     Store->setValue(Key(section, name), value);
+    Dirty = true;
     return Written();
 }
 
@@ -500,6 +565,7 @@ QByteArray TSettingsStore::ReadBinary(const QString& section, const QString& nam
 bool TSettingsStore::WriteBinary(const QString& section, const QString& name,
                                  const QByteArray& bytes) {
     Store->setValue(Key(section, name), bytes);
+    Dirty = true;
     return Written();
 }
 
@@ -532,6 +598,7 @@ bool TSettingsStore::DeleteValue(const QString& section, const QString& name) {
     const QString key = Key(section, name);
     if (!Store->contains(key)) return false;
     Store->remove(key);
+    Dirty = true;
     return Written();
 }
 
@@ -550,6 +617,7 @@ int TSettingsStore::DeleteKeyTree(const QString& section) {
         Store->clear();
     else
         Store->remove(group);
+    Dirty = true;
     return Written() ? 0 : AccessDenied;
 }
 
@@ -571,16 +639,36 @@ bool TSettingsStore::Written() {
 }
 
 bool TSettingsStore::Sync() {
+    const QString file = Store->fileName();
+    // Kept aside while QSettings replaces it, so a file it cut short can be
+    // put back whole.
+    std::unique_ptr<TKeptFile> kept;
+    if (Dirty) kept = std::make_unique<TKeptFile>(file);
     Store->sync();
     const QSettings::Status status = Store->status();
-    if (status == QSettings::NoError) return true;
     // A damaged file reports a format error, yet the write went through and
     // left the file well-formed; only a file we cannot write is a failure.
     bool ok = status != QSettings::AccessError;
-    if (ok) {
-        const QFileInfo info(Store->fileName());
+    if (ok && status != QSettings::NoError) {
+        const QFileInfo info(file);
         ok = info.exists() ? info.isWritable() : true;
     }
+    if (ok && Dirty && !WrittenWhole(file, Store->allKeys())) {
+        ok = false;
+        kept->Restore(nullptr);
+    }
+    if (ok && Dirty) {
+        // Ours alone, as every file we write; a link to a file of the user's
+        // own keeps that file's rights.
+        const QFileInfo info(file);
+        if (!info.isSymLink() && info.isFile()) QFile::setPermissions(file, PrivateFileRights);
+    }
+    if (ok) {
+        Dirty = false;
+        if (status == QSettings::NoError) return true;
+    }
+    // QSettings keeps its first error for good; a fresh object lets a later
+    // write report its own outcome. Changes that failed to reach the disk go.
     Renew();
     if (BatchDepth > 0 && !ok) BatchFailed = true;
     return ok;

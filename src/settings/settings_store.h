@@ -92,7 +92,8 @@ class TSettingsStore {
     void BeginBatch();
     bool EndBatch();
 
-    // Writes pending changes; false when the file could not be written.
+    // Writes pending changes; false when the file could not be written whole
+    // (the old file is then put back).
     bool Sync();
     QString FileName() const;
     // Where the file was copied before long lines were left out; empty when
@@ -116,6 +117,7 @@ class TSettingsStore {
     QString AsideFile;
     int BatchDepth = 0;
     bool BatchFailed = false;
+    bool Dirty = false;  // changes since the last sync
 };
 
 // DeleteKeyTree through the user's store.

@@ -48,7 +48,12 @@ QString HomeFolder() {
         }
     }
     folder = Clean(folder);
-    if (!QFileInfo(folder).isDir()) QDir().mkpath(folder);
+    if (!QFileInfo(folder).isDir()) {
+        // The folders above are the desktop's; ours holds a call history, the
+        // user's alone.
+        QDir().mkpath(QFileInfo(folder).absolutePath());
+        QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     return folder;
 }
 

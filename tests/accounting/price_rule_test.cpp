@@ -4,11 +4,11 @@
 
 #include <QLocale>
 
+#include "platform/diagnostic_log.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
 #include "util/crc.h"
 #include "util/date_time.h"
-#include "util/diagnostic_log.h"
 #include "util/format.h"
 #include "util/numbers.h"
 #include "util/text_lines.h"

@@ -9,12 +9,12 @@
 #include <QTimer>
 
 #include "app/orvane_main_form.h"
+#include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
 #include "test_core.h"
 #include "test_support.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 
 using namespace orvane;
 using namespace orvane::test;

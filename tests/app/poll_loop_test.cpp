@@ -7,11 +7,11 @@
 #include <QTimer>
 #include <stdexcept>
 
+#include "platform/diagnostic_log.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "tray/tray_state.h"
 #include "util/clock.h"
-#include "util/diagnostic_log.h"
 
 using namespace orvane;
 using namespace orvane::test;

@@ -1,8 +1,13 @@
 // The state file: a call that outlives the program, and files that are cut
 // short or are not ours.
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include "app/session_state.h"
+#include "file_faults.h"
+#include "platform/safe_file.h"
 #include "settings/sound.h"
 #include "tracker_fixture.h"
 
@@ -173,6 +178,69 @@ TEST_F(TrackerTest, AForeignStateFileIsRefused) {
     }
     QFile::remove(StateFile());
     EXPECT_FALSE(Tracker->LoadState());
+}
+
+TEST(SessionStateFile, AFullDiskKeepsTheOldFileWhole) {
+    const QString path = NewTempDir(QStringLiteral("state")) + QStringLiteral("/orvane.sav");
+    ASSERT_TRUE(WriteSessionStateFile(path, TwoEntries()));
+    const QByteArray old = ReadFile(path);
+    // 2 to 15 kB: all of it would wait in Qt's buffer for the unchecked last flush.
+    QList<TConnectionFields> many;
+    for (int i = 0; i < 60; ++i) many += TwoEntries();
+    const qsizetype size = EncodeSessionState(many).size();
+    ASSERT_GT(size, 2 * 1024);
+    ASSERT_LT(size, 15 * 1024);
+    QString error;
+    bool written;
+    {
+        TFileSizeLimit limit(1024);
+        written = WriteSessionStateFile(path, many, &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.toStdString(), SystemReason(EFBIG).toStdString());
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("orvane.sav")});
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, PrivateFileRights);
+}
+
+TEST_F(TrackerTest, AStateFileThatIsNotAFileIsRefusedAtOnce) {
+    const QString outside =
+        WriteFile(NewTempDir(QStringLiteral("outside")) + QStringLiteral("/target"), "not ours");
+    Script(LongCall);
+    double seconds = 1;
+    for (const TOddFile kind : AllOddFiles) {
+        SCOPED_TRACE(OddFileName(kind));
+        if (!MakeOddFile(kind, StateFile(), outside)) {
+            std::printf("skipped %s: this process cannot make one\n", OddFileName(kind));
+            continue;
+        }
+        PollUntil(seconds += 2);
+        ASSERT_EQ(Tracker->Count(), 1);
+        EXPECT_FALSE(Tracker->SaveState());
+
+        TMessageBoxRecorder boxes;
+        QElapsedTimer timer;
+        timer.start();
+        // A FIFO would block the first tick in its open for ever.
+        EXPECT_FALSE(Tracker->LoadState());
+        EXPECT_LT(timer.elapsed(), 5000);
+        ASSERT_EQ(boxes.Boxes.size(), 1);
+        EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("LoadState IO Error:\r") +
+                                                   StateFile() + u'\r'));
+        // Nothing tracked now: still it is not taken away.
+        EXPECT_FALSE(Tracker->SaveState());
+
+        const QFileInfo info(StateFile());
+        EXPECT_EQ(info.isSymLink(), kind == TOddFile::SymLink);
+        EXPECT_EQ(info.isDir(), kind == TOddFile::Folder);
+        EXPECT_TRUE(info.exists() || info.isSymLink());
+        EXPECT_EQ(ReadFile(outside), "not ours");
+        if (kind == TOddFile::Folder)
+            QDir(StateFile()).removeRecursively();
+        else
+            QFile::remove(StateFile());
+    }
 }
 
 }  // namespace

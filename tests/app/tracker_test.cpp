@@ -308,9 +308,11 @@ TEST_F(TrackerTest, AFailedAppendKeepsTheRecordForTheNextSave) {
 )");
     // A folder where the log file should be: the append cannot open it.
     QDir().mkpath(Log.FileName());
+    TMessageBoxRecorder boxes;
     PollUntil(10);
     ASSERT_EQ(Log.Count(), 1);
     EXPECT_TRUE(Log.Modified());
+    EXPECT_EQ(boxes.Boxes.size(), 1);  // something not a file stands in its place
     QDir().rmdir(Log.FileName());
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "file_faults.h"
 #include "test_support.h"
 
 using namespace orvane::test;
@@ -215,6 +216,42 @@ TEST_F(AppRun, CrashedInstanceDoesNotBlockTheNextStart) {
     EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 2);
     next->terminate();
     EXPECT_TRUE(next->waitForFinished(DeadlineMs));
+}
+
+TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillCloses) {
+    struct TCase {
+        const char* File;
+        const char* Box;  // as the box reads on standard error without a display
+    } cases[] = {{"orvane.txt", "TLog error: TZuLog.Load IO Error:\n"},
+                 {"orvane.sav", "Orvane: LoadState IO Error:\n"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        QDir().mkpath(Home());
+        const QString fifo = Home() + u'/' + QString::fromLatin1(c.File);
+        ASSERT_TRUE(MakeOddFile(TOddFile::Fifo, fifo));
+        QProcess* p = StartInstance();
+
+        // The first tick tells of it at once instead of waiting for a writer for ever.
+        const QString expected = QString::fromLatin1(c.Box) + fifo + u'\n';
+        QString err;
+        QElapsedTimer t;
+        t.start();
+        while (!err.contains(expected) && t.elapsed() < DeadlineMs) {
+            p->waitForReadyRead(100);
+            err += QString::fromUtf8(p->readAllStandardError());
+        }
+        EXPECT_TRUE(err.contains(expected)) << err.toStdString();
+
+        const TResult uninstall = Run({QStringLiteral("/U"), QStringLiteral("/L")});
+        EXPECT_EQ(uninstall.ExitCode, 0);
+        ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+        EXPECT_EQ(p->exitCode(), 0);
+        EXPECT_TRUE(WaitForLog(QStringLiteral(" Destroy main form: 0\r\n"), Created));
+        // Left as it was: neither written through, replaced nor removed.
+        const QFileInfo info(fifo);
+        EXPECT_TRUE(info.exists() && !info.isFile() && !info.isSymLink());
+        QFile::remove(fifo);
+    }
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <QSet>
 
 #include "lng_test_files.h"
+#include "platform/diagnostic_log.h"
 #include "test_support.h"
 #include "util/crc.h"
-#include "util/diagnostic_log.h"
 #include "util/message_lookup.h"
 #include "util/text_lines.h"
 

@@ -1,13 +1,14 @@
 #include "log/zu_log.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
-#include <csignal>
+#include <QFileInfo>
 #include <memory>
 
+#include "file_faults.h"
+#include "platform/safe_file.h"
 #include "settings/options.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -28,6 +29,80 @@ QByteArray Lines(std::initializer_list<QByteArray> lines) {
     for (const QByteArray& line : lines) bytes += (bytes.isEmpty() ? "" : "\r\n") + line;
     return bytes;
 }
+
+// The box of a failed operation: its name, the file and the system's reason.
+std::string IoError(const char* operation, const QString& path, const QString& reason) {
+    const QString text =
+        QString::fromLatin1(operation) + QStringLiteral(" IO Error:\r") + path + u'\r' + reason;
+    return text.toStdString();
+}
+
+// A header and count records of a line each, a day apart from 1 January 2027.
+QByteArray LogOf(int count) {
+    QByteArray bytes = Header;
+    for (int i = 0; i < count; ++i) {
+        TLogRecord r;
+        r.UserName = QStringLiteral("anna");
+        r.ConnName = QStringLiteral("Provider");
+        r.Start = EncodeDateTime(2027, 1, 1, 10, 0, 0) + i;
+        r.PhoneSeconds = 12 + i;
+        r.RasSeconds = 11 + i;
+        r.TxBytes = 104000 + i;
+        r.RxBytes = 2000000 + i;
+        r.DevType = QStringLiteral("modem");
+        r.DevName = QStringLiteral("ttyS0");
+        r.Valid = true;
+        r.AppendLineTo(bytes);
+    }
+    return bytes;
+}
+
+// The rights of owner, group and others, without Qt's "current user" bits.
+QFileDevice::Permissions RightsOf(const QString& path) {
+    return QFile::permissions(path) &
+           ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+// Reads its file as it is up to a byte where it fails, as a bad sector does.
+class TBadSectorDevice : public QIODevice {
+  public:
+    TBadSectorDevice(std::unique_ptr<QIODevice> file, qint64 failAt)
+        : File(std::move(file)), FailAt(failAt) {
+        open(QIODevice::ReadOnly);
+    }
+    qint64 size() const override { return File->size(); }
+
+  protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (Read >= FailAt) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 got = File->read(data, qMin(max, FailAt - Read));
+        if (got > 0) Read += got;
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    std::unique_ptr<QIODevice> File;
+    qint64 FailAt;
+    qint64 Read = 0;
+};
+
+// A log whose file fails to read at FailAt (none when negative).
+class TBadSectorLog : public TZuLog {
+  public:
+    using TZuLog::TZuLog;
+    qint64 FailAt = -1;
+
+  protected:
+    std::unique_ptr<QIODevice> OpenForLoad(const QString& name, TFileError* error) override {
+        std::unique_ptr<QIODevice> file = TZuLog::OpenForLoad(name, error);
+        if (!file || FailAt < 0) return file;
+        return std::make_unique<TBadSectorDevice>(std::move(file), FailAt);
+    }
+};
 
 class ZuLogTest : public testing::Test {
   protected:
@@ -167,7 +242,11 @@ TEST_F(ZuLogTest, ReloadThatCannotReadKeepsTheRecords) {
     EXPECT_EQ(log.Reload(), 0);
     EXPECT_EQ(log.Count(), 2);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Load IO Error:\r") + Path);
+    EXPECT_EQ(Boxes.Boxes[0].Text.toStdString(),
+              IoError("TZuLog.Load", Path, SystemReason(ENOENT)));
+    // Nothing was there to lose: what memory holds may be saved.
+    EXPECT_FALSE(log.FileProtected());
+    EXPECT_EQ(log.Save(), 2);
 }
 
 TEST_F(ZuLogTest, LoadOfAMissingFileShowsTheError) {
@@ -176,7 +255,8 @@ TEST_F(ZuLogTest, LoadOfAMissingFileShowsTheError) {
     EXPECT_EQ(log.LoadFile(missing), 0);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("TLog error"));
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Load IO Error:\r") + missing);
+    EXPECT_EQ(Boxes.Boxes[0].Text.toStdString(),
+              IoError("TZuLog.Load", missing, SystemReason(ENOENT)));
     EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconError));
     EXPECT_EQ(Boxes.Boxes[0].Owner, nullptr);
 }
@@ -311,11 +391,11 @@ TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
     add("keep", 100 + 23.0 / 24);
     add("drop", 101);
     add("recent", 2);
-    add("future", -3);
+    add("today", 0);
     log.Save();
     const QByteArray before = ReadFile(Path);
 
-    log.RemoveOldRecords();
+    log.RemoveOldRecords(Now);
     ASSERT_EQ(log.Count(), 3);
     EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("keep"));
     EXPECT_EQ(log.Item(1)->UserName, QStringLiteral("recent"));
@@ -326,8 +406,7 @@ TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
 
     // Switched off, nothing goes.
     options.SetRemoveOlder(false);
-    Manual->Set(Now + 1000);
-    log.RemoveOldRecords();
+    log.RemoveOldRecords(Now + 1000);
     EXPECT_EQ(log.Count(), 3);
 }
 
@@ -368,20 +447,16 @@ TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
     log.SetModified(true);
 
     // A file size limit stops the write part-way, for root too.
-    struct rlimit saved;
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = saved;
-    small.rlim_cur = 64 * 1024;
-    setrlimit(RLIMIT_FSIZE, &small);
-    const int written = log.Save();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    int written;
+    {
+        TFileSizeLimit limit(64 * 1024);
+        written = log.Save();
+    }
 
     EXPECT_EQ(written, 0);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("TLog error"));
-    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("TZuLog.Save IO Error:\r") + Path);
+    EXPECT_EQ(Boxes.Boxes[0].Text.toStdString(), IoError("TZuLog.Save", Path, SystemReason(EFBIG)));
     EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconError));
     EXPECT_TRUE(log.Modified());  // still to be saved
     EXPECT_EQ(ReadFile(Path), old);
@@ -396,7 +471,8 @@ TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
     log.SetModified(false);
     EXPECT_EQ(log.Save(blocked), 0);
     ASSERT_EQ(Boxes.Boxes.size(), 2);
-    EXPECT_EQ(Boxes.Boxes[1].Text, QStringLiteral("TZuLog.Save IO Error:\r") + blocked);
+    EXPECT_EQ(Boxes.Boxes[1].Text.toStdString(),
+              IoError("TZuLog.Save", blocked, SystemReason(ENOTDIR)));
 }
 
 TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
@@ -466,6 +542,262 @@ TEST_F(ZuLogTest, LargeLogRoundTrip) {
     const QStringList read = LinesOf(loaded);
     for (int i = 0; i < 30000; ++i)
         ASSERT_EQ(read[i].toStdString(), expected[i].toStdString()) << "record " << i;
+}
+
+TEST_F(ZuLogTest, AFullDiskLeavesTheLogAndBothBackupsWhole) {
+    // Files of 2 to 15 kB: below Qt's 16 kB write buffer, all of it waits for
+    // the final flush that QSaveFile::commit() of Qt 6.4 does not check.
+    for (const int count : {35, 100, 210}) {
+        SCOPED_TRACE(count);
+        const QByteArray log0 = LogOf(count), bak0 = LogOf(count - 1), bk0 = LogOf(count - 2);
+        ASSERT_GT(log0.size(), 2 * 1024);
+        ASSERT_LT(log0.size(), 15 * 1024);
+        WriteFile(Path, log0);
+        TZuLog log(Path);
+        ASSERT_EQ(log.LoadFile(Path), count);
+        WriteFile(log.BackupFileName(), bak0);
+        WriteFile(log.OlderBackupFileName(), bk0);
+        log.Delete(0);
+        Boxes.Boxes.clear();
+        int written;
+        {
+            TFileSizeLimit limit(1024);
+            log.BackupLog();
+            written = log.Save();
+        }
+        EXPECT_EQ(written, 0);
+        EXPECT_TRUE(log.Modified());
+        EXPECT_EQ(ReadFile(Path), log0);
+        EXPECT_EQ(ReadFile(log.BackupFileName()), bak0);
+        EXPECT_EQ(ReadFile(log.OlderBackupFileName()), bk0);
+        EXPECT_EQ(QDir(Dir).entryList(QDir::Files).size(), 3);
+        ASSERT_EQ(Boxes.Boxes.size(), 2);
+        EXPECT_EQ(Boxes.Boxes[0].Text.toStdString(),
+                  IoError("TZuLog.BackupLog", log.OlderBackupFileName(), SystemReason(EFBIG)));
+        EXPECT_EQ(Boxes.Boxes[1].Text.toStdString(),
+                  IoError("TZuLog.Save", Path, SystemReason(EFBIG)));
+        log.SetModified(false);
+    }
+}
+
+TEST_F(ZuLogTest, AnAppendThatFailsPartWayLeavesNoTornRecord) {
+    const QByteArray old = LogOf(14);
+    ASSERT_LT(old.size(), 1024);
+    WriteFile(Path, old);
+    TZuLog log(Path);
+    // A 12-second call of 104 kB whose line would cross the limit: a part of
+    // it would read back as a call of 1 second and 0 bytes.
+    const QString line = QStringLiteral(
+        "\r\nanna,Provider,01.03.2027 11:00:00,12,12,104321,1830455,modem,Standard Modem");
+    ASSERT_GT(old.size() + line.size(), 1024);
+    {
+        TFileSizeLimit limit(1024);
+        EXPECT_FALSE(log.AppendToLogFile(line));
+    }
+    EXPECT_EQ(ReadFile(Path), old);
+    EXPECT_EQ(log.LoadFile(Path), 14);
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());  // the caller keeps the record in memory
+
+    EXPECT_TRUE(log.AppendToLogFile(line));
+    EXPECT_EQ(ReadFile(Path), old + line.toUtf8());
+}
+
+TEST_F(ZuLogTest, ALogThatFailedToLoadIsNeverWrittenOver) {
+    TOptions options;
+    const QByteArray whole = LogOf(2000);
+    ASSERT_GT(whole.size(), 100000);
+    WriteFile(Path, whole);
+    {
+        TBadSectorLog log(Path, &options);
+        log.FailAt = 100000;
+        const int taken = log.LoadFile(Path);
+        EXPECT_GT(taken, 0);
+        EXPECT_LT(taken, 2000);
+        EXPECT_TRUE(log.FileProtected());
+        ASSERT_EQ(Boxes.Boxes.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes[0].Text.startsWith(QStringLiteral("TZuLog.Load IO Error:\r") +
+                                                   Path +
+                                                   QStringLiteral("\rInput/output error\r")));
+
+        // The close: old records would go, the rest would be saved.
+        log.RemoveOldRecords(Now + 300);
+        EXPECT_EQ(log.Count(), taken);
+        log.BackupLog();
+        log.Delete(0);
+        EXPECT_EQ(log.Save(), 0);
+        ASSERT_EQ(Boxes.Boxes.size(), 2);
+        EXPECT_TRUE(Boxes.Boxes[1].Text.startsWith(QStringLiteral("TZuLog.Save IO Error:\r") +
+                                                   Path + u'\r'));
+        EXPECT_TRUE(log.Modified());
+    }  // destroyed modified: the save is refused again
+    EXPECT_EQ(ReadFile(Path), whole);
+    EXPECT_EQ(QDir(Dir).entryList(QDir::Files), QStringList{QStringLiteral("orvane.txt")});
+
+    // A load that reads it whole lifts the refusal.
+    TBadSectorLog log(Path, &options);
+    log.FailAt = 100000;
+    log.LoadFile(Path);
+    log.FailAt = -1;
+    EXPECT_EQ(log.Reload(), 2000);
+    EXPECT_FALSE(log.FileProtected());
+    log.Delete(0);
+    log.BackupLog();
+    EXPECT_EQ(log.Save(), 1999);
+    EXPECT_EQ(ReadFile(log.BackupFileName()), whole);
+}
+
+TEST_F(ZuLogTest, RemovalWaitsForTheClockAndNeverTakesToday) {
+    TOptions options;
+    TZuLog log(Path, &options);
+    auto add = [&](const char* user, double age) {
+        auto* r = new TLogRecord;
+        r->UserName = QString::fromLatin1(user);
+        r->ConnName = QStringLiteral("P");
+        r->Start = Now - age;
+        r->Valid = true;
+        log.Add(r);
+    };
+    add("old", 150);
+    add("a", 3);
+    add("b", 2);
+    add("c", 1);
+    add("newest", 0.5);
+    log.Save();
+    const QByteArray saved = ReadFile(Path);
+
+    // A board without a clock starts in 1970 or at its last shutdown: a
+    // moment before the newest record tells that the clock is not yet set.
+    for (const TDateTime now : {TDateTime(0), Now - 1, Now - 0.5 - 1.0 / 86400}) {
+        log.RemoveOldRecords(now);
+        EXPECT_EQ(log.Count(), 5);
+        EXPECT_EQ(ReadFile(Path), saved);
+    }
+    log.RemoveOldRecords(Now);
+    EXPECT_EQ(log.Count(), 4);
+
+    // A limit below 0 counts as 0: whole days of age go, today's records stay.
+    struct TCase {
+        int Days;
+        int Kept;
+    } cases[] = {{-1, 1}, {-100, 1}, {0, 1}, {1, 2}, {2, 3}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Days);
+        TZuLog again(Path, &options);
+        WriteFile(Path, saved);
+        again.LoadFile(Path);
+        options.SetRemoveAfterDays(c.Days);
+        again.RemoveOldRecords(Now);
+        ASSERT_EQ(again.Count(), c.Kept);
+        EXPECT_EQ(again.Records().last()->UserName, QStringLiteral("newest"));
+    }
+}
+
+TEST_F(ZuLogTest, ALargeRemovalKeepsTheRecordsInAFileOfTheirOwn) {
+    TOptions options;
+    WriteFile(Path, LogOf(10));
+    TZuLog log(Path, &options);
+    ASSERT_EQ(log.LoadFile(Path), 10);
+    const QStringList all = LinesOf(log);
+
+    // A clock 200 days ahead takes every record.
+    const TDateTime ahead = log.Item(9)->Start + 200;
+    log.RemoveOldRecords(ahead);
+    EXPECT_EQ(log.Count(), 0);
+    TZuLog saved(Path);
+    EXPECT_EQ(saved.LoadFile(Path), 0);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconInformation));
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(log.RemovedFileName()));
+    EXPECT_EQ(RightsOf(log.RemovedFileName()), PrivateFileRights);
+
+    // The import brings them back as they were.
+    EXPECT_EQ(log.ImportFile(log.RemovedFileName()), 10);
+    EXPECT_EQ(LinesOf(log), all);
+    log.Save();
+
+    // A second large removal adds to the file; a small one does not touch it.
+    log.RemoveOldRecords(ahead);
+    EXPECT_EQ(log.Count(), 0);
+    TZuLog removed(Dir + QStringLiteral("/removed.txt"));
+    EXPECT_EQ(removed.ImportFile(log.RemovedFileName()), 20);
+    const QByteArray twice = ReadFile(log.RemovedFileName());
+    EXPECT_EQ(twice.count("[=Removed "), 2);
+    WriteFile(Path, LogOf(10));
+    log.Clear();
+    log.LoadFile(Path);
+    log.RemoveOldRecords(log.Item(3)->Start + 101);
+    EXPECT_EQ(log.Count(), 6);
+    EXPECT_EQ(ReadFile(log.RemovedFileName()), twice);
+
+    // Where the records cannot be kept, none is removed.
+    QFile::remove(log.RemovedFileName());
+    ASSERT_TRUE(MakeOddFile(TOddFile::Fifo, log.RemovedFileName()));
+    Boxes.Boxes.clear();
+    log.RemoveOldRecords(ahead);
+    EXPECT_EQ(log.Count(), 6);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.startsWith(
+        QStringLiteral("TZuLog.RemoveOldRecords IO Error:\r") + log.RemovedFileName()));
+}
+
+TEST_F(ZuLogTest, NothingButAFileIsTakenForTheLog) {
+    const QString outside =
+        WriteFile(NewTempDir(QStringLiteral("outside")) + QStringLiteral("/passwd"), "root:x:0:0");
+    for (const TOddFile kind : AllOddFiles) {
+        SCOPED_TRACE(OddFileName(kind));
+        QDir(Dir).removeRecursively();
+        QDir().mkpath(Dir);
+        if (!MakeOddFile(kind, Path, outside)) {
+            std::printf("skipped %s: this process cannot make one\n", OddFileName(kind));
+            continue;
+        }
+        Boxes.Boxes.clear();
+        TZuLog log(Path);
+        EXPECT_EQ(log.LoadFile(Path), 0);
+        EXPECT_TRUE(log.FileProtected());
+        ASSERT_EQ(Boxes.Boxes.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes[0].Text.startsWith(QStringLiteral("TZuLog.Load IO Error:\r") +
+                                                   Path + u'\r'));
+        // Appends while a call runs are refused too, told once.
+        EXPECT_FALSE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineA)));
+        EXPECT_FALSE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineB)));
+        ASSERT_EQ(Boxes.Boxes.size(), 2);
+        EXPECT_TRUE(Boxes.Boxes[1].Text.startsWith(
+            QStringLiteral("TZuLog.AppendToLogFile IO Error:\r") + Path + u'\r'));
+        log.SetModified(true);
+        EXPECT_EQ(log.Save(), 0);
+
+        // A symlink is neither followed nor replaced.
+        const QFileInfo info(Path);
+        EXPECT_EQ(info.isSymLink(), kind == TOddFile::SymLink);
+        EXPECT_EQ(info.isDir(), kind == TOddFile::Folder);
+        EXPECT_EQ(ReadFile(outside), "root:x:0:0");
+        EXPECT_EQ(QDir(Dir).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("orvane.txt")});
+        log.SetModified(false);
+    }
+}
+
+TEST_F(ZuLogTest, TheLogAndItsBackupsAreTheUsersAlone) {
+    constexpr auto Shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    TZuLog fresh(Path);
+    ASSERT_TRUE(fresh.AppendToLogFile(QString::fromLatin1(Header)));
+    EXPECT_EQ(RightsOf(Path), PrivateFileRights);
+
+    // A log of an earlier version keeps working as it is until we rewrite it.
+    WriteFile(Path, Lines({Header, LineA}));
+    QFile::setPermissions(Path, Shared);
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    ASSERT_TRUE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineB)));
+    EXPECT_EQ(RightsOf(Path), Shared);
+    log.Reload();
+    log.BackupLog();
+    log.SetModified(true);
+    ASSERT_EQ(log.Save(), 2);
+    EXPECT_EQ(RightsOf(Path), PrivateFileRights);
+    EXPECT_EQ(RightsOf(log.BackupFileName()), PrivateFileRights);
 }
 
 }  // namespace

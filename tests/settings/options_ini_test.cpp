@@ -6,10 +6,10 @@
 #include <QSignalSpy>
 #include <stdexcept>
 
+#include "platform/diagnostic_log.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
-#include "util/diagnostic_log.h"
 
 using namespace orvane;
 using orvane::test::NewTempDir;

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <limits>
 
+#include "file_faults.h"
+#include "platform/diagnostic_log.h"
+#include "platform/safe_file.h"
 #include "test_support.h"
-#include "util/diagnostic_log.h"
 
 using namespace orvane;
 using orvane::test::NewTempDir;
@@ -402,6 +404,80 @@ TEST(FindLongSettingsLines, FollowsQSettingsOverQuotesBackslashesAndComments) {
         EXPECT_EQ(FindLongSettingsLines(file, 8), c.Want) << c.Note;
     }
     EXPECT_TRUE(FindLongSettingsLines(FreshIni()).isEmpty());  // no file
+}
+
+TEST(SettingsStore, AFullDiskKeepsTheOldFileWhole) {
+    const QString ini = FreshIni();
+    {
+        TSettingsStore store(ini);
+        ASSERT_TRUE(store.WriteText(QStringLiteral("Options"), QStringLiteral("Price0"),
+                                    QStringLiteral("a rule")));
+        ASSERT_TRUE(
+            store.WriteInteger(QStringLiteral("Options"), QStringLiteral("DropPeriod"), 45));
+    }
+    const QByteArray old = ReadFile(ini);
+    // A file of 2 to 15 kB: QSettings of Qt 6.4 writes it through a QSaveFile
+    // whose commit does not see its last flush fail, and reports no error.
+    for (const int size : {2 * 1024, 8 * 1024, 15 * 1024}) {
+        SCOPED_TRACE(size);
+        TSettingsStore store(ini);
+        bool written, batch;
+        {
+            orvane::test::TFileSizeLimit limit(1024);
+            written = store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"),
+                                      QString(size, u'r'));
+            store.BeginBatch();
+            store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"),
+                            QString(size, u'l'));
+            batch = store.EndBatch();
+        }
+        EXPECT_FALSE(written);
+        EXPECT_FALSE(batch);
+        EXPECT_EQ(ReadFile(ini), old);
+        EXPECT_EQ(QDir(QFileInfo(ini).path()).entryList(QDir::Files),
+                  QStringList{QStringLiteral("Orvane.conf")});
+        TSettingsStore again(ini);
+        EXPECT_EQ(again.ReadText(QStringLiteral("Options"), QStringLiteral("Price0"), QString()),
+                  QStringLiteral("a rule"));
+        EXPECT_EQ(again.ReadInteger(QStringLiteral("Options"), QStringLiteral("DropPeriod"), 0),
+                  45);
+        EXPECT_FALSE(again.ValueExists(QStringLiteral("Options"), QStringLiteral("Price1")));
+    }
+    // With room on the disk the same write goes through, and leaves nothing beside.
+    TSettingsStore store(ini);
+    EXPECT_TRUE(store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"),
+                                QString(15 * 1024, u'r')));
+    EXPECT_EQ(TSettingsStore(ini)
+                  .ReadText(QStringLiteral("Options"), QStringLiteral("Price1"), QString())
+                  .size(),
+              15 * 1024);
+    EXPECT_EQ(QDir(QFileInfo(ini).path()).entryList(QDir::Files),
+              QStringList{QStringLiteral("Orvane.conf")});
+}
+
+TEST(SettingsStore, NamesOfEveryKindAreFoundInTheWrittenFile) {
+    // The check of a written file reads its names back as QSettings escapes them.
+    const QString ini = FreshIni();
+    TSettingsStore store(ini);
+    for (const QString& section : {QStringLiteral(""), QStringLiteral("General"),
+                                   QStringLiteral("Main\\Filter"), QStringLiteral("Odd Name%")}) {
+        for (const QString& name : {QStringLiteral("Plain"), QStringLiteral("with blank"),
+                                    QStringLiteral("caf\u00e9"), QStringLiteral("\u20ac=1;x")}) {
+            SCOPED_TRACE(QString(section + u'/' + name).toStdString());
+            EXPECT_TRUE(store.WriteText(section, name, QStringLiteral("v")));
+            EXPECT_TRUE(store.WriteBinary(section, name + u'b', QByteArray("\0\n\r]", 4)));
+        }
+    }
+    EXPECT_EQ(TSettingsStore(ini).ReadText(QStringLiteral("Odd Name%"),
+                                           QStringLiteral("\u20ac=1;x"), QString()),
+              QStringLiteral("v"));
+}
+
+TEST(SettingsStore, TheFileIsTheUsersAlone) {
+    const QString ini = FreshIni();
+    TSettingsStore store(ini);
+    ASSERT_TRUE(store.WriteBool(QStringLiteral("Options"), QStringLiteral("KeepZero"), true));
+    EXPECT_EQ(QFile::permissions(ini) & 0x7077, PrivateFileRights);
 }
 
 }  // namespace

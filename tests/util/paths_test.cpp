@@ -45,6 +45,20 @@ TEST(Paths, HomeFromOrvaneHomeIsCreatedAndHasNoTrailingSlash) {
     EXPECT_EQ(HomeFile(QStringLiteral("orvane.txt")), dir + QStringLiteral("/orvane.txt"));
 }
 
+TEST(Paths, AHomeWeCreateIsTheUsersAlone) {
+    const QString parent = test::NewTempDir();
+    const QString dir = parent + QStringLiteral("/made/orvane");
+    TEnvGuard home("ORVANE_HOME", dir);
+    ASSERT_EQ(HomeFolder(), dir);
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    EXPECT_EQ(QFile::permissions(dir) & 0x7077, owner);
+    // The folders above it are the desktop's, and one the user made keeps its rights.
+    EXPECT_NE(QFile::permissions(parent + QStringLiteral("/made")) & 0x7077, owner);
+    QFile::setPermissions(dir, owner | QFile::ReadGroup | QFile::ExeGroup);
+    HomeFolder();
+    EXPECT_EQ(QFile::permissions(dir) & 0x7077, owner | QFile::ReadGroup | QFile::ExeGroup);
+}
+
 TEST(Paths, HomeFallsBackToXdgDataHome) {
     const QString data = test::NewTempDir();
     TEnvGuard home("ORVANE_HOME", QString());

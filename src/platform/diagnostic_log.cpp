@@ -1,7 +1,6 @@
-#include "util/diagnostic_log.h"
+#include "platform/diagnostic_log.h"
 
-#include <QFile>
-
+#include "platform/safe_file.h"
 #include "util/clock.h"
 
 namespace orvane {
@@ -22,10 +21,9 @@ void WriteDiagnosticLine(const QString& text) {
     QString line;
     if (!text.isEmpty()) line = DateTimeToText(Clock().Now()) + u' ' + text;
     line += QStringLiteral("\r\n");
-    QFile file(LogFileName());
-    // A folder that cannot be written must never stop the program.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-    file.write(line.toUtf8());
+    // A folder that cannot be written, or a link or FIFO put in the file's
+    // place, must never stop the program: the line is passed over.
+    AppendToFile(LogFileName(), line.toUtf8(), nullptr);
 }
 
 void WriteDiagnosticStep(const QString& label, int step) {
