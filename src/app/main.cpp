@@ -17,6 +17,7 @@
 #include "platform/system_clock.h"
 #include "platform/system_link_source.h"
 #include "platform/termination_signals.h"
+#include "util/message_box.h"
 #include "util/message_box_widget.h"
 #include "util/paths.h"
 
@@ -42,6 +43,14 @@ std::unique_ptr<TLinkSource> MakeLinkSource(bool demo, const TClock& clock) {
         return scripted;
     }
     return std::make_unique<TSystemLinkSource>(QStringLiteral("/"));
+}
+
+// Without a lock two trackers could run and log every call twice.
+int RefuseToRun(const QString& why) {
+    ShowMessageBox(nullptr, QStringLiteral("Orvane"),
+                   QStringLiteral("Orvane cannot make sure that it runs only once: %1.").arg(why),
+                   MbOk | MbIconError);
+    return 1;
 }
 
 int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo, bool visible) {
@@ -132,7 +141,13 @@ int main(int argc, char** argv) {
         WriteDiagnosticLine(QStringLiteral("Start"));
     }
 
-    TSingleInstance instance(TSingleInstance::ServerName(commandLine.DemoMode));
+    QString why;
+    const QString folder = TSingleInstance::InstanceFolder(&why);
+    if (folder.isEmpty()) {
+        if (commandLine.UninstallMode) return Uninstall();  // no instance can be running
+        return RefuseToRun(why);
+    }
+    TSingleInstance instance(folder, TSingleInstance::InstanceName(commandLine.DemoMode));
     if (instance.OtherInstanceRunning()) {
         if (!commandLine.UninstallMode) {
             instance.SendRaise();
@@ -155,10 +170,13 @@ int main(int argc, char** argv) {
             // Started at the same moment as another one, which won.
             instance.SendRaise();
             return 0;
-        case TSingleInstance::TListenResult::Failed:
-            std::fprintf(stderr, "orvane: cannot claim the single-instance socket: %s\n",
-                         qPrintable(instance.ErrorText()));
+        case TSingleInstance::TListenResult::NoSocket:
+            // The lock keeps this the only tracker; later starts cannot reach it.
+            std::fprintf(stderr, "orvane: cannot listen on %s: %s\n",
+                         qPrintable(instance.SocketName()), qPrintable(instance.ErrorText()));
             break;
+        case TSingleInstance::TListenResult::Failed:
+            return RefuseToRun(instance.ErrorText());
     }
 
     try {

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QThread>
 
 #include "platform/local_user.h"
 
@@ -15,23 +17,23 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int WriteTimeoutMs = 2000;
+// After its socket closed, the instance still ends its run; its lock goes last.
+constexpr int ReleaseTimeoutMs = 10000;
 // A command is one short word; anything longer is not one of ours.
 constexpr int MaxCommandLength = 64;
-
-QString SocketFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
-    // The shared temporary folder is anybody's: a socket there could be another
-    // user's stand-in. Our own 0700 folder below it cannot.
-    const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(UserId());
-    if (MakePrivateFolder(own)) return own;
-    return QString();
-}
+// sun_path holds 108 bytes with the closing zero.
+constexpr int MaxSocketPath = 107;
 
 }  // namespace
 
-TSingleInstance::TSingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), Name(name) {}
+TSingleInstance::TSingleInstance(const QString& folder, const QString& name, QObject* parent)
+    : QObject(parent), LockFile(folder + u'/' + name + QStringLiteral(".lock")) {
+    const QString path = folder + u'/' + name;
+    Abstract = QFile::encodeName(path).size() > MaxSocketPath;
+    // The abstract name has no file rights: the peer checks on both ends keep
+    // other users out.
+    Socket = Abstract ? name : path;
+}
 
 TSingleInstance::~TSingleInstance() {
     // The accepted sockets are children of the server and close with it: an
@@ -39,17 +41,33 @@ TSingleInstance::~TSingleInstance() {
     delete Server;
 }
 
-QString TSingleInstance::ServerName(bool demo) {
-    const QString name = (demo ? QStringLiteral("orvane-demo-") : QStringLiteral("orvane-")) +
-                         QString::number(UserId());
-    const QString folder = SocketFolder();
-    // Without a private folder there is no safe place; the bare name still
-    // works, guarded by the peer checks on both ends.
-    return folder.isEmpty() ? name : folder + u'/' + name;
+QString TSingleInstance::InstanceFolder(QString* why) {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && IsPrivateFolder(runtime)) return runtime;
+    // The shared temporary folder is anybody's: our own 0700 folder below it
+    // is not, unless another user made it first.
+    const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(UserId());
+    if (MakePrivateFolder(own)) return own;
+    const QString cache =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+        QStringLiteral("/orvane");
+    QDir().mkpath(QFileInfo(cache).absolutePath());
+    if (MakePrivateFolder(cache)) return cache;
+    if (why)
+        *why = QStringLiteral("none of %1, %2 and %3 is a folder only this user can reach")
+                   .arg(runtime.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR") : runtime, own,
+                        cache);
+    return QString();
+}
+
+QString TSingleInstance::InstanceName(bool demo) {
+    return (demo ? QStringLiteral("orvane-demo-") : QStringLiteral("orvane-")) +
+           QString::number(UserId());
 }
 
 bool TSingleInstance::Connect(QLocalSocket* socket) {
-    socket->connectToServer(Name);
+    if (Abstract) socket->setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    socket->connectToServer(Socket);
     if (!socket->waitForConnected(ConnectTimeoutMs)) return false;
     // Whoever answers must be us: another user's socket is no instance of ours.
     if (!PeerIsSameUser(socket->socketDescriptor())) {
@@ -60,6 +78,7 @@ bool TSingleInstance::Connect(QLocalSocket* socket) {
 }
 
 bool TSingleInstance::OtherInstanceRunning() {
+    if (TRunLock::HeldByAnother(LockFile)) return true;
     QLocalSocket socket;
     const bool running = Connect(&socket);
     socket.abort();
@@ -84,7 +103,7 @@ bool TSingleInstance::SendRaise() {
 bool TSingleInstance::SendQuitAndWait() {
     QLocalSocket socket;
     if (!Send(QByteArrayLiteral("quit"), &socket)) return false;
-    const QString path = socket.fullServerName();
+    const QString path = Abstract ? QString() : socket.fullServerName();
     // The instance keeps this connection open until it has shut down, saving
     // what it saves on every orderly close; like the original synchronous
     // send, this waits as long as that takes.
@@ -92,30 +111,35 @@ bool TSingleInstance::SendQuitAndWait() {
         if (socket.waitForDisconnected(200)) break;
         if (!path.isEmpty() && !QFileInfo::exists(path)) break;
     }
+    QElapsedTimer waited;
+    waited.start();
+    while (TRunLock::HeldByAnother(LockFile) && waited.elapsed() < ReleaseTimeoutMs)
+        QThread::msleep(20);
     return true;
 }
 
 TSingleInstance::TListenResult TSingleInstance::Listen() {
-    if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::Failed;
-    const QString lockName =
-        Name.contains(u'/') ? QString(Name + QStringLiteral(".lock"))
-                            : QString(QDir::tempPath() + u'/' + Name + QStringLiteral(".lock"));
-    QLockFile lock(lockName);
-    // A lock that cannot be had (a folder we may not write) leaves the race
-    // open but must not keep the program from starting.
-    lock.tryLock(3 * ConnectTimeoutMs);
-    if (OtherInstanceRunning()) return TListenResult::OtherInstance;
+    if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::NoSocket;
+    if (!Lock.Held()) {
+        switch (Lock.Take(LockFile, &Error)) {
+            case TRunLock::TResult::Taken:
+                break;
+            case TRunLock::TResult::HeldByAnother:
+                return TListenResult::OtherInstance;
+            case TRunLock::TResult::Failed:
+                Error = QStringLiteral("cannot take the lock %1: %2").arg(LockFile, Error);
+                return TListenResult::Failed;
+        }
+    }
     Server = new QLocalServer(this);
-    Server->setSocketOptions(QLocalServer::UserAccessOption);
+    Server->setSocketOptions(Abstract ? QLocalServer::AbstractNamespaceOption
+                                      : QLocalServer::UserAccessOption);
     connect(Server, &QLocalServer::newConnection, this, &TSingleInstance::Accept);
-    // Nobody answered on the name, so a socket file there is what a crashed
-    // run left behind.
-    QLocalServer::removeServer(Name);
-    if (Server->listen(Name)) return TListenResult::Listening;
+    // The lock is ours, so a socket file there is what a crashed run left behind.
+    if (!Abstract) QLocalServer::removeServer(Socket);
+    if (Server->listen(Socket)) return TListenResult::Listening;
     Error = Server->errorString();
-    delete Server;
-    Server = nullptr;
-    return TListenResult::Failed;
+    return TListenResult::NoSocket;
 }
 
 bool TSingleInstance::Listening() const { return Server && Server->isListening(); }

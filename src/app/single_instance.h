@@ -1,11 +1,16 @@
-// One normal instance per user: a local socket "orvane-<uid>" that only the
-// same user may reach. A later start sends "raise"; an uninstall sends "quit"
-// and waits until the running instance has closed.
+// One normal instance per user. The instance holds an exclusive lock for its
+// whole run in a folder only the user can write; a later start that finds the
+// lock held sends "raise" over the instance's local socket, an uninstall sends
+// "quit" and waits until the instance has closed. The lock, not the socket,
+// guarantees that no second tracker runs: when no lock can be had, the program
+// says so and does not start.
 #pragma once
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include "platform/run_lock.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -15,29 +20,41 @@ namespace orvane {
 class TSingleInstance : public QObject {
     Q_OBJECT
   public:
-    // The program gives ServerName(); tests a name of their own.
-    explicit TSingleInstance(const QString& name, QObject* parent = nullptr);
+    // The lock "<name>.lock" and the socket "<name>" in the folder. A socket
+    // path too long for a socket name becomes a name in the abstract namespace.
+    TSingleInstance(const QString& folder, const QString& name, QObject* parent = nullptr);
     ~TSingleInstance() override;
 
-    // "orvane-<uid>" ("orvane-demo-<uid>" for the demo) in $XDG_RUNTIME_DIR, or
-    // in a 0700 folder of ours below the temporary folder.
-    static QString ServerName(bool demo = false);
+    // Where the program's instance lives: $XDG_RUNTIME_DIR when only the user
+    // can reach it, else a 0700 folder of ours below the temporary folder, else
+    // one in the user's cache folder. Empty, with the reason, when none is the
+    // user's alone.
+    static QString InstanceFolder(QString* why = nullptr);
+    // "orvane-<uid>", and "orvane-demo-<uid>" for the demo, which is an
+    // instance of its own.
+    static QString InstanceName(bool demo);
 
-    // True when another instance answers on the name.
+    // Another process holds the lock, or answers on the socket.
     bool OtherInstanceRunning();
     // Asks the running instance to come to the front. False when none answered.
     bool SendRaise();
     // Asks the running instance to close and waits until it has (its socket
-    // closes or its server is gone). False when none answered.
+    // has closed and its lock is free). False when none answered.
     bool SendQuitAndWait();
 
-    // Becomes the instance: takes the name, clearing a socket file left by a
-    // crashed run. Two starts at the same moment settle it under a lock file:
-    // the later one finds the earlier one answering.
-    enum class TListenResult { Listening, OtherInstance, Failed };
+    enum class TListenResult {
+        Listening,      // the lock and the socket are ours
+        NoSocket,       // the lock is ours, the socket could not be had (ErrorText)
+        OtherInstance,  // another start holds the lock
+        Failed,         // no lock could be had (ErrorText): no single instance
+    };
+    // Becomes the instance: takes the lock for as long as this object lives,
+    // then the socket, clearing a socket file left by a crashed run.
     TListenResult Listen();
     bool Listening() const;
     QString ErrorText() const;
+    QString SocketName() const { return Socket; }
+    QString LockFileName() const { return LockFile; }
 
   signals:
     void RaiseRequested();
@@ -49,7 +66,10 @@ class TSingleInstance : public QObject {
     bool Connect(QLocalSocket* socket);
     bool Send(const QByteArray& command, QLocalSocket* socket);
 
-    QString Name;
+    QString LockFile;
+    QString Socket;
+    bool Abstract = false;
+    TRunLock Lock;
     QLocalServer* Server = nullptr;
     QString Error;
 };

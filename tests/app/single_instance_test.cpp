@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "platform/local_user.h"
+#include "test_support.h"
 
 using namespace orvane;
 
@@ -28,7 +29,45 @@ QString UniqueName() {
     return QStringLiteral("orvane-test-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
-QString SocketPath(const QString& name) { return QDir::tempPath() + u'/' + name; }
+// The folder the tests' instances live in: the user's alone, as the program's is.
+QString Folder() {
+    static const QString folder = [] {
+        const QString dir = test::NewTempDir(QStringLiteral("instance"));
+        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return dir;
+    }();
+    return folder;
+}
+
+QString SocketPath(const QString& name) { return Folder() + u'/' + name; }
+
+// Sets environment values for one test and puts the old ones back.
+class TEnvironment {
+  public:
+    void Set(const char* name, const QByteArray& value) {
+        Saved.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~TEnvironment() {
+        for (auto it = Saved.rbegin(); it != Saved.rend(); ++it) {
+            if (it->Was)
+                qputenv(it->Name, it->Value);
+            else
+                qunsetenv(it->Name);
+        }
+    }
+
+  private:
+    struct TSaved {
+        const char* Name;
+        QByteArray Value;
+        bool Was;
+    };
+    QList<TSaved> Saved;
+};
 
 template <typename F>
 bool WaitFor(F condition, int timeoutMs = 3000) {
@@ -42,9 +81,11 @@ bool WaitFor(F condition, int timeoutMs = 3000) {
 }
 
 TEST(SingleInstance, SocketLivesInAFolderOnlyTheUserReaches) {
-    const QString name = TSingleInstance::ServerName();
-    EXPECT_TRUE(name.endsWith(QStringLiteral("/orvane-") + QString::number(getuid())));
-    const QFileInfo folder(QFileInfo(name).absolutePath());
+    EXPECT_EQ(TSingleInstance::InstanceName(false),
+              QStringLiteral("orvane-") + QString::number(getuid()));
+    EXPECT_EQ(TSingleInstance::InstanceName(true),
+              QStringLiteral("orvane-demo-") + QString::number(getuid()));
+    const QFileInfo folder(TSingleInstance::InstanceFolder());
     EXPECT_TRUE(folder.isDir());
     EXPECT_EQ(folder.ownerId(), getuid());
     EXPECT_EQ(folder.permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
@@ -54,7 +95,7 @@ TEST(SingleInstance, SocketLivesInAFolderOnlyTheUserReaches) {
 
 TEST(SingleInstance, NobodyAnsweringMeansNoOtherInstance) {
     const QString name = UniqueName();
-    TSingleInstance client(name);
+    TSingleInstance client(Folder(), name);
     EXPECT_FALSE(client.OtherInstanceRunning());
     EXPECT_FALSE(client.SendRaise());
     EXPECT_FALSE(client.SendQuitAndWait());
@@ -62,7 +103,7 @@ TEST(SingleInstance, NobodyAnsweringMeansNoOtherInstance) {
 
 TEST(SingleInstance, RaiseReachesTheRunningInstance) {
     const QString name = UniqueName();
-    TSingleInstance running(name);
+    TSingleInstance running(Folder(), name);
     ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening)
         << running.ErrorText().toStdString();
     // Only the user may reach the socket file.
@@ -74,7 +115,7 @@ TEST(SingleInstance, RaiseReachesTheRunningInstance) {
     QObject::connect(&running, &TSingleInstance::RaiseRequested, [&] { ++raised; });
     QObject::connect(&running, &TSingleInstance::QuitRequested, [&] { ++quits; });
 
-    TSingleInstance second(name);
+    TSingleInstance second(Folder(), name);
     EXPECT_TRUE(second.OtherInstanceRunning());
     // A start that raced past the first check still does not take the name.
     EXPECT_EQ(second.Listen(), TSingleInstance::TListenResult::OtherInstance);
@@ -85,14 +126,14 @@ TEST(SingleInstance, RaiseReachesTheRunningInstance) {
 
 TEST(SingleInstance, UnknownAndOverlongCommandsAreDropped) {
     const QString name = UniqueName();
-    TSingleInstance running(name);
+    TSingleInstance running(Folder(), name);
     ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening);
     int commands = 0;
     QObject::connect(&running, &TSingleInstance::RaiseRequested, [&] { ++commands; });
     QObject::connect(&running, &TSingleInstance::QuitRequested, [&] { ++commands; });
 
     QLocalSocket socket;
-    socket.connectToServer(name);
+    socket.connectToServer(SocketPath(name));
     ASSERT_TRUE(socket.waitForConnected(1000));
     socket.write("hello\n" + QByteArray(4096, 'q'));
     socket.flush();
@@ -113,11 +154,11 @@ TEST(SingleInstance, StaleSocketFileOfACrashedRunIsReplaced) {
     ::close(fd);
     ASSERT_TRUE(QFileInfo::exists(SocketPath(name)));
 
-    TSingleInstance instance(name);
+    TSingleInstance instance(Folder(), name);
     EXPECT_FALSE(instance.OtherInstanceRunning());
     ASSERT_EQ(instance.Listen(), TSingleInstance::TListenResult::Listening)
         << instance.ErrorText().toStdString();
-    TSingleInstance second(name);
+    TSingleInstance second(Folder(), name);
     EXPECT_TRUE(second.OtherInstanceRunning());
 }
 
@@ -128,7 +169,7 @@ TEST(SingleInstance, QuitWaitsUntilTheInstanceHasGone) {
     // it takes 300 ms to close after "quit".
     std::unique_ptr<QThread> thread(QThread::create([&] {
         QEventLoop loop;
-        auto running = std::make_unique<TSingleInstance>(name);
+        auto running = std::make_unique<TSingleInstance>(Folder(), name);
         listening = running->Listen() == TSingleInstance::TListenResult::Listening;
         QObject::connect(running.get(), &TSingleInstance::QuitRequested, &loop, [&] {
             QTimer::singleShot(300, &loop, [&] {
@@ -142,13 +183,63 @@ TEST(SingleInstance, QuitWaitsUntilTheInstanceHasGone) {
     ASSERT_TRUE(WaitFor([&] { return listening.load() || thread->isFinished(); }));
     ASSERT_TRUE(listening);
 
-    TSingleInstance uninstaller(name);
+    TSingleInstance uninstaller(Folder(), name);
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(uninstaller.SendQuitAndWait());
     EXPECT_GE(t.elapsed(), 250);
     EXPECT_TRUE(thread->wait(3000));
     EXPECT_FALSE(uninstaller.OtherInstanceRunning());
+}
+
+// Whatever becomes of the socket, the lock keeps a second tracker out.
+TEST(SingleInstance, TheLockAloneKeepsASecondInstanceOut) {
+    const QString name = UniqueName();
+    TSingleInstance running(Folder(), name);
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening);
+    QFile::remove(SocketPath(name));  // gone, as a clean-up of the temporary folder leaves it
+    TSingleInstance second(Folder(), name);
+    EXPECT_TRUE(second.OtherInstanceRunning());
+    EXPECT_EQ(second.Listen(), TSingleInstance::TListenResult::OtherInstance);
+}
+
+// Another user made our folder below the shared temporary folder first: it is
+// passed over for one in the user's cache folder.
+TEST(SingleInstance, AFolderAnotherUserCouldReachIsPassedOver) {
+    const QString temp = test::NewTempDir(QStringLiteral("tmp"));
+    const QString cache = test::NewTempDir(QStringLiteral("cache"));
+    const QString taken = temp + QStringLiteral("/orvane-") + QString::number(getuid());
+    ASSERT_TRUE(QDir().mkpath(taken));
+    QFile::setPermissions(taken, QFile::Permissions(0x7777));
+    TEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", QByteArray());
+    env.Set("TMPDIR", QFile::encodeName(temp));
+    env.Set("XDG_CACHE_HOME", QFile::encodeName(cache));
+    EXPECT_EQ(TSingleInstance::InstanceFolder(), cache + QStringLiteral("/orvane"));
+
+    // And with no folder of the user's own at all, there is no instance to be.
+    ASSERT_TRUE(QDir(cache + QStringLiteral("/orvane")).removeRecursively());
+    test::WriteFile(cache + QStringLiteral("/orvane"), "a file, not a folder");
+    QString why;
+    EXPECT_EQ(TSingleInstance::InstanceFolder(&why), QString());
+    EXPECT_TRUE(why.contains(taken)) << why.toStdString();
+}
+
+// A folder whose socket path is longer than a socket name allows still gives
+// a reachable instance.
+TEST(SingleInstance, AFolderTooDeepForASocketPathStillWorks) {
+    QString deep = Folder();
+    while (deep.size() < 120) deep += QStringLiteral("/deeper");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString name = UniqueName();
+    TSingleInstance running(deep, name);
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening)
+        << running.ErrorText().toStdString();
+    int raised = 0;
+    QObject::connect(&running, &TSingleInstance::RaiseRequested, [&] { ++raised; });
+    TSingleInstance second(deep, name);
+    EXPECT_TRUE(second.SendRaise());
+    EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
 }
 
 TEST(SingleInstance, SameUserCheckOnAConnectedPair) {

@@ -61,6 +61,8 @@ class AppRun : public testing::Test {
         env.insert(QStringLiteral("ORVANE_HOME"), Home());
         // The single-instance socket lives in the temporary folder: one per test.
         env.insert(QStringLiteral("TMPDIR"), Root + QStringLiteral("/tmp"));
+        // The instance lock and socket go below it, never beside a real running Orvane.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -175,6 +177,23 @@ TEST_F(AppRun, SecondStartRaisesAndUninstallClosesTheInstanceInOrder) {
     EXPECT_EQ(log.count(QRegularExpression(QStringLiteral("(^|\r\n)\r\n[^\r\n]+ Start\r\n"))), 3);
     EXPECT_TRUE(SettingsGone());
     EXPECT_FALSE(QFileInfo::exists(AutostartFile()));
+}
+
+// The socket of the running instance is gone (a clean-up of the temporary
+// folder, a folder another user made): the next start still does not run a
+// second tracker, which would log every call twice.
+TEST_F(AppRun, WithoutItsSocketTheInstanceStillKeepsASecondOneOut) {
+    QProcess* first = StartInstance();
+    const QString socket = Root + QStringLiteral("/tmp/orvane-") + QString::number(getuid()) +
+                           QStringLiteral("/orvane-") + QString::number(getuid());
+    ASSERT_TRUE(QFileInfo::exists(socket));
+    ASSERT_TRUE(QFile::remove(socket));
+    const TResult second = Run({QStringLiteral("/L")});
+    EXPECT_EQ(second.ExitCode, 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 1);
+    first->terminate();
+    EXPECT_TRUE(first->waitForFinished(DeadlineMs));
 }
 
 TEST_F(AppRun, UninstallWithoutAnInstanceWaitsThenClears) {

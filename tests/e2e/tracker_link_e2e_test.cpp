@@ -69,6 +69,8 @@ class TOrvaneProcess {
         else
             env.remove(QStringLiteral("ORVANE_HOME"));
         env.insert(QStringLiteral("TMPDIR"), Root + QStringLiteral("/tmp"));
+        // The instance lock and socket go below it, never beside a real running Orvane.
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
