@@ -343,7 +343,28 @@ bool TConnectionTracker::SaveState() {
     QList<TConnectionFields> saved;
     saved.reserve(qsizetype(List.size()));
     for (const auto& c : List) saved.append(*c);
-    return WriteSessionStateFile(name, saved);
+    QString error;
+    const bool written = WriteSessionStateFile(name, saved, &error);
+    ReportStateFault(written           ? QString()
+                     : error.isEmpty() ? QStringLiteral("unknown error")
+                                       : error);
+    return written;
+}
+
+void TConnectionTracker::ReportStateFault(const QString& reason) {
+    // Once per fault: a save every tenth tick and after each record would
+    // otherwise repeat it without end.
+    if (reason == StateFault) return;
+    StateFault = reason;
+    if (reason.isEmpty()) return;
+    const QString text =
+        QStringLiteral(
+            "Orvane cannot write its state file %1: %2.\rCalls in progress are still "
+            "logged when they end, but if Orvane stopped now their time so far "
+            "would be lost.")
+            .arg(StateFileName(), reason);
+    WriteDiagnosticLine(QString(text).replace(u'\r', u' '));
+    ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
 }
 
 QString TConnectionTracker::Implausible(const TConnectionFields& s) const {

@@ -100,6 +100,7 @@ class TConnectionTracker : public QObject {
     // The tracked connection of this link: the same handle and, where both
     // sides know it, the same instance.
     TRasConnection* Find(const TLinkEntry& entry) const;
+    void ReportStateFault(const QString& reason);
     // A saved connection that could not be one of ours; the reason, or empty.
     QString Implausible(const TConnectionFields& saved) const;
     void Play(int event);
@@ -113,7 +114,8 @@ class TConnectionTracker : public QObject {
     QString StateFile;
     std::vector<std::unique_ptr<TRasConnection>> List;
     quint64 NextCallId = 1;
-    QString UserName;  // the logged-on user, asked once
+    QString UserName;    // the logged-on user, asked once
+    QString StateFault;  // why the state file could not be written; empty when it could
     QString LastErrorHint;
 };
 

@@ -44,10 +44,13 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
     TPollHost& host = *this;
     PollLoop = std::make_unique<TPollLoop>(host, OptionValues, ClockRef);
 
-    // Queued, so the log is read again between ticks, never inside the cut
-    // that wrote the record.
-    connect(ConnectionTracker.get(), &TConnectionTracker::RecordWritten, this,
-            &TOrvaneCore::ReloadLog, Qt::QueuedConnection);
+    // The log is read again between ticks, never inside the cut that wrote the
+    // record, and once for all the records of a tick.
+    connect(ConnectionTracker.get(), &TConnectionTracker::RecordWritten, this, [this] {
+        if (ReloadPending) return;
+        ReloadPending = true;
+        QMetaObject::invokeMethod(this, &TOrvaneCore::ReloadLog, Qt::QueuedConnection);
+    });
     connect(ConnectionTracker.get(), &TConnectionTracker::EnumerationFailed, this,
             [this] { SetTrayIcon(TrayIconError); });
 }
@@ -93,6 +96,7 @@ void TOrvaneCore::Close() {
 }
 
 void TOrvaneCore::ReloadLog() {
+    ReloadPending = false;
     // Memory holding changes the file lacks (a record whose append failed) is
     // the newer: a reload would lose them.
     if (!ConnectionLog->Modified()) ConnectionLog->Reload();

@@ -149,6 +149,7 @@ class TOrvaneCore : public QObject, private TPollHost {
     std::unique_ptr<TLiveAccounting> LiveFigures;
     std::unique_ptr<TPollLoop> PollLoop;
     bool Closed = false;
+    bool ReloadPending = false;
 };
 
 }  // namespace orvane

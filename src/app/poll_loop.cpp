@@ -1,7 +1,9 @@
 #include "app/poll_loop.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <exception>
+#include <memory>
 
 #include "platform/diagnostic_log.h"
 #include "settings/options.h"
@@ -57,6 +59,7 @@ void TPollLoop::Tick() {
     PollTimer->stop();
     TickStep = 0;
     bool done = false;
+    auto deferral = std::make_unique<TDeferredMessageBoxes>();
     try {
         if (First) {
             First = false;
@@ -96,6 +99,8 @@ void TPollLoop::Tick() {
     } catch (...) {
         ReportFailure("polling tick", "unknown failure");
     }
+    ShowAfterTheTick(deferral->Take());
+    deferral.reset();
     if (done) {
         if (!Stopped) PollTimer->start();
         return;
@@ -110,6 +115,17 @@ void TPollLoop::Tick() {
     ShowMessageBox(BoxOwner, Caption,
                    QStringLiteral("T1.Fatal error: ") + QString::number(TickStep),
                    MbOk | MbIconError);
+}
+
+void TPollLoop::ShowAfterTheTick(const QList<TMessageBoxRequest>& boxes) {
+    if (boxes.isEmpty()) return;
+    // The owner may be gone by then; the box then shows without one.
+    QList<QPointer<QObject>> owners;
+    for (const TMessageBoxRequest& b : boxes) owners.append(b.Owner);
+    QTimer::singleShot(0, this, [boxes, owners] {
+        for (int i = 0; i < boxes.size(); ++i)
+            ShowMessageBox(owners[i].data(), boxes[i].Caption, boxes[i].Text, boxes[i].Flags);
+    });
 }
 
 void TPollLoop::FirstTickWork() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "util/date_time.h"
+#include "util/message_box.h"
 
 class QTimer;
 
@@ -94,6 +95,8 @@ class TPollLoop : public QObject {
 
   private:
     void FirstTickWork();
+    // Boxes that came up inside a tick, shown once the tick has returned.
+    void ShowAfterTheTick(const QList<TMessageBoxRequest>& boxes);
     void ApplyInterval();
     void CheckMidnight();
     void CheckReminder();

@@ -1,11 +1,11 @@
 #include "app/single_instance.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -48,15 +48,14 @@ QString TSingleInstance::InstanceFolder(QString* why) {
     // is not, unless another user made it first.
     const QString own = QDir::tempPath() + QStringLiteral("/orvane-") + QString::number(UserId());
     if (MakePrivateFolder(own)) return own;
-    const QString cache =
-        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-        QStringLiteral("/orvane");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                          QStringLiteral("/orvane");
     QDir().mkpath(QFileInfo(cache).absolutePath());
     if (MakePrivateFolder(cache)) return cache;
     if (why)
-        *why = QStringLiteral("none of %1, %2 and %3 is a folder only this user can reach")
-                   .arg(runtime.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR") : runtime, own,
-                        cache);
+        *why =
+            QStringLiteral("none of %1, %2 and %3 is a folder only this user can reach")
+                .arg(runtime.isEmpty() ? QStringLiteral("$XDG_RUNTIME_DIR") : runtime, own, cache);
     return QString();
 }
 

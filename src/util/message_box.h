@@ -2,6 +2,7 @@
 // record a box and answer it without a display.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -38,5 +39,24 @@ int ShowMessageBox(QObject* owner, const QString& caption, const QString& text, 
 
 // The windows install the real box; tests install a recorder. Returns the previous one.
 TMessageBoxHandler SetMessageBoxHandler(TMessageBoxHandler handler);
+
+// While one lives, a box that only informs (an OK button alone) is kept instead
+// of shown and answered OK at once: the polling tick holds one, and shows what
+// it kept once it has returned, so no box stops the polling. A question still
+// shows at once, since its answer is needed.
+class TDeferredMessageBoxes {
+  public:
+    TDeferredMessageBoxes();
+    ~TDeferredMessageBoxes();
+    TDeferredMessageBoxes(const TDeferredMessageBoxes&) = delete;
+    TDeferredMessageBoxes& operator=(const TDeferredMessageBoxes&) = delete;
+    // The boxes kept so far, in order; they are no longer kept here.
+    QList<TMessageBoxRequest> Take();
+
+  private:
+    TDeferredMessageBoxes* Outer;
+    QList<TMessageBoxRequest> Kept;
+    friend int ShowMessageBox(QObject*, const QString&, const QString&, unsigned);
+};
 
 }  // namespace orvane

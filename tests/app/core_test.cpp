@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/orvane_core.h"
+#include "app/session_state.h"
 #include "platform/scripted_link_source.h"
 #include "test_support.h"
 #include "util/clock.h"
@@ -167,6 +168,27 @@ TEST_F(Core, ClosedBeforeTheFirstTickTheStateFileIsKept) {
     C().Close();
     EXPECT_EQ(ReadFile(state), QByteArray("ORVNSAV"));
     EXPECT_EQ(C().Log().Count(), 0);
+}
+
+// Many calls ending at once (a state file of calls that ended while the
+// program was away) read the log again once, not once per record.
+TEST_F(Core, TheRecordsOfOneTickReadTheLogOnce) {
+    QList<TConnectionFields> saved;
+    for (int i = 1; i <= 30; ++i) {
+        TConnectionFields f;
+        f.RasConn = {TLinkHandle(i), QStringLiteral("ISP"), QStringLiteral("ppp"),
+                     QStringLiteral("ppp0"), QString()};
+        f.RasStatus.State = LsConnected;
+        f.SessionStart = Clock.Now() - 60 * OneSecond;
+        f.PhoneSeconds = f.RasSeconds = 60;
+        saved.append(f);
+    }
+    WriteFile(Home + QStringLiteral("/orvane.sav"), EncodeSessionState(saved));
+    Make("");
+    C().Loop().Tick();
+    EXPECT_EQ(C().Log().Count(), 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Written->count(), 1);
 }
 
 }  // namespace

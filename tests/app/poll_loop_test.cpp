@@ -50,7 +50,11 @@ class TFakeHost : public TPollHost {
     int ConnectionCount() const override { return Connections; }
     void EnableDisconnectItem(bool) override { Call("EnableDisconnectItem"); }
     void UpdateInfoPanelVisibility(int) override { Call("UpdateInfoPanelVisibility"); }
-    void LiveAccounting() override { Call("LiveAccounting"); }
+    void LiveAccounting() override {
+        Call("LiveAccounting");
+        if (OnLive) OnLive();
+    }
+    std::function<void()> OnLive;
     void SaveState() override { Call("SaveState"); }
     void MoveDateFilterToNewDay() override { Call("MoveDateFilterToNewDay"); }
     void DropAllConnections() override { Call("DropAllConnections"); }
@@ -332,6 +336,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, Reminder,
                          [](const testing::TestParamInfo<TReminderCase>& p) {
                              return std::string(p.param.Name);
                          });
+
+// A box that came up inside a tick shows once the tick has returned, with the
+// timer running again: no box stops the polling.
+TEST_F(PollLoop, ABoxFromInsideATickShowsAfterIt) {
+    TPollLoop loop(Host, Options, TestClock);
+    loop.Start();
+    bool shownInside = true;
+    Host.OnLive = [&] {
+        EXPECT_EQ(ShowMessageBox(nullptr, QStringLiteral("Orvane"), QStringLiteral("later"), MbOk),
+                  IdOk);
+        shownInside = !Boxes.Boxes.isEmpty();
+    };
+    bool timerRan = false;
+    Boxes.OnBox = [&] { timerRan = loop.Timer()->isActive(); };
+    loop.Tick();
+    EXPECT_FALSE(shownInside);
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Text, QStringLiteral("later"));
+    EXPECT_TRUE(timerRan);
+}
 
 TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {
     TPollLoop loop(Host, Options, TestClock);

@@ -1,6 +1,7 @@
 // Calls billed right: no part logged twice or misdated across a restart, a
 // new link under an old handle is a new call, a link that dropped out for a
 // while is two calls, and every name reads back as the record written.
+#include <QDir>
 #include <QFile>
 #include <cmath>
 #include <limits>
@@ -214,6 +215,26 @@ TEST_F(TrackerTest, AHostileStateFileIsReadToItsFirstPlausibleEntries) {
     Tracker->ClearConnections();
     TZuLog reread(Log.FileName());
     EXPECT_EQ(reread.LoadFile(Log.FileName()), 64 - 5);
+}
+
+// A state file that cannot be written is told once, when it happens, and
+// again only after it could be written in between.
+TEST_F(TrackerTest, AStateFileThatCannotBeWrittenIsToldOncePerFault) {
+    Script("0 appear 1 ISP ppp ppp0 Connected");
+    PollUntil(2);
+    ASSERT_TRUE(QDir().mkpath(StateFile()));  // a folder where the file goes
+    TMessageBoxRecorder boxes;
+    EXPECT_FALSE(Tracker->SaveState());
+    EXPECT_FALSE(Tracker->SaveState());
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile()));
+    ASSERT_TRUE(QDir().rmdir(StateFile()));
+    EXPECT_TRUE(Tracker->SaveState());
+    ASSERT_TRUE(QFile::remove(StateFile()));
+    ASSERT_TRUE(QDir().mkpath(StateFile()));
+    EXPECT_FALSE(Tracker->SaveState());
+    EXPECT_EQ(boxes.Boxes.size(), 2);
+    QDir().rmdir(StateFile());
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ TRun RunProgram(const QString& program, const QStringList& args,
 TMessageBoxRecorder::TMessageBoxRecorder(int answer) : Answer(answer) {
     Previous = SetMessageBoxHandler([this](const TMessageBoxRequest& r) {
         Boxes.append(r);
+        if (OnBox) OnBox();
         return Answer;
     });
 }

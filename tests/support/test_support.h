@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/sound_player.h"
 #include "util/message_box.h"
@@ -39,6 +40,7 @@ class TMessageBoxRecorder {
     ~TMessageBoxRecorder();
     QList<TMessageBoxRequest> Boxes;
     int Answer;
+    std::function<void()> OnBox;  // called as each box comes up
 
   private:
     TMessageBoxHandler Previous;
