@@ -59,6 +59,7 @@ void TPollLoop::Tick() {
     PollTimer->stop();
     TickStep = 0;
     bool done = false;
+    const bool firstTick = First;
     auto deferral = std::make_unique<TDeferredMessageBoxes>();
     try {
         if (First) {
@@ -103,6 +104,7 @@ void TPollLoop::Tick() {
     deferral.reset();
     if (done) {
         if (!Stopped) PollTimer->start();
+        if (firstTick) emit FirstTickDone();
         return;
     }
     // The timer stays off for the rest of the run; the browser keeps working.

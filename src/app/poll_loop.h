@@ -89,6 +89,12 @@ class TPollLoop : public QObject {
     bool ConnectionsUpdated = true;  // so the first tick runs the live accounting once
 
     bool FirstTick() const { return First; }
+
+  signals:
+    // The first tick's work and its poll are done (the program is up).
+    void FirstTickDone();
+
+  public:
     bool Failed() const { return TickFailed; }
     int Step() const { return TickStep; }
     TDateTime LastReminderTime() const { return LastReminder; }
