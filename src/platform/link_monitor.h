@@ -20,6 +20,10 @@ struct TLinkEntry {
     QString EntryName;
     QString DeviceType;
     QString DeviceName;
+    // What tells this link from a later one under the same handle (a pid or an
+    // ifindex used again, after a reboot or by another process): equal texts
+    // mean the same link. Each source says what it holds.
+    QString Instance;
 };
 
 // The dial-up state numbering. The tracker decides from these numbers whether
