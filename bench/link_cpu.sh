@@ -10,6 +10,11 @@
 # is tracked, and then reads /proc/PID/task/*/schedstat of every program at the
 # start and at the end of the same DURATION seconds. Target: the program takes
 # at most 6 times the CPU time of the idle one.
+#
+# The poll looks at every process that starts, so the figure grows with what
+# else runs on the machine: the script prints how many processes started per
+# second meanwhile, and measures a second pair of programs in a private pid
+# namespace with a /proc of its own (a machine where nothing else starts).
 set -euo pipefail
 
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -31,9 +36,10 @@ DEV=orvc$TAG
 PEER=orvd$TAG
 WORK=$(mktemp -d /tmp/orvane-cpu.XXXXXX)
 PIDS=()
+INNER=()  # orvane inside a pid namespace, as seen here
 
 cleanup() {
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${INNER[@]}" "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     ip link del "$DEV" 2>/dev/null || true
     ip netns del "$NS" 2>/dev/null || true
@@ -49,16 +55,33 @@ ip netns exec "$NS" sysctl -qw "net.ipv6.conf.$PEER.disable_ipv6=1"
 ip link set "$DEV" up
 ip -n "$NS" link set "$PEER" up
 
-# Starts orvane for one mode (0: 1 s ticks, 1: quick polling) in folders of its own.
+# Starts orvane in folders of its own: QUICK (0: 1 s ticks, 1: quick polling),
+# NAME, and "private" to run it in a pid namespace of its own. Sets STARTED to
+# its pid as seen here.
 start_orvane() {
-    local quick=$1 root=$WORK/orvane-$1
+    local quick=$1 name=$2 private=${3:-} root=$WORK/$2
     mkdir -p "$root"/{home,config/ZuSoft,data,orvane,tmp}
     printf '[Options]\nQuickPolling=%s\nShowSplash=0\nWatchInterfaces=%s\n' "$quick" "$DEV" \
         >"$root/config/ZuSoft/Orvane.conf"
-    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$root/home" XDG_CONFIG_HOME="$root/config" \
-        XDG_DATA_HOME="$root/data" ORVANE_HOME="$root/orvane" TMPDIR="$root/tmp" \
-        QT_QPA_PLATFORM=offscreen "$ORVANE" >"$root/out.txt" 2>&1 &
-    PIDS+=($!)
+    local run=(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$root/home" XDG_CONFIG_HOME="$root/config"
+        XDG_DATA_HOME="$root/data" ORVANE_HOME="$root/orvane" TMPDIR="$root/tmp"
+        QT_QPA_PLATFORM=offscreen "$ORVANE")
+    if [ -n "$private" ]; then
+        unshare --pid --fork --kill-child --mount-proc "${run[@]}" >"$root/out.txt" 2>&1 &
+        PIDS+=($!)
+        local outer=$! child=""
+        for _ in $(seq 1 50); do
+            child=$(cat "/proc/$outer/task/$outer/children" 2>/dev/null | awk '{print $1}')
+            [ -n "$child" ] && break
+            sleep 0.1
+        done
+        STARTED=$child
+        INNER+=("$child")
+    else
+        "${run[@]}" >"$root/out.txt" 2>&1 &
+        PIDS+=($!)
+        STARTED=$!
+    fi
 }
 
 # Nanoseconds on a CPU of every thread of a process.
@@ -71,40 +94,47 @@ cpu_ns() {
     echo "$sum"
 }
 
-start_orvane 0
-ORVANE_NORMAL=${PIDS[-1]}
-start_orvane 1
-ORVANE_QUICK=${PIDS[-1]}
+start_orvane 0 normal
+ORVANE_NORMAL=$STARTED
+start_orvane 1 quick
+ORVANE_QUICK=$STARTED
+start_orvane 0 normal-private private
+PRIVATE_NORMAL=$STARTED
+start_orvane 1 quick-private private
+PRIVATE_QUICK=$STARTED
 "$IDLE" 1000 &
 PIDS+=($!)
 IDLE_NORMAL=$!
 "$IDLE" 250 &
 PIDS+=($!)
 IDLE_QUICK=$!
+ALL=("$ORVANE_NORMAL" "$ORVANE_QUICK" "$PRIVATE_NORMAL" "$PRIVATE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK")
+RUNS=(normal quick normal-private quick-private)
 
 # The state file appears once a tracked connection has lived ten ticks.
 for _ in $(seq 1 300); do
-    if [ -e "$WORK/orvane-0/orvane/orvane.sav" ] && [ -e "$WORK/orvane-1/orvane/orvane.sav" ]; then
-        break
-    fi
+    tracked=0
+    for run in "${RUNS[@]}"; do [ -e "$WORK/$run/orvane/orvane.sav" ] && tracked=$((tracked + 1)); done
+    [ "$tracked" -eq ${#RUNS[@]} ] && break
     sleep 0.1
 done
-for mode in 0 1; do
-    if [ ! -e "$WORK/orvane-$mode/orvane/orvane.sav" ]; then
-        echo "link_cpu: orvane (QuickPolling=$mode) did not track $DEV" >&2
-        cat "$WORK/orvane-$mode/out.txt" >&2
+for run in "${RUNS[@]}"; do
+    if [ ! -e "$WORK/$run/orvane/orvane.sav" ]; then
+        echo "link_cpu: orvane ($run) did not track $DEV" >&2
+        cat "$WORK/$run/out.txt" >&2
         exit 1
     fi
 done
 sleep 2
 
+last_pid() { awk '{print $5}' /proc/loadavg; }
 declare -A START
-for pid in "$ORVANE_NORMAL" "$ORVANE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK"; do
-    START[$pid]=$(cpu_ns "$pid")
-done
+for pid in "${ALL[@]}"; do START[$pid]=$(cpu_ns "$pid"); done
+FIRST_PID=$(last_pid)
 sleep "$DURATION"
+LAST_PID=$(last_pid)
 declare -A USED
-for pid in "$ORVANE_NORMAL" "$ORVANE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK"; do
+for pid in "${ALL[@]}"; do
     kill -0 "$pid" 2>/dev/null || { echo "link_cpu: process $pid ended early" >&2; exit 1; }
     USED[$pid]=$(( $(cpu_ns "$pid") - START[$pid] ))
 done
@@ -117,5 +147,9 @@ report() {
             what, p / (s * 1e7), p / 1e6, s, i / (s * 1e7), i / 1e6, ratio, t, (i > 0 && ratio <= t) ? "met" : "missed"
     }'
 }
+STARTS=$(( LAST_PID >= FIRST_PID ? LAST_PID - FIRST_PID : 0 ))
+echo "link cpu: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$STARTS" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile"
 report "1 s ticks" "$ORVANE_NORMAL" "$IDLE_NORMAL"
 report "quick polling" "$ORVANE_QUICK" "$IDLE_QUICK"
+report "1 s ticks, private pid namespace" "$PRIVATE_NORMAL" "$IDLE_NORMAL"
+report "quick polling, private pid namespace" "$PRIVATE_QUICK" "$IDLE_QUICK"

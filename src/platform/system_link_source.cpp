@@ -35,10 +35,11 @@ constexpr int ArphrdPpp = 512;
 constexpr int ArphrdLoopback = 772;
 constexpr qint64 MaxFileBytes = 256 * 1024;
 
-// The young-process window: a process's name is read at every poll while it
-// is younger than this (clock ticks), since the script or child that will exec
-// pppd keeps its pid; later at growing intervals.
-constexpr qint64 YoungTicks = 400;
+// A process that was there before the first scan and started less than this
+// long before it (clock ticks) may still run exec.
+constexpr qint64 YoungTicks = 1000;
+// Scans between two full listings of /proc while no process starts.
+constexpr quint32 FullScanEvery = 60;
 
 qint64 TicksPerSecond() {
     static const qint64 ticks = [] {
@@ -133,6 +134,43 @@ QByteArray TRootReader::ReadLink(const QByteArray& relative) {
     char buffer[4096];
     ssize_t n = ::readlink(Path(relative).constData(), buffer, sizeof buffer - 1);
     return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+}
+
+int TRootReader::OpenFile(const QByteArray& relative) {
+    int fd = ::open(Path(relative).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool TRootReader::ReadAgain(int fd, QByteArray* out) {
+    out->clear();
+    if (!LiveSystem) {
+        // A fixture's file deleted or replaced stays readable through the
+        // descriptor; the kernel's files fail to read once they are gone.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+    }
+    char buffer[4096];
+    while (out->size() < MaxFileBytes) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(out->size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out->append(buffer, int(n));
+        // A short read is the end: these files hold one short text.
+        if (size_t(n) < sizeof buffer) break;
+    }
+    return true;
+}
+
+void TRootReader::CloseFile(int fd) {
+    if (fd >= 0) ::close(fd);
 }
 
 qint64 TRootReader::BootClockTicks() {
@@ -445,6 +483,7 @@ TSystemLinkSource::~TSystemLinkSource() {
     // A hang-up command still running is ended with the source; its fallback
     // must not start while the source goes away.
     for (QProcess* p : Helpers.findChildren<QProcess*>()) p->disconnect();
+    for (const TKeptFile& f : std::as_const(Kept)) Reader->CloseFile(f.Fd);
 }
 
 void TSystemLinkSource::SetWatchInterfaces(const QString& patterns) {
@@ -486,6 +525,54 @@ QString TSystemLinkSource::BootId() {
     return BootIdText;
 }
 
+bool TSystemLinkSource::ReadKept(const QByteArray& relative, QByteArray* out) {
+    // Enough for a handful of watched interfaces; past it, files are opened each time.
+    constexpr int MaxKeptFiles = 64;
+    auto it = Kept.find(relative);
+    if (it != Kept.end()) {
+        if (Reader->ReadAgain(it->Fd, out)) {
+            it->Used = ScanNumber;
+            return true;
+        }
+        // Gone (an interface made anew under its name), or unreadable for now
+        // (the carrier of a down interface): opened again below.
+        Reader->CloseFile(it->Fd);
+        Kept.erase(it);
+    }
+    if (Kept.size() >= MaxKeptFiles) return Reader->ReadFile(relative, out);
+    const int fd = Reader->OpenFile(relative);
+    if (fd < 0) {
+        out->clear();
+        return false;
+    }
+    if (!Reader->ReadAgain(fd, out)) {
+        Reader->CloseFile(fd);
+        return false;
+    }
+    Kept.insert(relative, TKeptFile{fd, ScanNumber});
+    return true;
+}
+
+bool TSystemLinkSource::ReadKeptLine(const QByteArray& relative, QString* out) {
+    QByteArray bytes;
+    if (!ReadKept(relative, &bytes)) return false;
+    const int end = bytes.indexOf('\n');
+    *out = QString::fromUtf8(end < 0 ? bytes : bytes.left(end)).trimmed();
+    return true;
+}
+
+// Files of links that went, or of interfaces no longer watched.
+void TSystemLinkSource::CloseUnusedFiles() {
+    for (auto it = Kept.begin(); it != Kept.end();) {
+        if (it->Used == ScanNumber) {
+            ++it;
+            continue;
+        }
+        Reader->CloseFile(it->Fd);
+        it = Kept.erase(it);
+    }
+}
+
 bool TSystemLinkSource::ReadProcStat(qint64 pid, TProcStat* out) const {
     QByteArray stat;
     if (!Reader->ReadFile(ProcDir(pid) + "/stat", &stat)) return false;
@@ -504,69 +591,116 @@ bool TSystemLinkSource::ReadProcStat(qint64 pid, TProcStat* out) const {
     return true;
 }
 
-// The name comes from stat; where that cannot be read, from comm or the command line.
-bool TSystemLinkSource::IsPppdName(qint64 pid, const TProcStat& stat, bool haveStat) const {
-    if (haveStat) return stat.Name == QStringLiteral("pppd");
-    QString comm;
-    if (ReadFirstLine(*Reader, ProcDir(pid) + "/comm", &comm))
-        return comm == QStringLiteral("pppd");
+// comm, or where that cannot be read, the command line's program.
+bool TSystemLinkSource::ReadProcName(qint64 pid, QString* name) const {
+    if (ReadFirstLine(*Reader, ProcDir(pid) + "/comm", name)) return true;
     QByteArray cmdline;
     if (!Reader->ReadFile(ProcDir(pid) + "/cmdline", &cmdline)) return false;
     const QByteArray argv0 = cmdline.left(cmdline.indexOf('\0'));
-    return argv0.mid(argv0.lastIndexOf('/') + 1) == "pppd";
+    *name = QFile::decodeName(argv0.mid(argv0.lastIndexOf('/') + 1));
+    return true;
 }
 
-// A living pppd; a zombie has ended its link already.
+// A living pppd; a zombie has ended its link already. False with an empty
+// name when the process is gone.
 bool TSystemLinkSource::ReadPppdStat(qint64 pid, TProcStat* stat) const {
     const bool haveStat = ReadProcStat(pid, stat);
-    if (!IsPppdName(pid, *stat, haveStat)) return false;
+    if (!haveStat && !ReadProcName(pid, &stat->Name)) stat->Name.clear();
+    if (stat->Name != QStringLiteral("pppd")) return false;
     return !haveStat || (stat->State != 'Z' && stat->State != 'X');
 }
 
-void TSystemLinkSource::Schedule(TProcess& process, qint64 now) const {
-    process.NextCheck = -1;
-    if (process.Pppd || process.Start < 0 || now < 0 || now < process.Start) return;
-    const qint64 age = now - process.Start;
-    // Young: at every poll. Then at a quarter of its age, so a late exec is
-    // seen within a quarter of the time it waited.
-    process.NextCheck = age < YoungTicks ? now : now + qMax<qint64>(age / 4, 1);
+qint64 TSystemLinkSource::ReadLastPid() {
+    // "0.00 0.01 0.05 1/123 LASTPID"
+    QByteArray text;
+    if (!ReadKept("proc/loadavg", &text)) return -1;
+    const QByteArray last = text.trimmed();
+    const int blank = last.lastIndexOf(' ');
+    bool ok = false;
+    const qint64 pid = last.mid(blank + 1).toLongLong(&ok);
+    return ok && blank > 0 ? pid : -1;
 }
 
 bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcStat>* stats) {
     pppds->clear();
     const quint32 scan = ++ScanNumber;
-    qint64 now = -2;  // read when first needed
-    auto clock = [&] {
-        if (now == -2) now = Reader->BootClockTicks();
-        return now;
+    // A process may run exec and become pppd under its pid (pon and other
+    // scripts do), so a young one's name is read again after 1, 2, 4, ... scans.
+    auto schedule = [scan](TProcess& p, bool young) {
+        p.Step = young && !p.Pppd ? (p.Step == 0 ? 1 : p.Step * 2) : 0;
+        p.NextCheck = p.Step == 0 ? 0 : scan + p.Step;
     };
-    auto examine = [&](qint64 pid, TProcess& p) {
-        TProcStat stat;
-        const bool haveStat = ReadProcStat(pid, &stat);
-        p.Pppd = IsPppdName(pid, stat, haveStat);
-        p.Start = haveStat ? stat.Start : -1;
-        if (haveStat) stats->insert(pid, stat);
-        Schedule(p, clock());
+    // False when the process is gone.
+    auto recheck = [&](qint64 pid, TProcess& p) {
+        QString name;
+        if (!ReadProcName(pid, &name)) return false;
+        p.Pppd = name == QStringLiteral("pppd");
+        schedule(p, true);
+        return true;
     };
-    const bool listed = Reader->ListDir("proc", [&](const char* name, quint64 inode) {
-        const qint64 pid = ParsePid(name);
-        if (pid < 0) return;
-        auto it = Processes.find(pid);
-        if (it == Processes.end() || it->Inode != inode) {
-            // New, or the pid was taken by another process: the kernel made a new folder.
-            TProcess p;
-            p.Inode = inode;
-            examine(pid, p);
-            it = Processes.insert(pid, p);
-        } else if (it->NextCheck >= 0 && clock() >= it->NextCheck) {
-            examine(pid, *it);
+    auto due = [scan](const TProcess& p) { return p.NextCheck != 0 && scan >= p.NextCheck; };
+
+    // While the last pid the kernel gave out stays the same, no process has
+    // started and the known table stands; it is listed in full now and then
+    // all the same.
+    const qint64 lastPid = ReadLastPid();
+    const bool quiet =
+        FullScan != 0 && lastPid >= 0 && lastPid == LastPid && scan - FullScan < FullScanEvery;
+    LastPid = lastPid;
+    if (quiet) {
+        for (auto it = Processes.begin(); it != Processes.end();) {
+            if (due(*it) && !recheck(it.key(), *it)) {
+                it = Processes.erase(it);
+                continue;
+            }
+            if (it->Pppd) pppds->append(it.key());
+            ++it;
         }
-        it->Seen = scan;
-        if (it->Pppd) pppds->append(pid);
-    });
-    if (!listed) return false;
-    for (auto it = Processes.begin(); it != Processes.end();)
-        it = it->Seen == scan ? std::next(it) : Processes.erase(it);
+    } else {
+        const bool first = FullScan == 0;
+        FullScan = scan;
+        const qint64 now = first ? Reader->BootClockTicks() : -1;
+        const bool listed = Reader->ListDir("proc", [&](const char* name, quint64 inode) {
+            const qint64 pid = ParsePid(name);
+            if (pid < 0) return;
+            auto it = Processes.find(pid);
+            if (it == Processes.end() || it->Inode != inode) {
+                // New, or the pid was taken by another process: the kernel made a new folder.
+                TProcess p;
+                p.Inode = inode;
+                QString comm;
+                bool young = true;
+                if (first) {
+                    // Those that were there before us: young only by their start time.
+                    TProcStat stat;
+                    if (ReadProcStat(pid, &stat)) {
+                        comm = stat.Name;
+                        stats->insert(pid, stat);
+                        young = now >= 0 && stat.Start >= 0 && now - stat.Start < YoungTicks;
+                    } else if (!ReadProcName(pid, &comm)) {
+                        return;
+                    }
+                } else if (!ReadProcName(pid, &comm)) {
+                    return;
+                }
+                p.Pppd = comm == QStringLiteral("pppd");
+                schedule(p, young);
+                it = Processes.insert(pid, p);
+            } else if (due(*it) && !recheck(pid, *it)) {
+                Processes.erase(it);
+                return;
+            }
+            it->Seen = scan;
+            if (it->Pppd) pppds->append(pid);
+        });
+        if (!listed) {
+            FullScan = 0;
+            Processes.clear();
+            return false;
+        }
+        for (auto it = Processes.begin(); it != Processes.end();)
+            it = it->Seen == scan ? std::next(it) : Processes.erase(it);
+    }
     for (auto it = PppdConfigs.begin(); it != PppdConfigs.end();) {
         auto p = Processes.constFind(it.key());
         it = p != Processes.cend() && p->Pppd ? std::next(it) : PppdConfigs.erase(it);
@@ -758,27 +892,27 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, const TProcStat& stat, const TExist
 
 // A running interface has a readable carrier; flags are read only when it has
 // none, to tell an interface that is up without one from one that is down.
-bool TSystemLinkSource::ReadInterface(const QString& name, TInterface* out) const {
+bool TSystemLinkSource::ReadInterface(const QString& name, TInterface* out) {
     if (!IsValidInterfaceName(name)) return false;
     const QByteArray dir = NetDir(name);
     QString text;
-    if (!ReadFirstLine(*Reader, dir + "/ifindex", &text)) return false;
+    if (!ReadKeptLine(dir + "/ifindex", &text)) return false;
     bool ok = false;
     out->Name = name;
     out->Index = text.toInt(&ok);
     if (!ok || out->Index <= 0) return false;
-    if (ReadFirstLine(*Reader, dir + "/carrier", &text) &&
+    if (ReadKeptLine(dir + "/carrier", &text) &&
         (text == QStringLiteral("1") || text == QStringLiteral("0"))) {
         out->Up = true;
         out->Carrier = text == QStringLiteral("1");
         return true;
     }
     out->Carrier = false;
-    out->Up = ReadFirstLine(*Reader, dir + "/flags", &text) && (text.toUInt(&ok, 16) & IffUp) && ok;
+    out->Up = ReadKeptLine(dir + "/flags", &text) && (text.toUInt(&ok, 16) & IffUp) && ok;
     return true;
 }
 
-bool TSystemLinkSource::FindInterface(int index, TInterface* out) const {
+bool TSystemLinkSource::FindInterface(int index, TInterface* out) {
     QList<QByteArray> names;
     if (!Reader->ListDir("sys/class/net",
                          [&names](const char* name, quint64) { names.append(name); }))
@@ -840,6 +974,7 @@ int TSystemLinkSource::PppdState(const TPppd& pppd,
 int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     out->clear();
     Scanned.clear();
+    CloseUnusedFiles();
     QList<qint64> pids;
     QHash<qint64, TProcStat> stats;  // read in this scan already
     if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
@@ -877,17 +1012,12 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         if (fresh != stats.cend()) {
             stat = *fresh;
             if (stat.State == 'Z' || stat.State == 'X') continue;
-        } else {
-            const bool haveStat = ReadProcStat(pid, &stat);
-            if (!IsPppdName(pid, stat, haveStat)) {
-                // It ran exec and is something else now.
-                TProcess& process = Processes[pid];
-                process.Pppd = false;
-                process.Start = haveStat ? stat.Start : -1;
-                Schedule(process, Reader->BootClockTicks());
-                continue;
-            }
-            if (haveStat && (stat.State == 'Z' || stat.State == 'X')) continue;
+        } else if (!ReadPppdStat(pid, &stat)) {
+            if (stat.Name.isEmpty())
+                Processes.remove(pid);  // ended
+            else if (stat.Name != QStringLiteral("pppd"))
+                Processes[pid].Pppd = false;  // it ran exec and is something else now
+            continue;
         }
         TPppd p;
         if (ReadPppd(pid, stat, exists, &p)) pppds.insert(pid, p);
@@ -943,7 +1073,7 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         scanned.Interface = itf.Name;
         if (!itf.Up) continue;
         QString alias;
-        ReadFirstLine(*Reader, NetDir(itf.Name) + "/ifalias", &alias);
+        ReadKeptLine(NetDir(itf.Name) + "/ifalias", &alias);
         TLinkEntry entry;
         entry.Handle = handle;
         entry.EntryName = alias.isEmpty() ? itf.Name : alias;
@@ -1009,7 +1139,7 @@ bool TSystemLinkSource::ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx)
     auto read = [&](const char* file, qint64* value) {
         QString text;
         bool ok = false;
-        if (!ReadFirstLine(*Reader, NetDir(name) + "/statistics/" + file, &text)) return false;
+        if (!ReadKeptLine(NetDir(name) + "/statistics/" + file, &text)) return false;
         quint64 v = text.toULongLong(&ok);
         *value = qint64(std::min<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
         return ok;

@@ -18,12 +18,13 @@
 // state: up without carrier -> 2, with carrier -> 8192. A down interface is no
 // link.
 //
-// A poll is cheap: a process's name is read when its pid is new (or taken by
-// another process, which the folder's inode number tells) and again while the
-// process is young, since a script that execs pppd keeps its pid. Enumerate
-// reads each interface's attributes once and answers the State and Counters
-// calls that follow it for the links it listed; a second call for the same
-// link reads afresh.
+// A poll is cheap: /proc is listed only when the kernel's last pid has moved
+// (and now and then); a process's name is read when its pid is new (or taken
+// by another process, which the folder's inode number tells) and again a few
+// times at growing intervals, since a script that execs pppd keeps its pid.
+// Enumerate reads each interface's attributes once and answers the State and
+// Counters calls that follow it for the links it listed; a second call for
+// the same link reads afresh.
 #pragma once
 
 #include <QHash>
@@ -56,6 +57,13 @@ class TRootReader {
     virtual bool IsDir(const QByteArray& relative);
     // A symbolic link's target; empty when it is none.
     virtual QByteArray ReadLink(const QByteArray& relative);
+    // A small file kept open to be read again from its start, which costs one
+    // call where opening costs four: /proc and /sys make the text anew at each
+    // read. OpenFile answers -1 where ReadFile would fail to open; ReadAgain
+    // fails once the file is gone or cannot be read now.
+    virtual int OpenFile(const QByteArray& relative);
+    virtual bool ReadAgain(int fd, QByteArray* out);
+    virtual void CloseFile(int fd);
     // The boot clock in the unit of a process's start time in /proc/N/stat
     // (clock ticks since boot); -1 when unknown. Under another root than the
     // live system's, that tree's proc/uptime, read once and moved on by the
@@ -122,8 +130,8 @@ class TSystemLinkSource : public TLinkSource {
         quint64 Inode = 0;
         quint32 Seen = 0;  // the scan that listed it last
         bool Pppd = false;
-        qint64 Start = -1;
-        qint64 NextCheck = -1;  // boot clock at which a young one's name is read again; -1: never
+        quint32 NextCheck = 0;  // the scan that reads its name again; 0: none
+        quint32 Step = 0;       // scans from the last check to that one
     };
     // What a pppd's command line and options files tell; read once per process.
     struct TPppdConfig {
@@ -160,19 +168,23 @@ class TSystemLinkSource : public TLinkSource {
     using TExists = std::function<bool(const QString& interfaceName)>;
 
     bool ReadProcStat(qint64 pid, TProcStat* out) const;
-    bool IsPppdName(qint64 pid, const TProcStat& stat, bool haveStat) const;
+    bool ReadProcName(qint64 pid, QString* name) const;
     bool ReadPppdStat(qint64 pid, TProcStat* stat) const;
-    void Schedule(TProcess& process, qint64 now) const;
+    qint64 ReadLastPid();
     bool ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcStat>* stats);
     void ParsePppdConfig(qint64 pid, TPppdConfig* out) const;
     bool ReadPppd(qint64 pid, const TProcStat& stat, const TExists& exists, TPppd* out);
     QString FindPppdInterface(qint64 pid, TPppdConfig& config, const TExists& exists) const;
-    bool ReadInterface(const QString& name, TInterface* out) const;
-    bool FindInterface(int index, TInterface* out) const;
+    bool ReadInterface(const QString& name, TInterface* out);
+    bool FindInterface(int index, TInterface* out);
     QString InterfaceKind(const TInterface& itf);
     int PppdState(const TPppd& pppd, const std::function<bool(const QString&, TInterface*)>& read);
     int HangUpInterface(const QString& name);
     QString BootId();
+    // Reads a file that is read at every poll, keeping it open between polls.
+    bool ReadKept(const QByteArray& relative, QByteArray* out);
+    bool ReadKeptLine(const QByteArray& relative, QString* out);
+    void CloseUnusedFiles();
 
     std::unique_ptr<TRootReader> Reader;
     bool LiveSystem;
@@ -184,9 +196,16 @@ class TSystemLinkSource : public TLinkSource {
     QHash<qint64, TPppdConfig> PppdConfigs;  // by pid
     QHash<TLinkHandle, TScanned> Scanned;
     quint32 ScanNumber = 0;
+    quint32 FullScan = 0;               // the last scan that listed /proc; 0: none yet
+    qint64 LastPid = -1;                // the kernel's last pid at the last scan
     QHash<QString, QString> KindCache;  // "name#ifindex" -> kind
     bool BootIdRead = false;
     QString BootIdText;
+    struct TKeptFile {
+        int Fd = -1;
+        quint32 Used = 0;  // the scan it was read in last
+    };
+    QHash<QByteArray, TKeptFile> Kept;
     QObject Helpers;  // parent of running hang-up commands
 };
 

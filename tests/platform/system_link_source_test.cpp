@@ -24,11 +24,10 @@ namespace {
 // The fixture's boot clock: /proc/uptime says 100000 s since boot.
 constexpr qint64 FixtureUptimeTicks = 100000 * 100;
 
-// A process in the fixture: comm, the NUL-separated command line and a stat
-// line with its state, parent and start time (clock ticks since boot).
-void fake_proc_pid(const QString& root, qint64 pid, const QStringList& args,
-                   const QString& comm = QStringLiteral("pppd"), char state = 'S',
-                   qint64 parent = 1, qint64 start = 5000) {
+// What a process shows in its folder: comm, the NUL-separated command line and
+// a stat line with its state, parent and start time (clock ticks since boot).
+void fake_proc_files(const QString& root, qint64 pid, const QStringList& args, const QString& comm,
+                     char state, qint64 parent, qint64 start) {
     const QString dir = root + QStringLiteral("/proc/") + QString::number(pid);
     WriteFile(dir + QStringLiteral("/comm"), comm.toUtf8() + '\n');
     QByteArray cmdline;
@@ -38,6 +37,21 @@ void fake_proc_pid(const QString& root, qint64 pid, const QStringList& args,
                                                  state + ' ' + QByteArray::number(parent) +
                                                  " 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
                                                  QByteArray::number(start) + " 0 0\n");
+}
+
+// A process starts: the kernel's last pid in /proc/loadavg is its pid.
+void fake_proc_pid(const QString& root, qint64 pid, const QStringList& args,
+                   const QString& comm = QStringLiteral("pppd"), char state = 'S',
+                   qint64 parent = 1, qint64 start = 5000) {
+    fake_proc_files(root, pid, args, comm, state, parent, start);
+    WriteFile(root + QStringLiteral("/proc/loadavg"),
+              "0.08 0.03 0.01 1/180 " + QByteArray::number(pid) + '\n');
+}
+
+// The process runs exec: same pid, same folder, same start time, no new pid given out.
+void fake_exec(const QString& root, qint64 pid, const QStringList& args, const QString& comm,
+               qint64 start) {
+    fake_proc_files(root, pid, args, comm, 'S', 1, start);
 }
 
 // The pid is taken by another process: a new folder, as the kernel makes one.
@@ -99,6 +113,7 @@ void fake_boot_id(const QString& root, const QByteArray& id) {
 QString NewRoot() {
     QString root = NewTempDir(QStringLiteral("root"));
     fake_boot_id(root, "0f5c3d61-8d0e-4b5e-9a3c-6f1d2e7a8b90");
+    WriteFile(root + QStringLiteral("/proc/loadavg"), "0.08 0.03 0.01 1/180 1\n");
     WriteFile(root + QStringLiteral("/proc/uptime"),
               QByteArray::number(FixtureUptimeTicks / 100) + ".00 12345.67\n");
     QDir().mkpath(root + QStringLiteral("/run"));
@@ -133,7 +148,18 @@ class TCountingReader : public TRootReader {
         Opened.append(QString::fromUtf8(relative) + u'/');
         return TRootReader::ListDir(relative, visit);
     }
+    int OpenFile(const QByteArray& relative) override {
+        Opened.append(QString::fromUtf8(relative));
+        const int fd = TRootReader::OpenFile(relative);
+        if (fd >= 0) ++OpenNow;
+        return fd;
+    }
+    void CloseFile(int fd) override {
+        if (fd >= 0) --OpenNow;
+        TRootReader::CloseFile(fd);
+    }
     QStringList Opened;
+    int OpenNow = 0;  // files kept open
 };
 
 // One tick as the tracker makes it: the table, then the state and the
@@ -645,34 +671,61 @@ TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
     fake_sys_net(root, wwp);
     EXPECT_EQ(Poll(source),
               (QStringList{QStringLiteral("1073741829 wwan0 wwan/wwan0 2 150 2000")}));
+
+    // An interface made anew under its name is read anew; the files of one
+    // that went are closed.
+    QDir(root + QStringLiteral("/sys/class/net/wwan0")).removeRecursively();
+    wwan0.Index = 9;
+    wwan0.Carrier = QStringLiteral("1");
+    fake_sys_net(root, wwan0);
+    EXPECT_EQ(Poll(source),
+              (QStringList{QStringLiteral("1073741833 wwan0 wwan/wwan0 8192 150 2000")}));
+    QDir(root + QStringLiteral("/sys/class/net/wwan0")).removeRecursively();
+    QDir(root + QStringLiteral("/sys/class/net/wwp0s20f0u6i12")).removeRecursively();
+    EXPECT_TRUE(Poll(source).isEmpty());
+    EXPECT_TRUE(Poll(source).isEmpty());
+    EXPECT_EQ(counted->OpenNow, 1);  // /proc/loadavg
 }
 
-TEST(SystemLinkSource, ANewProcessUnderAKnownPidIsSeen) {
+TEST(SystemLinkSource, APppdUnderThePidOfAnotherProcessIsSeen) {
     const QString root = NewRoot();
+    const QStringList pon = {QStringLiteral("/bin/sh"), QStringLiteral("/usr/bin/pon")};
+    auto pppd = [](const char* peer) {
+        return QStringList{QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"),
+                           QString::fromUtf8(peer)};
+    };
+    auto seen = [](TSystemLinkSource& source) {
+        QStringList out;
+        for (const TLinkEntry& e : Links(source))
+            out << QStringLiteral("%1 %2").arg(e.Handle).arg(e.EntryName);
+        return out;
+    };
     // pon and its kind exec pppd a moment after they started, under their own pid.
-    fake_proc_pid(root, 700, {QStringLiteral("/bin/sh"), QStringLiteral("/usr/bin/pon")},
-                  QStringLiteral("pon"), 'S', 1, FixtureUptimeTicks - 50);
+    fake_proc_pid(root, 700, pon, QStringLiteral("pon"), 'S', 1, FixtureUptimeTicks - 50);
     fake_proc_pid(root, 701, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
     TSystemLinkSource source(root);
-    EXPECT_TRUE(Links(source).isEmpty());
+    EXPECT_TRUE(seen(source).isEmpty());
+    fake_exec(root, 700, pppd("isp"), QStringLiteral("pppd"), FixtureUptimeTicks - 50);
+    EXPECT_EQ(seen(source), QStringList{QStringLiteral("700 isp")});
 
-    fake_proc_pid(root, 700,
-                  {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("isp")},
-                  QStringLiteral("pppd"), 'S', 1, FixtureUptimeTicks - 50);
-    // An old process has ended and a pppd got its pid.
-    fake_reused_pid(
-        root, 701,
-        {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("work")},
-        QStringLiteral("pppd"), FixtureUptimeTicks - 10);
-    QStringList seen;
-    for (const TLinkEntry& e : Links(source))
-        seen << QStringLiteral("%1 %2").arg(e.Handle).arg(e.EntryName);
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("700 isp"), QStringLiteral("701 work")}));
+    // Started after the first poll, it runs exec a few polls later.
+    fake_proc_pid(root, 702, pon, QStringLiteral("pon"), 'S', 1, FixtureUptimeTicks);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(seen(source).size(), 1);
+    fake_exec(root, 702, pppd("work"), QStringLiteral("pppd"), FixtureUptimeTicks);
+    int polls = 1;
+    while (seen(source).size() < 2 && polls < 20) ++polls;
+    EXPECT_LE(polls, 6);
 
-    // And back: the pid is no pppd any more.
+    // An old process has ended and a pppd got its pid; then a shell got it.
+    fake_reused_pid(root, 701, pppd("home"), QStringLiteral("pppd"), FixtureUptimeTicks + 10);
+    EXPECT_EQ(seen(source), (QStringList{QStringLiteral("700 isp"), QStringLiteral("701 home"),
+                                         QStringLiteral("702 work")}));
     fake_reused_pid(root, 701, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"),
-                    FixtureUptimeTicks - 5);
-    ASSERT_EQ(Links(source).size(), 1);
+                    FixtureUptimeTicks + 20);
+    EXPECT_EQ(seen(source).size(), 2);
+    // pppd has ended: its folder is gone, and no new pid was given out.
+    QDir(root + QStringLiteral("/proc/700")).removeRecursively();
+    EXPECT_EQ(seen(source), QStringList{QStringLiteral("702 work")});
 }
 
 TEST(SystemLinkSource, EachLinkInstanceHasAnIdentityOfItsOwn) {
