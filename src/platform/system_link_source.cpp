@@ -38,8 +38,10 @@ constexpr qint64 MaxFileBytes = 256 * 1024;
 // A process that was there before the first scan and started less than this
 // long before it (clock ticks) may still run exec.
 constexpr qint64 YoungTicks = 1000;
-// Scans between two full listings of /proc while no process starts.
+// Scans between two full listings of /proc while few processes start.
 constexpr quint32 FullScanEvery = 60;
+// New pids looked at one by one; more are found by listing /proc.
+constexpr qint64 MaxProbedPids = 200;
 
 qint64 TicksPerSecond() {
     static const qint64 ticks = [] {
@@ -621,6 +623,24 @@ qint64 TSystemLinkSource::ReadLastPid() {
     return ok && blank > 0 ? pid : -1;
 }
 
+bool TSystemLinkSource::IsThreadGroupLeader(qint64 pid) const {
+    QByteArray status;
+    if (!Reader->ReadFile(ProcDir(pid) + "/status", &status)) return false;
+    const int at = status.indexOf("\nTgid:");
+    if (at < 0) return false;
+    const int end = status.indexOf('\n', at + 1);
+    return status.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toLongLong() == pid;
+}
+
+bool TSystemLinkSource::SamePidView() {
+    if (PidView == 0) {
+        // /proc/self names this process by the pid that the last pid counts in.
+        const QByteArray self = Reader->ReadLink("proc/self");
+        PidView = !self.isEmpty() && self == QByteArray::number(qint64(::getpid())) ? 1 : -1;
+    }
+    return PidView > 0;
+}
+
 bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcStat>* stats) {
     pppds->clear();
     const quint32 scan = ++ScanNumber;
@@ -630,24 +650,21 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
         p.Step = young && !p.Pppd ? (p.Step == 0 ? 1 : p.Step * 2) : 0;
         p.NextCheck = p.Step == 0 ? 0 : scan + p.Step;
     };
+    // A pid not met in a listing of /proc may be a thread's: /proc/TID is there
+    // too, unlisted. Only one named pppd is worth asking.
+    auto setName = [&](qint64 pid, TProcess& p, const QString& name) {
+        p.Pppd = name == QStringLiteral("pppd") && (p.Listed || IsThreadGroupLeader(pid));
+    };
     // False when the process is gone.
     auto recheck = [&](qint64 pid, TProcess& p) {
         QString name;
         if (!ReadProcName(pid, &name)) return false;
-        p.Pppd = name == QStringLiteral("pppd");
+        setName(pid, p, name);
         schedule(p, true);
         return true;
     };
     auto due = [scan](const TProcess& p) { return p.NextCheck != 0 && scan >= p.NextCheck; };
-
-    // While the last pid the kernel gave out stays the same, no process has
-    // started and the known table stands; it is listed in full now and then
-    // all the same.
-    const qint64 lastPid = ReadLastPid();
-    const bool quiet =
-        FullScan != 0 && lastPid >= 0 && lastPid == LastPid && scan - FullScan < FullScanEvery;
-    LastPid = lastPid;
-    if (quiet) {
+    auto recheckKnown = [&] {
         for (auto it = Processes.begin(); it != Processes.end();) {
             if (due(*it) && !recheck(it.key(), *it)) {
                 it = Processes.erase(it);
@@ -656,6 +673,30 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
             if (it->Pppd) pppds->append(it.key());
             ++it;
         }
+    };
+
+    // The kernel gives out pids in rising order until it wraps: while the
+    // last one stays, no process has started and the known table stands; when
+    // it has moved a little, the new pids are those in between. /proc is listed
+    // otherwise, and now and then all the same.
+    const qint64 lastPid = ReadLastPid();
+    const qint64 before = LastPid;
+    LastPid = lastPid;
+    const bool known =
+        FullScan != 0 && lastPid >= 0 && before >= 0 && scan - FullScan < FullScanEvery;
+    if (known && lastPid == before) {
+        recheckKnown();
+    } else if (known && lastPid > before && lastPid - before <= MaxProbedPids && SamePidView()) {
+        for (qint64 pid = before + 1; pid <= lastPid; ++pid) {
+            QString name;
+            if (!ReadFirstLine(*Reader, ProcDir(pid) + "/comm", &name)) continue;  // ended already
+            // New: whatever had this pid before has ended.
+            TProcess p;
+            setName(pid, p, name);
+            schedule(p, true);
+            Processes.insert(pid, p);
+        }
+        recheckKnown();
     } else {
         const bool first = FullScan == 0;
         FullScan = scan;
@@ -664,10 +705,11 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
             const qint64 pid = ParsePid(name);
             if (pid < 0) return;
             auto it = Processes.find(pid);
-            if (it == Processes.end() || it->Inode != inode) {
+            if (it == Processes.end() || (it->Listed && it->Inode != inode)) {
                 // New, or the pid was taken by another process: the kernel made a new folder.
                 TProcess p;
                 p.Inode = inode;
+                p.Listed = true;
                 QString comm;
                 bool young = true;
                 if (first) {
@@ -683,12 +725,19 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
                 } else if (!ReadProcName(pid, &comm)) {
                     return;
                 }
-                p.Pppd = comm == QStringLiteral("pppd");
+                setName(pid, p, comm);
                 schedule(p, young);
                 it = Processes.insert(pid, p);
-            } else if (due(*it) && !recheck(pid, *it)) {
-                Processes.erase(it);
-                return;
+            } else {
+                if (!it->Listed) {
+                    // Met first among the new pids: now known to be a process.
+                    it->Listed = true;
+                    it->Inode = inode;
+                }
+                if (due(*it) && !recheck(pid, *it)) {
+                    Processes.erase(it);
+                    return;
+                }
             }
             it->Seen = scan;
             if (it->Pppd) pppds->append(pid);

@@ -18,10 +18,11 @@
 // state: up without carrier -> 2, with carrier -> 8192. A down interface is no
 // link.
 //
-// A poll is cheap: /proc is listed only when the kernel's last pid has moved
-// (and now and then); a process's name is read when its pid is new (or taken
-// by another process, which the folder's inode number tells) and again a few
-// times at growing intervals, since a script that execs pppd keeps its pid.
+// A poll is cheap: the kernel's last pid (in /proc/loadavg) tells which pids
+// are new since the last poll, so /proc is listed only now and then; a
+// process's name is read when its pid is new (or taken by another process,
+// which the folder's inode number tells) and again a few times at growing
+// intervals, since a script that execs pppd keeps its pid.
 // Enumerate reads each interface's attributes once and answers the State and
 // Counters calls that follow it for the links it listed; a second call for
 // the same link reads afresh.
@@ -130,6 +131,7 @@ class TSystemLinkSource : public TLinkSource {
         quint64 Inode = 0;
         quint32 Seen = 0;  // the scan that listed it last
         bool Pppd = false;
+        bool Listed = false;    // met in a listing of /proc, so no thread
         quint32 NextCheck = 0;  // the scan that reads its name again; 0: none
         quint32 Step = 0;       // scans from the last check to that one
     };
@@ -171,6 +173,8 @@ class TSystemLinkSource : public TLinkSource {
     bool ReadProcName(qint64 pid, QString* name) const;
     bool ReadPppdStat(qint64 pid, TProcStat* stat) const;
     qint64 ReadLastPid();
+    bool IsThreadGroupLeader(qint64 pid) const;
+    bool SamePidView();
     bool ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcStat>* stats);
     void ParsePppdConfig(qint64 pid, TPppdConfig* out) const;
     bool ReadPppd(qint64 pid, const TProcStat& stat, const TExists& exists, TPppd* out);
@@ -196,8 +200,9 @@ class TSystemLinkSource : public TLinkSource {
     QHash<qint64, TPppdConfig> PppdConfigs;  // by pid
     QHash<TLinkHandle, TScanned> Scanned;
     quint32 ScanNumber = 0;
-    quint32 FullScan = 0;               // the last scan that listed /proc; 0: none yet
-    qint64 LastPid = -1;                // the kernel's last pid at the last scan
+    quint32 FullScan = 0;  // the last scan that listed /proc; 0: none yet
+    qint64 LastPid = -1;   // the kernel's last pid at the last scan
+    int PidView = 0;       // /proc counts pids as the last pid does: 1 yes, -1 no, 0 not asked
     QHash<QString, QString> KindCache;  // "name#ifindex" -> kind
     bool BootIdRead = false;
     QString BootIdText;

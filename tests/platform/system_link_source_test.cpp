@@ -33,6 +33,9 @@ void fake_proc_files(const QString& root, qint64 pid, const QStringList& args, c
     QByteArray cmdline;
     for (const QString& a : args) cmdline += a.toUtf8() + '\0';
     WriteFile(dir + QStringLiteral("/cmdline"), cmdline);
+    WriteFile(dir + QStringLiteral("/status"),
+              "Name:\t" + comm.toUtf8() + "\nUmask:\t0022\nState:\tS\nTgid:\t" +
+                  QByteArray::number(pid) + "\nPid:\t" + QByteArray::number(pid) + '\n');
     WriteFile(dir + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + comm.toUtf8() + ") " +
                                                  state + ' ' + QByteArray::number(parent) +
                                                  " 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
@@ -726,6 +729,31 @@ TEST(SystemLinkSource, APppdUnderThePidOfAnotherProcessIsSeen) {
     // pppd has ended: its folder is gone, and no new pid was given out.
     QDir(root + QStringLiteral("/proc/700")).removeRecursively();
     EXPECT_EQ(seen(source), QStringList{QStringLiteral("702 work")});
+}
+
+TEST(SystemLinkSource, NewPidsAreLookedAtOneByOne) {
+    const QString root = NewRoot();
+    // This /proc counts pids as the kernel's last pid does.
+    QFile::link(QString::number(getpid()), root + QStringLiteral("/proc/self"));
+    fake_proc_pid(root, 500, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
+    fake_proc_pid(root, 501, {QStringLiteral("/usr/bin/app")}, QStringLiteral("app"));
+    auto reader = std::make_unique<TCountingReader>(root);
+    TCountingReader* counted = reader.get();
+    TSystemLinkSource source(std::move(reader), QStringLiteral("ppp*"));
+    EXPECT_TRUE(Poll(source).isEmpty());
+
+    // 502 came and went between two polls; 503 is a pppd.
+    fake_proc_pid(root, 503,
+                  {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("isp"),
+                   QStringLiteral("ttyUSB0")});
+    counted->Opened.clear();
+    EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
+    EXPECT_FALSE(counted->Opened.contains(QStringLiteral("proc/")));
+
+    // A thread of 501 that names itself pppd: its /proc/TID is there, but it is no process.
+    fake_proc_pid(root, 504, {QStringLiteral("/usr/bin/app")}, QStringLiteral("pppd"));
+    WriteFile(root + QStringLiteral("/proc/504/status"), "Name:\tpppd\nTgid:\t501\nPid:\t504\n");
+    EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
 }
 
 TEST(SystemLinkSource, EachLinkInstanceHasAnIdentityOfItsOwn) {
