@@ -658,7 +658,7 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
     // False when the process is gone.
     auto recheck = [&](qint64 pid, TProcess& p) {
         QString name;
-        if (!ReadProcName(pid, &name)) return false;
+        if (!ReadFirstLine(*Reader, ProcDir(pid) + "/comm", &name)) return false;
         setName(pid, p, name);
         schedule(p, true);
         return true;
