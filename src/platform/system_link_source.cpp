@@ -109,8 +109,10 @@ bool TRootReader::ReadFile(const QByteArray& relative, QByteArray* out) {
             ok = false;  // e.g. the carrier of a down interface: EINVAL
             break;
         }
-        if (n == 0) break;
         out->append(buffer, int(n));
+        // A short read is the end: for files on disk, and for the one text
+        // each file of /proc and /sys that we read makes at a time.
+        if (size_t(n) < sizeof buffer) break;
     }
     ::close(fd);
     return ok;

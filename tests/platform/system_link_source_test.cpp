@@ -318,6 +318,12 @@ TEST(SystemLinkSource, PppdEntryAndDeviceNames) {
          "pty",
          "ppp",
          "pty"},
+        {"a peer file longer than one read",
+         {QStringLiteral("call"), QStringLiteral("isp")},
+         "# " + QByteArray(6000, 'x') + "\n/dev/ttyUSB3\n",
+         "isp",
+         "modem",
+         "ttyUSB3"},
         {"nothing at all", {}, "", "Unknow", "ppp", ""},
     };
     for (const TCase& c : cases) {
