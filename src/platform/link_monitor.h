@@ -20,8 +20,9 @@ struct TLinkEntry {
     QString EntryName;
     QString DeviceType;
     QString DeviceName;
-    // What tells this link from a later one under the same handle (a reused pid
-    // or ifindex, another boot); empty when the source cannot tell.
+    // What tells this link from a later one under the same handle (a pid or an
+    // ifindex used again, after a reboot or by another process): equal texts
+    // mean the same link. Each source says what it holds.
     QString Instance;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/link_timeline.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -271,6 +272,7 @@ bool TLinkTimeline::LoadFile(const QString& fileName) {
 TTimelineSnapshot TLinkTimeline::At(qint64 ms,
                                     const QList<QPair<qint64, TLinkHandle>>& hangUps) const {
     QList<TLive> live;
+    QHash<TLinkHandle, int> appearances;
     int enumError = 0;
     auto find = [&live](TLinkHandle h) -> TLive* {
         for (TLive& l : live)
@@ -303,7 +305,13 @@ TTimelineSnapshot TLinkTimeline::At(qint64 ms,
         if (e.Kind == TTimelineEvent::Appear) {
             remove(e.Handle);
             TLive l;
-            l.Link.Entry = {e.Handle, e.EntryName, e.DeviceType, e.DeviceName};
+            l.Link.Entry.Handle = e.Handle;
+            l.Link.Entry.EntryName = e.EntryName;
+            l.Link.Entry.DeviceType = e.DeviceType;
+            l.Link.Entry.DeviceName = e.DeviceName;
+            // Each appearance is a link of its own, also under a handle used before.
+            l.Link.Entry.Instance =
+                QStringLiteral("script %1 %2").arg(e.Handle).arg(++appearances[e.Handle]);
             l.Link.State = e.Value;
             l.T0 = e.TimeMs;
             live.append(l);

@@ -10,7 +10,9 @@
 // quotes (it cannot hold a double quote). The verbs:
 //
 //   appear H ENTRY DEVTYPE DEVNAME [STATE]  link H appears, counters 0, state
-//                                           STATE (default 2 "Connecting device")
+//                                           STATE (default 2 "Connecting device");
+//                                           its instance is "script H N" for the
+//                                           Nth appearance of H
 //   state H STATE        STATE is a number or a state name ("Connected")
 //   error H CODE         the link's own error code (0 for none)
 //   counters H TX RX     sets the byte counters

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -34,12 +35,65 @@ constexpr int ArphrdPpp = 512;
 constexpr int ArphrdLoopback = 772;
 constexpr qint64 MaxFileBytes = 256 * 1024;
 
-// Reads a small regular file. Opened without blocking and checked to be a
-// regular file first, so a FIFO named in a pppd options file cannot stall the
-// poll. /proc and /sys files are regular files.
-bool ReadBytes(const QByteArray& path, QByteArray* out) {
+// A process that was there before the first scan and started less than this
+// long before it (clock ticks) may still run exec.
+constexpr qint64 YoungTicks = 1000;
+// Scans between two full listings of /proc while few processes start.
+constexpr quint32 FullScanEvery = 60;
+// New pids looked at one by one; more are found by listing /proc.
+constexpr qint64 MaxProbedPids = 200;
+
+qint64 TicksPerSecond() {
+    static const qint64 ticks = [] {
+        long t = ::sysconf(_SC_CLK_TCK);
+        return t > 0 ? qint64(t) : qint64(100);
+    }();
+    return ticks;
+}
+
+qint64 RealBootClockNs() {
+    struct timespec ts;
+    if (::clock_gettime(CLOCK_BOOTTIME, &ts) != 0) return -1;
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A decimal number at the start of s, or -1.
+qint64 LeadingNumber(const char* s, const char* end) {
+    if (s >= end || *s < '0' || *s > '9') return -1;
+    qint64 v = 0;
+    for (; s < end && *s >= '0' && *s <= '9'; ++s) {
+        if (v > (std::numeric_limits<qint64>::max() - 9) / 10) return -1;
+        v = v * 10 + (*s - '0');
+    }
+    return v;
+}
+
+}  // namespace
+
+TRootReader::TRootReader(const QString& root)
+    : RootPath(root.isEmpty() ? QStringLiteral("/") : root) {
+    Prefix = QFile::encodeName(QDir::cleanPath(RootPath));
+    if (Prefix.endsWith('/')) Prefix.chop(1);
+    LiveSystem = QDir(RootPath).canonicalPath() == QStringLiteral("/");
+}
+
+TRootReader::~TRootReader() = default;
+
+QByteArray TRootReader::Path(const QByteArray& relative) const {
+    QByteArray path;
+    path.reserve(Prefix.size() + 1 + relative.size());
+    path += Prefix;
+    if (!relative.startsWith('/')) path += '/';
+    path += relative;
+    return path;
+}
+
+// Opened without blocking and checked to be a regular file first, so a FIFO
+// named in a pppd options file cannot stall the poll. /proc and /sys files are
+// regular files.
+bool TRootReader::ReadFile(const QByteArray& relative, QByteArray* out) {
     out->clear();
-    int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = ::open(Path(relative).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -55,47 +109,121 @@ bool ReadBytes(const QByteArray& path, QByteArray* out) {
             ok = false;  // e.g. the carrier of a down interface: EINVAL
             break;
         }
-        if (n == 0) break;
         out->append(buffer, int(n));
+        // A short read is the end: for files on disk, and for the one text
+        // each file of /proc and /sys that we read makes at a time.
+        if (size_t(n) < sizeof buffer) break;
     }
     ::close(fd);
     return ok;
 }
 
-bool ReadFirstLine(const QByteArray& path, QString* out) {
-    QByteArray bytes;
-    if (!ReadBytes(path, &bytes)) return false;
-    int end = bytes.indexOf('\n');
-    *out = QString::fromUtf8(end < 0 ? bytes : bytes.left(end)).trimmed();
-    return true;
-}
-
-bool ListDir(const QByteArray& path, QList<QByteArray>* names) {
-    names->clear();
-    DIR* dir = ::opendir(path.constData());
+bool TRootReader::ListDir(const QByteArray& relative, const TDirVisitor& visit) {
+    DIR* dir = ::opendir(Path(relative).constData());
     if (!dir) return false;
     while (struct dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        names->append(QByteArray(e->d_name));
+        visit(e->d_name, quint64(e->d_ino));
     }
     ::closedir(dir);
     return true;
 }
 
-bool IsDirPath(const QByteArray& path) {
+bool TRootReader::IsDir(const QByteArray& relative) {
     struct stat st;
-    return ::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(Path(relative).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-QString ReadLinkText(const QByteArray& path) {
+QByteArray TRootReader::ReadLink(const QByteArray& relative) {
     char buffer[4096];
-    ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer - 1);
-    return n > 0 ? QString::fromUtf8(buffer, int(n)) : QString();
+    ssize_t n = ::readlink(Path(relative).constData(), buffer, sizeof buffer - 1);
+    return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
 }
 
-bool AllDigits(const QByteArray& s) {
-    if (s.isEmpty()) return false;
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+int TRootReader::OpenFile(const QByteArray& relative) {
+    int fd = ::open(Path(relative).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool TRootReader::ReadAgain(int fd, QByteArray* out) {
+    out->clear();
+    if (!LiveSystem) {
+        // A fixture's file deleted or replaced stays readable through the
+        // descriptor; the kernel's files fail to read once they are gone.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+    }
+    char buffer[4096];
+    while (out->size() < MaxFileBytes) {
+        ssize_t n = ::pread(fd, buffer, sizeof buffer, off_t(out->size()));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out->append(buffer, int(n));
+        // A short read is the end: these files hold one short text.
+        if (size_t(n) < sizeof buffer) break;
+    }
+    return true;
+}
+
+void TRootReader::CloseFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+qint64 TRootReader::BootClockTicks() {
+    const qint64 real = RealBootClockNs();
+    if (LiveSystem) return real < 0 ? -1 : real / (1000000000 / TicksPerSecond());
+    if (!UptimeRead) {
+        UptimeRead = true;
+        QByteArray text;
+        if (ReadFile("proc/uptime", &text)) {
+            // "SECONDS.FRACTION IDLE"
+            const char* s = text.constData();
+            const char* end = s + text.size();
+            const qint64 seconds = LeadingNumber(s, end);
+            const char* dot = static_cast<const char*>(std::memchr(s, '.', size_t(text.size())));
+            qint64 hundredths = 0;
+            if (dot && dot + 2 < end && dot[1] >= '0' && dot[1] <= '9' && dot[2] >= '0' &&
+                dot[2] <= '9')
+                hundredths = (dot[1] - '0') * 10 + (dot[2] - '0');
+            if (seconds >= 0 && real >= 0) {
+                UptimeTicks = seconds * TicksPerSecond() + hundredths * TicksPerSecond() / 100;
+                UptimeReadAt = real;
+            }
+        }
+    }
+    if (UptimeTicks < 0 || real < 0) return -1;
+    return UptimeTicks + (real - UptimeReadAt) / (1000000000 / TicksPerSecond());
+}
+
+namespace {
+
+QByteArray Enc(const QString& relative) { return QFile::encodeName(relative); }
+
+QByteArray ProcDir(qint64 pid) { return "proc/" + QByteArray::number(pid); }
+
+QByteArray NetDir(const QString& name) { return "sys/class/net/" + QFile::encodeName(name); }
+
+bool ReadFirstLine(TRootReader& reader, const QByteArray& path, QString* out) {
+    QByteArray bytes;
+    if (!reader.ReadFile(path, &bytes)) return false;
+    int end = bytes.indexOf('\n');
+    *out = QString::fromUtf8(end < 0 ? bytes : bytes.left(end)).trimmed();
+    return true;
+}
+
+// A process folder's name as its pid; -1 for any other name.
+qint64 ParsePid(const char* name) {
+    const char* end = name + std::strlen(name);
+    const qint64 pid = LeadingNumber(name, end);
+    return pid > 0 && QByteArray::number(pid).size() == end - name ? pid : -1;
 }
 
 // pppd options that take one argument: their value is never a device name.
@@ -255,20 +383,6 @@ bool LooksLikeTty(const QString& word) {
     return false;
 }
 
-// What a pppd command line (with the options files it names) tells about the link.
-struct TPppdOptions {
-    QString Call;
-    QString LinkName;
-    QString Unit;
-    QString IfName;
-    QString Tty;
-    QString Nic;
-    QStringList Words;  // bare words, in order
-    bool Pppoe = false;
-    bool Pty = false;
-    bool Updetach = false;
-};
-
 // The interface kind the kernel gives through rtnetlink (veth, tun, wireguard,
 // ...), which /sys does not show. Empty when there is none or on any failure.
 QString NetlinkKind(int index) {
@@ -360,8 +474,12 @@ bool StartTool(QObject* parent, const QString& program, const QStringList& args,
 }  // namespace
 
 TSystemLinkSource::TSystemLinkSource(const QString& root, const QString& watchInterfaces)
-    : RootPath(root.isEmpty() ? QStringLiteral("/") : root) {
-    LiveSystem = QDir(RootPath).canonicalPath() == QStringLiteral("/");
+    : TSystemLinkSource(std::make_unique<TRootReader>(root), watchInterfaces) {}
+
+TSystemLinkSource::TSystemLinkSource(std::unique_ptr<TRootReader> reader,
+                                     const QString& watchInterfaces)
+    : Reader(std::move(reader)) {
+    LiveSystem = Reader->IsLiveSystem();
     SetWatchInterfaces(watchInterfaces);
 }
 
@@ -369,13 +487,17 @@ TSystemLinkSource::~TSystemLinkSource() {
     // A hang-up command still running is ended with the source; its fallback
     // must not start while the source goes away.
     for (QProcess* p : Helpers.findChildren<QProcess*>()) p->disconnect();
+    for (const TKeptFile& f : std::as_const(Kept)) Reader->CloseFile(f.Fd);
 }
 
 void TSystemLinkSource::SetWatchInterfaces(const QString& patterns) {
     Patterns.clear();
+    PatternBytes.clear();
     for (const QString& p : patterns.split(u',')) {
         QString t = p.trimmed();
-        if (!t.isEmpty()) Patterns.append(t);
+        if (t.isEmpty()) continue;
+        Patterns.append(t);
+        PatternBytes.append(t.toUtf8());
     }
 }
 
@@ -398,124 +520,277 @@ bool TSystemLinkSource::IsValidInterfaceName(const QString& name) {
     return true;
 }
 
-QByteArray TSystemLinkSource::Path(const QString& relative) const {
-    return QFile::encodeName(QDir::cleanPath(RootPath + u'/' + relative));
+QString TSystemLinkSource::BootId() {
+    // Read once: it changes only with a reboot, and a reboot ends this program.
+    if (!BootIdRead) {
+        BootIdRead = true;
+        ReadFirstLine(*Reader, "proc/sys/kernel/random/boot_id", &BootIdText);
+    }
+    return BootIdText;
 }
 
-bool TSystemLinkSource::ListProcesses(QList<qint64>* pids) const {
-    pids->clear();
-    QList<QByteArray> names;
-    if (!ListDir(Path(QStringLiteral("proc")), &names)) return false;
-    for (const QByteArray& name : names)
-        if (AllDigits(name)) pids->append(name.toLongLong());
-    std::sort(pids->begin(), pids->end());
+bool TSystemLinkSource::ReadKept(const QByteArray& relative, QByteArray* out) {
+    // Enough for a handful of watched interfaces; past it, files are opened each time.
+    constexpr int MaxKeptFiles = 64;
+    auto it = Kept.find(relative);
+    if (it != Kept.end()) {
+        if (Reader->ReadAgain(it->Fd, out)) {
+            it->Used = ScanNumber;
+            return true;
+        }
+        // Gone (an interface made anew under its name), or unreadable for now
+        // (the carrier of a down interface): opened again below.
+        Reader->CloseFile(it->Fd);
+        Kept.erase(it);
+    }
+    if (Kept.size() >= MaxKeptFiles) return Reader->ReadFile(relative, out);
+    const int fd = Reader->OpenFile(relative);
+    if (fd < 0) {
+        out->clear();
+        return false;
+    }
+    if (!Reader->ReadAgain(fd, out)) {
+        Reader->CloseFile(fd);
+        return false;
+    }
+    Kept.insert(relative, TKeptFile{fd, ScanNumber});
     return true;
 }
 
-bool TSystemLinkSource::IsPppdProcess(qint64 pid, qint64* parent) const {
-    const QString dir = QStringLiteral("proc/") + QString::number(pid);
-    QString comm;
-    bool named = false;
-    if (ReadFirstLine(Path(dir + QStringLiteral("/comm")), &comm)) {
-        named = comm == QStringLiteral("pppd");
-    } else {
-        QByteArray cmdline;
-        if (ReadBytes(Path(dir + QStringLiteral("/cmdline")), &cmdline)) {
-            QByteArray argv0 = cmdline.left(cmdline.indexOf('\0'));
-            named = argv0.mid(argv0.lastIndexOf('/') + 1) == "pppd";
+bool TSystemLinkSource::ReadKeptLine(const QByteArray& relative, QString* out) {
+    QByteArray bytes;
+    if (!ReadKept(relative, &bytes)) return false;
+    const int end = bytes.indexOf('\n');
+    *out = QString::fromUtf8(end < 0 ? bytes : bytes.left(end)).trimmed();
+    return true;
+}
+
+// Files of links that went, or of interfaces no longer watched.
+void TSystemLinkSource::CloseUnusedFiles() {
+    for (auto it = Kept.begin(); it != Kept.end();) {
+        if (it->Used == ScanNumber) {
+            ++it;
+            continue;
         }
+        Reader->CloseFile(it->Fd);
+        it = Kept.erase(it);
     }
-    if (!named) return false;
-    // A zombie pppd has ended its link already.
-    if (parent) *parent = 0;
+}
+
+bool TSystemLinkSource::ReadProcStat(qint64 pid, TProcStat* out) const {
     QByteArray stat;
-    if (ReadBytes(Path(dir + QStringLiteral("/stat")), &stat)) {
-        int close = stat.lastIndexOf(')');
-        if (close >= 0) {
-            QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
-            if (!fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X")) return false;
-            if (parent && fields.size() > 1) *parent = fields[1].toLongLong();
-        }
-    }
+    if (!Reader->ReadFile(ProcDir(pid) + "/stat", &stat)) return false;
+    // "PID (NAME) STATE PARENT ...": the name may hold blanks and parentheses.
+    const int open = stat.indexOf('(');
+    const int close = stat.lastIndexOf(')');
+    if (open < 0 || close < open) return false;
+    out->Name = QString::fromUtf8(stat.mid(open + 1, close - open - 1));
+    const QList<QByteArray> fields = stat.mid(close + 1).simplified().split(' ');
+    out->State = fields.isEmpty() || fields[0].isEmpty() ? '?' : fields[0][0];
+    out->Parent = fields.size() > 1 ? fields[1].toLongLong() : 0;
+    // Field 22 of the line, the 20th after the name.
+    bool ok = false;
+    out->Start = fields.size() > 19 ? fields[19].toLongLong(&ok) : -1;
+    if (!ok) out->Start = -1;
     return true;
 }
 
-QString TSystemLinkSource::FindPppdInterface(qint64 pid, const QString& linkName,
-                                             const QString& unit, const QString& ifName) const {
-    auto interfaceExists = [this](const QString& name) {
-        return IsValidInterfaceName(name) &&
-               IsDirPath(Path(QStringLiteral("sys/class/net/") + name));
-    };
-    // A pid file of this process: its second line names the interface
-    // (ppp-LINKNAME.pid), or its own name does (IFNAME.pid).
-    auto fromFile = [&](const QString& dir, const QString& file) -> QString {
-        if (file.contains(u'/')) return QString();
-        QByteArray bytes;
-        if (!ReadBytes(Path(dir + u'/' + file), &bytes)) return QString();
-        QList<QByteArray> lines = bytes.split('\n');
-        bool ok = false;
-        if (lines.isEmpty() || lines[0].trimmed().toLongLong(&ok) != pid || !ok) return QString();
-        QString second = lines.size() > 1 ? QString::fromUtf8(lines[1]).trimmed() : QString();
-        if (!second.isEmpty()) return interfaceExists(second) ? second : QString();
-        QString base = file.chopped(4);
-        if (!base.startsWith(QStringLiteral("ppp-")) && interfaceExists(base)) return base;
-        return QString();
-    };
-    const QStringList dirs = {QStringLiteral("run"), QStringLiteral("run/pppd")};
-    for (const QString& dir : dirs) {
-        QStringList direct;
-        if (!linkName.isEmpty())
-            direct << QStringLiteral("ppp-") + linkName + QStringLiteral(".pid");
-        if (!ifName.isEmpty()) direct << ifName + QStringLiteral(".pid");
-        if (!unit.isEmpty()) direct << QStringLiteral("ppp") + unit + QStringLiteral(".pid");
-        for (const QString& f : direct) {
-            QString found = fromFile(dir, f);
-            if (!found.isEmpty()) return found;
-        }
-    }
-    for (const QString& dir : dirs) {
-        QList<QByteArray> names;
-        if (!ListDir(Path(dir), &names)) continue;
-        std::sort(names.begin(), names.end());
-        for (const QByteArray& name : names) {
-            if (!name.endsWith(".pid")) continue;
-            QString found = fromFile(dir, QString::fromUtf8(name));
-            if (!found.isEmpty()) return found;
-        }
-    }
-    return QString();
+// comm, or where that cannot be read, the command line's program.
+bool TSystemLinkSource::ReadProcName(qint64 pid, QString* name) const {
+    if (ReadFirstLine(*Reader, ProcDir(pid) + "/comm", name)) return true;
+    QByteArray cmdline;
+    if (!Reader->ReadFile(ProcDir(pid) + "/cmdline", &cmdline)) return false;
+    const QByteArray argv0 = cmdline.left(cmdline.indexOf('\0'));
+    *name = QFile::decodeName(argv0.mid(argv0.lastIndexOf('/') + 1));
+    return true;
 }
 
-bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
-    const QString dir = QStringLiteral("proc/") + QString::number(pid);
+// A living pppd; a zombie has ended its link already. False with an empty
+// name when the process is gone.
+bool TSystemLinkSource::ReadPppdStat(qint64 pid, TProcStat* stat) const {
+    const bool haveStat = ReadProcStat(pid, stat);
+    if (!haveStat && !ReadProcName(pid, &stat->Name)) stat->Name.clear();
+    if (stat->Name != QStringLiteral("pppd")) return false;
+    return !haveStat || (stat->State != 'Z' && stat->State != 'X');
+}
+
+qint64 TSystemLinkSource::ReadLastPid() {
+    // "0.00 0.01 0.05 1/123 LASTPID"
+    QByteArray text;
+    if (!ReadKept("proc/loadavg", &text)) return -1;
+    const QByteArray last = text.trimmed();
+    const int blank = last.lastIndexOf(' ');
+    bool ok = false;
+    const qint64 pid = last.mid(blank + 1).toLongLong(&ok);
+    return ok && blank > 0 ? pid : -1;
+}
+
+bool TSystemLinkSource::IsThreadGroupLeader(qint64 pid) const {
+    QByteArray status;
+    if (!Reader->ReadFile(ProcDir(pid) + "/status", &status)) return false;
+    const int at = status.indexOf("\nTgid:");
+    if (at < 0) return false;
+    const int end = status.indexOf('\n', at + 1);
+    return status.mid(at + 6, end < 0 ? -1 : end - at - 6).trimmed().toLongLong() == pid;
+}
+
+bool TSystemLinkSource::SamePidView() {
+    if (PidView == 0) {
+        // /proc/self names this process by the pid that the last pid counts in.
+        const QByteArray self = Reader->ReadLink("proc/self");
+        PidView = !self.isEmpty() && self == QByteArray::number(qint64(::getpid())) ? 1 : -1;
+    }
+    return PidView > 0;
+}
+
+bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcStat>* stats) {
+    pppds->clear();
+    const quint32 scan = ++ScanNumber;
+    // A process may run exec and become pppd under its pid (pon and other
+    // scripts do), so a young one's name is read again after 1, 2, 4, ... scans.
+    auto schedule = [scan](TProcess& p, bool young) {
+        p.Step = young && !p.Pppd ? (p.Step == 0 ? 1 : p.Step * 2) : 0;
+        p.NextCheck = p.Step == 0 ? 0 : scan + p.Step;
+    };
+    // A pid not met in a listing of /proc may be a thread's: /proc/TID is there
+    // too, unlisted. Only one named pppd is worth asking.
+    auto setName = [&](qint64 pid, TProcess& p, const QString& name) {
+        p.Pppd = name == QStringLiteral("pppd") && (p.Listed || IsThreadGroupLeader(pid));
+    };
+    // False when the process is gone.
+    auto recheck = [&](qint64 pid, TProcess& p) {
+        QString name;
+        if (!ReadFirstLine(*Reader, ProcDir(pid) + "/comm", &name)) return false;
+        setName(pid, p, name);
+        schedule(p, true);
+        return true;
+    };
+    auto due = [scan](const TProcess& p) { return p.NextCheck != 0 && scan >= p.NextCheck; };
+    auto recheckKnown = [&] {
+        for (auto it = Processes.begin(); it != Processes.end();) {
+            if (due(*it) && !recheck(it.key(), *it)) {
+                it = Processes.erase(it);
+                continue;
+            }
+            if (it->Pppd) pppds->append(it.key());
+            ++it;
+        }
+    };
+
+    // The kernel gives out pids in rising order until it wraps: while the
+    // last one stays, no process has started and the known table stands; when
+    // it has moved a little, the new pids are those in between. /proc is listed
+    // otherwise, and now and then all the same.
+    const qint64 lastPid = ReadLastPid();
+    const qint64 before = LastPid;
+    LastPid = lastPid;
+    const bool known =
+        FullScan != 0 && lastPid >= 0 && before >= 0 && scan - FullScan < FullScanEvery;
+    if (known && lastPid == before) {
+        recheckKnown();
+    } else if (known && lastPid > before && lastPid - before <= MaxProbedPids && SamePidView()) {
+        for (qint64 pid = before + 1; pid <= lastPid; ++pid) {
+            QString name;
+            if (!ReadFirstLine(*Reader, ProcDir(pid) + "/comm", &name)) continue;  // ended already
+            // New: whatever had this pid before has ended.
+            TProcess p;
+            setName(pid, p, name);
+            schedule(p, true);
+            Processes.insert(pid, p);
+        }
+        recheckKnown();
+    } else {
+        const bool first = FullScan == 0;
+        FullScan = scan;
+        const qint64 now = first ? Reader->BootClockTicks() : -1;
+        const bool listed = Reader->ListDir("proc", [&](const char* name, quint64 inode) {
+            const qint64 pid = ParsePid(name);
+            if (pid < 0) return;
+            auto it = Processes.find(pid);
+            if (it == Processes.end() || (it->Listed && it->Inode != inode)) {
+                // New, or the pid was taken by another process: the kernel made a new folder.
+                TProcess p;
+                p.Inode = inode;
+                p.Listed = true;
+                QString comm;
+                bool young = true;
+                if (first) {
+                    // Those that were there before us: young only by their start time.
+                    TProcStat stat;
+                    if (ReadProcStat(pid, &stat)) {
+                        comm = stat.Name;
+                        stats->insert(pid, stat);
+                        young = now >= 0 && stat.Start >= 0 && now - stat.Start < YoungTicks;
+                    } else if (!ReadProcName(pid, &comm)) {
+                        return;
+                    }
+                } else if (!ReadProcName(pid, &comm)) {
+                    return;
+                }
+                setName(pid, p, comm);
+                schedule(p, young);
+                it = Processes.insert(pid, p);
+            } else {
+                if (!it->Listed) {
+                    // Met first among the new pids: now known to be a process.
+                    it->Listed = true;
+                    it->Inode = inode;
+                }
+                if (due(*it) && !recheck(pid, *it)) {
+                    Processes.erase(it);
+                    return;
+                }
+            }
+            it->Seen = scan;
+            if (it->Pppd) pppds->append(pid);
+        });
+        if (!listed) {
+            FullScan = 0;
+            Processes.clear();
+            return false;
+        }
+        for (auto it = Processes.begin(); it != Processes.end();)
+            it = it->Seen == scan ? std::next(it) : Processes.erase(it);
+    }
+    for (auto it = PppdConfigs.begin(); it != PppdConfigs.end();) {
+        auto p = Processes.constFind(it.key());
+        it = p != Processes.cend() && p->Pppd ? std::next(it) : PppdConfigs.erase(it);
+    }
+    std::sort(pppds->begin(), pppds->end());
+    return true;
+}
+
+void TSystemLinkSource::ParsePppdConfig(qint64 pid, TPppdConfig* out) const {
+    const QByteArray dir = ProcDir(pid);
     QByteArray cmdline;
-    if (!ReadBytes(Path(dir + QStringLiteral("/cmdline")), &cmdline)) return false;
+    Reader->ReadFile(dir + "/cmdline", &cmdline);
     QStringList args;
     for (const QByteArray& a : cmdline.split('\0')) args.append(QString::fromUtf8(a));
     while (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
     if (!args.isEmpty()) args.removeFirst();
 
-    TPppdOptions o;
+    TPppdConfig& o = *out;
+    QStringList words;  // bare words, in order
     QString fileLinkName;
     // Options files (the peer file of "call", and "file") are read as pppd
     // reads them, nested a few levels at most.
-    std::function<void(const QStringList&, int, bool)> parse = [&](const QStringList& words,
+    std::function<void(const QStringList&, int, bool)> parse = [&](const QStringList& list,
                                                                    int depth, bool commandLine) {
-        for (int i = 0; i < words.size(); ++i) {
-            const QString& w = words[i];
+        for (int i = 0; i < list.size(); ++i) {
+            const QString& w = list[i];
             if (TakesArgument(w)) {
-                if (i + 1 >= words.size()) break;
-                const QString& v = words[++i];
+                if (i + 1 >= list.size()) break;
+                const QString& v = list[++i];
                 if (w == QStringLiteral("call")) {
                     if (o.Call.isEmpty() && commandLine) o.Call = v;
                     if (depth < 4 && !v.contains(u'/') && v != QStringLiteral("..")) {
                         QByteArray bytes;
-                        if (ReadBytes(Path(QStringLiteral("etc/ppp/peers/") + v), &bytes))
+                        if (Reader->ReadFile("etc/ppp/peers/" + Enc(v), &bytes))
                             parse(OptionFileWords(bytes), depth + 1, false);
                     }
                 } else if (w == QStringLiteral("file")) {
                     QByteArray bytes;
-                    if (depth < 4 && ReadBytes(Path(v), &bytes))
+                    if (depth < 4 && Reader->ReadFile(Enc(QDir::cleanPath(v)), &bytes))
                         parse(OptionFileWords(bytes), depth + 1, false);
                 } else if (w == QStringLiteral("linkname")) {
                     QString& target = commandLine ? o.LinkName : fileLinkName;
@@ -540,7 +815,7 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
             } else if (LooksLikeTty(w)) {
                 if (o.Tty.isEmpty()) o.Tty = w;
             } else {
-                o.Words.append(w);
+                words.append(w);
             }
         }
     };
@@ -549,8 +824,8 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
 
     if (o.Pppoe && o.Nic.isEmpty()) {
         // The PPPoE plugin takes a bare word that names an existing interface.
-        for (const QString& w : o.Words)
-            if (IsValidInterfaceName(w) && IsDirPath(Path(QStringLiteral("sys/class/net/") + w))) {
+        for (const QString& w : words)
+            if (IsValidInterfaceName(w) && Reader->IsDir(NetDir(w))) {
                 o.Nic = w;
                 break;
             }
@@ -559,13 +834,13 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
         // No device named: pppd then works on the tty it was given as a file;
         // its open files show it (readable for root or pppd's own user only).
         QList<QByteArray> fds;
-        if (ListDir(Path(dir + QStringLiteral("/fd")), &fds)) {
+        if (Reader->ListDir(dir + "/fd", [&fds](const char* name, quint64) { fds.append(name); })) {
             std::sort(fds.begin(), fds.end(), [](const QByteArray& a, const QByteArray& b) {
                 return a.toInt() < b.toInt();
             });
             for (const QByteArray& fd : fds) {
-                QString target = ReadLinkText(Path(dir + QStringLiteral("/fd/")) + '/' + fd);
-                QString name =
+                const QString target = QFile::decodeName(Reader->ReadLink(dir + "/fd/" + fd));
+                const QString name =
                     target.startsWith(QStringLiteral("/dev/")) ? target.mid(5) : QString();
                 if (LooksLikeTty(name)) {
                     o.Tty = name;
@@ -574,9 +849,75 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
             }
         }
     }
+}
 
+QString TSystemLinkSource::FindPppdInterface(qint64 pid, TPppdConfig& config,
+                                             const TExists& exists) const {
+    // A pid file of this process: its second line names the interface
+    // (ppp-LINKNAME.pid), or its own name does (IFNAME.pid).
+    auto fromFile = [&](const QString& dir, const QString& file) -> QString {
+        if (file.contains(u'/')) return QString();
+        QByteArray bytes;
+        if (!Reader->ReadFile(Enc(dir + u'/' + file), &bytes)) return QString();
+        QList<QByteArray> lines = bytes.split('\n');
+        bool ok = false;
+        if (lines.isEmpty() || lines[0].trimmed().toLongLong(&ok) != pid || !ok) return QString();
+        QString second = lines.size() > 1 ? QString::fromUtf8(lines[1]).trimmed() : QString();
+        if (!second.isEmpty()) return exists(second) ? second : QString();
+        QString base = file.chopped(4);
+        if (!base.startsWith(QStringLiteral("ppp-")) && exists(base)) return base;
+        return QString();
+    };
+    // The file that told last time is asked first: a connected pppd then costs one read.
+    if (!config.PidFile.isEmpty()) {
+        const int slash = config.PidFile.lastIndexOf(u'/');
+        QString found = fromFile(config.PidFile.left(slash), config.PidFile.mid(slash + 1));
+        if (!found.isEmpty()) return found;
+    }
+    const QStringList dirs = {QStringLiteral("run"), QStringLiteral("run/pppd")};
+    auto found = [&](const QString& dir, const QString& file) {
+        QString name = fromFile(dir, file);
+        if (!name.isEmpty()) config.PidFile = dir + u'/' + file;
+        return name;
+    };
+    for (const QString& dir : dirs) {
+        QStringList direct;
+        if (!config.LinkName.isEmpty())
+            direct << QStringLiteral("ppp-") + config.LinkName + QStringLiteral(".pid");
+        if (!config.IfName.isEmpty()) direct << config.IfName + QStringLiteral(".pid");
+        if (!config.Unit.isEmpty())
+            direct << QStringLiteral("ppp") + config.Unit + QStringLiteral(".pid");
+        for (const QString& f : direct) {
+            QString name = found(dir, f);
+            if (!name.isEmpty()) return name;
+        }
+    }
+    for (const QString& dir : dirs) {
+        QList<QByteArray> names;
+        if (!Reader->ListDir(Enc(dir), [&names](const char* name, quint64) { names.append(name); }))
+            continue;
+        std::sort(names.begin(), names.end());
+        for (const QByteArray& name : names) {
+            if (!name.endsWith(".pid")) continue;
+            QString itf = found(dir, QFile::decodeName(name));
+            if (!itf.isEmpty()) return itf;
+        }
+    }
+    return QString();
+}
+
+bool TSystemLinkSource::ReadPppd(qint64 pid, const TProcStat& stat, const TExists& exists,
+                                 TPppd* out) {
+    TPppdConfig& o = PppdConfigs[pid];
+    if (o.Start != stat.Start || stat.Start < 0) {
+        o = TPppdConfig();
+        ParsePppdConfig(pid, &o);
+        o.Start = stat.Start;
+    }
     out->Pid = pid;
-    out->Interface = FindPppdInterface(pid, o.LinkName, o.Unit, o.IfName);
+    out->Parent = stat.Parent;
+    out->Start = stat.Start;
+    out->Interface = FindPppdInterface(pid, o, exists);
     if (o.Pppoe) {
         out->DeviceType = QStringLiteral("pppoe");
         out->DeviceName = o.Nic;
@@ -600,162 +941,256 @@ bool TSystemLinkSource::ReadPppd(qint64 pid, TPppd* out) const {
     return true;
 }
 
-bool TSystemLinkSource::ReadInterface(const QString& name, TInterface* out) const {
+// A running interface has a readable carrier; flags are read only when it has
+// none, to tell an interface that is up without one from one that is down.
+bool TSystemLinkSource::ReadInterface(const QString& name, TInterface* out) {
     if (!IsValidInterfaceName(name)) return false;
-    const QString dir = QStringLiteral("sys/class/net/") + name;
+    const QByteArray dir = NetDir(name);
     QString text;
-    if (!ReadFirstLine(Path(dir + QStringLiteral("/ifindex")), &text)) return false;
+    if (!ReadKeptLine(dir + "/ifindex", &text)) return false;
     bool ok = false;
     out->Name = name;
     out->Index = text.toInt(&ok);
     if (!ok || out->Index <= 0) return false;
-    out->Up = ReadFirstLine(Path(dir + QStringLiteral("/flags")), &text) &&
-              (text.toUInt(&ok, 16) & IffUp) && ok;
-    out->Carrier =
-        ReadFirstLine(Path(dir + QStringLiteral("/carrier")), &text) && text == QStringLiteral("1");
-    return true;
-}
-
-bool TSystemLinkSource::ListInterfaces(QList<TInterface>* out) const {
-    out->clear();
-    QList<QByteArray> names;
-    if (!ListDir(Path(QStringLiteral("sys/class/net")), &names)) return false;
-    for (const QByteArray& name : names) {
-        TInterface itf;
-        if (ReadInterface(QString::fromUtf8(name), &itf)) out->append(itf);
+    if (ReadKeptLine(dir + "/carrier", &text) &&
+        (text == QStringLiteral("1") || text == QStringLiteral("0"))) {
+        out->Up = true;
+        out->Carrier = text == QStringLiteral("1");
+        return true;
     }
-    std::sort(out->begin(), out->end(),
-              [](const TInterface& a, const TInterface& b) { return a.Index < b.Index; });
+    out->Carrier = false;
+    out->Up = ReadKeptLine(dir + "/flags", &text) && (text.toUInt(&ok, 16) & IffUp) && ok;
     return true;
 }
 
-bool TSystemLinkSource::FindInterface(int index, TInterface* out) const {
-    QList<TInterface> all;
-    if (!ListInterfaces(&all)) return false;
-    for (const TInterface& itf : all)
-        if (itf.Index == index) {
-            *out = itf;
-            return true;
-        }
+bool TSystemLinkSource::FindInterface(int index, TInterface* out) {
+    QList<QByteArray> names;
+    if (!Reader->ListDir("sys/class/net",
+                         [&names](const char* name, quint64) { names.append(name); }))
+        return false;
+    for (const QByteArray& name : names) {
+        QString text;
+        if (!ReadFirstLine(*Reader, "sys/class/net/" + name + "/ifindex", &text) ||
+            text.toInt() != index)
+            continue;
+        return ReadInterface(QFile::decodeName(name), out);
+    }
     return false;
 }
 
-QString TSystemLinkSource::InterfaceKind(const TInterface& itf) const {
-    const QString dir = QStringLiteral("sys/class/net/") + itf.Name;
+// The kind of an interface never changes while it lives: worked out once per name and ifindex.
+QString TSystemLinkSource::InterfaceKind(const TInterface& itf) {
+    const QString key = itf.Name + u'#' + QString::number(itf.Index);
+    auto it = KindCache.constFind(key);
+    if (it != KindCache.cend()) return *it;
+    const QByteArray dir = NetDir(itf.Name);
+    QString kind;
     QByteArray uevent;
-    if (ReadBytes(Path(dir + QStringLiteral("/uevent")), &uevent)) {
+    if (Reader->ReadFile(dir + "/uevent", &uevent)) {
         for (const QByteArray& line : uevent.split('\n'))
-            if (line.startsWith("DEVTYPE=") && line.size() > 8)
-                return QString::fromUtf8(line.mid(8)).trimmed();
+            if (line.startsWith("DEVTYPE=") && line.size() > 8) {
+                kind = QString::fromUtf8(line.mid(8)).trimmed();
+                break;
+            }
     }
-    if (LiveSystem) {
-        const QString key = itf.Name + u'#' + QString::number(itf.Index);
-        auto it = KindCache.find(key);
-        if (it == KindCache.end()) it = KindCache.insert(key, NetlinkKind(itf.Index));
-        if (!it->isEmpty()) return *it;
+    if (kind.isEmpty() && LiveSystem) kind = NetlinkKind(itf.Index);
+    if (kind.isEmpty()) {
+        QString text;
+        bool ok = false;
+        const int type = ReadFirstLine(*Reader, dir + "/type", &text) ? text.toInt() : -1;
+        if (ReadFirstLine(*Reader, dir + "/tun_flags", &text))
+            kind = (text.toUInt(&ok, 16) & IffTap) && ok ? QStringLiteral("tap")
+                                                         : QStringLiteral("tun");
+        else if (type == ArphrdPpp || itf.Name.startsWith(QStringLiteral("ppp")))
+            kind = QStringLiteral("ppp");
+        else if (type == ArphrdEther)
+            kind = QStringLiteral("ethernet");
+        else if (type == ArphrdLoopback)
+            kind = QStringLiteral("loopback");
+        else
+            kind = QStringLiteral("net");
     }
-    QString text;
-    bool ok = false;
-    if (ReadFirstLine(Path(dir + QStringLiteral("/tun_flags")), &text))
-        return (text.toUInt(&ok, 16) & IffTap) && ok ? QStringLiteral("tap")
-                                                     : QStringLiteral("tun");
-    int type = ReadFirstLine(Path(dir + QStringLiteral("/type")), &text) ? text.toInt() : -1;
-    if (type == ArphrdPpp || itf.Name.startsWith(QStringLiteral("ppp")))
-        return QStringLiteral("ppp");
-    if (type == ArphrdEther) return QStringLiteral("ethernet");
-    if (type == ArphrdLoopback) return QStringLiteral("loopback");
-    return QStringLiteral("net");
+    KindCache.insert(key, kind);
+    return kind;
 }
 
-int TSystemLinkSource::PppdState(const TPppd& pppd) const {
+int TSystemLinkSource::PppdState(const TPppd& pppd,
+                                 const std::function<bool(const QString&, TInterface*)>& read) {
     if (pppd.Interface.isEmpty()) return LsConnectDevice;
     TInterface itf;
-    if (!ReadInterface(pppd.Interface, &itf)) return LsConnectDevice;
+    if (!read(pppd.Interface, &itf)) return LsConnectDevice;
     return itf.Up && itf.Carrier ? LsConnected : LsAuthenticate;
 }
 
 int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     out->clear();
+    Scanned.clear();
+    CloseUnusedFiles();
     QList<qint64> pids;
-    if (!ListProcesses(&pids)) return LinkErrProcUnreadable;
-    QList<TInterface> interfaces;
-    if (!ListInterfaces(&interfaces)) return LinkErrNetUnreadable;
+    QHash<qint64, TProcStat> stats;  // read in this scan already
+    if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
+    QList<QByteArray> netNames;
+    if (!Reader->ListDir("sys/class/net",
+                         [&netNames](const char* name, quint64) { netNames.append(name); }))
+        return LinkErrNetUnreadable;
+    QSet<QString> existing;
+    for (const QByteArray& name : std::as_const(netNames)) existing.insert(QFile::decodeName(name));
 
-    QHash<qint64, qint64> parentOf;  // pppd pid -> parent pid
-    QHash<qint64, TPppd> pppds;
-    for (qint64 pid : pids) {
-        qint64 parent = 0;
-        TPppd p;
-        if (IsPppdProcess(pid, &parent) && ReadPppd(pid, &p)) {
-            parentOf.insert(pid, parent);
-            pppds.insert(pid, p);
+    // Each interface is read once in this scan, whoever asks.
+    QHash<QString, TInterface> read;
+    QSet<QString> unreadable;
+    auto readOnce = [&](const QString& name, TInterface* itf) {
+        auto it = read.constFind(name);
+        if (it != read.cend()) {
+            *itf = *it;
+            return true;
         }
+        if (unreadable.contains(name) || !existing.contains(name) || !ReadInterface(name, itf)) {
+            unreadable.insert(name);
+            return false;
+        }
+        read.insert(name, *itf);
+        return true;
+    };
+    const TExists exists = [&existing](const QString& name) {
+        return IsValidInterfaceName(name) && existing.contains(name);
+    };
+
+    QHash<qint64, TPppd> pppds;
+    for (qint64 pid : std::as_const(pids)) {
+        TProcStat stat;
+        auto fresh = stats.constFind(pid);
+        if (fresh != stats.cend()) {
+            stat = *fresh;
+            if (stat.State == 'Z' || stat.State == 'X') continue;
+        } else if (!ReadPppdStat(pid, &stat)) {
+            if (stat.Name.isEmpty())
+                Processes.remove(pid);  // ended
+            else if (stat.Name != QStringLiteral("pppd"))
+                Processes[pid].Pppd = false;  // it ran exec and is something else now
+            continue;
+        }
+        TPppd p;
+        if (ReadPppd(pid, stat, exists, &p)) pppds.insert(pid, p);
     }
     // pppd forks copies of itself: with updetach the parent only waits while its
     // child runs the link; otherwise a pppd child is a helper (the pty relay)
     // of the pppd that runs the link.
-    auto isTop = [&](qint64 pid) { return !pppds.contains(parentOf.value(pid)); };
+    auto isTop = [&](qint64 pid) { return !pppds.contains(pppds.value(pid).Parent); };
     auto waitingParent = [&](qint64 pid) { return isTop(pid) && pppds.value(pid).Updetach; };
     QSet<QString> claimed;
-    for (qint64 pid : pids) {
+    const QString bootId = BootId();
+    for (qint64 pid : std::as_const(pids)) {
         if (!pppds.contains(pid)) continue;
         const TPppd& p = pppds[pid];
         if (!p.Interface.isEmpty()) claimed.insert(p.Interface);
+        TScanned& scanned = Scanned[TLinkHandle(pid)];
+        scanned.State = PppdState(p, readOnce);
+        scanned.Interface = p.Interface;
         if (isTop(pid)) {
             bool hasChild = false;
-            for (auto it = parentOf.cbegin(); it != parentOf.cend(); ++it)
-                if (it.value() == pid) hasChild = true;
+            for (const TPppd& other : std::as_const(pppds))
+                if (other.Parent == pid) hasChild = true;
             if (hasChild && p.Updetach) continue;
-        } else if (!waitingParent(parentOf.value(pid))) {
+        } else if (!waitingParent(p.Parent)) {
             continue;
         }
-        out->append({TLinkHandle(pid), p.EntryName, p.DeviceType, p.DeviceName});
+        TLinkEntry entry;
+        entry.Handle = TLinkHandle(pid);
+        entry.EntryName = p.EntryName;
+        entry.DeviceType = p.DeviceType;
+        entry.DeviceName = p.DeviceName;
+        entry.Instance = bootId + QStringLiteral(" pppd ") + QString::number(pid) + u' ' +
+                         (p.Start >= 0 ? QString::number(p.Start) : QString());
+        out->append(entry);
     }
-    for (const TInterface& itf : interfaces) {
-        if (!itf.Up || claimed.contains(itf.Name) || !MatchesAny(Patterns, itf.Name)) continue;
+
+    QList<TInterface> watched;
+    for (const QByteArray& name : std::as_const(netNames)) {
+        bool matches = false;
+        for (const QByteArray& pattern : std::as_const(PatternBytes))
+            if (::fnmatch(pattern.constData(), name.constData(), 0) == 0) matches = true;
+        TInterface itf;
+        if (matches && readOnce(QFile::decodeName(name), &itf)) watched.append(itf);
+    }
+    std::sort(watched.begin(), watched.end(),
+              [](const TInterface& a, const TInterface& b) { return a.Index < b.Index; });
+    QSet<QString> kinds;
+    for (const TInterface& itf : std::as_const(watched)) {
+        if (claimed.contains(itf.Name)) continue;
+        const TLinkHandle handle = LinkInterfaceHandleBase + TLinkHandle(itf.Index);
+        TScanned& scanned = Scanned[handle];
+        scanned.State = !itf.Up ? LsDisconnected : itf.Carrier ? LsConnected : LsConnectDevice;
+        scanned.Interface = itf.Name;
+        if (!itf.Up) continue;
         QString alias;
-        ReadFirstLine(
-            Path(QStringLiteral("sys/class/net/") + itf.Name + QStringLiteral("/ifalias")), &alias);
-        out->append({LinkInterfaceHandleBase + TLinkHandle(itf.Index),
-                     alias.isEmpty() ? itf.Name : alias, InterfaceKind(itf), itf.Name});
+        ReadKeptLine(NetDir(itf.Name) + "/ifalias", &alias);
+        TLinkEntry entry;
+        entry.Handle = handle;
+        entry.EntryName = alias.isEmpty() ? itf.Name : alias;
+        entry.DeviceType = InterfaceKind(itf);
+        entry.DeviceName = itf.Name;
+        entry.Instance =
+            bootId + QStringLiteral(" if ") + itf.Name + u' ' + QString::number(itf.Index);
+        kinds.insert(itf.Name + u'#' + QString::number(itf.Index));
+        out->append(entry);
     }
+    for (auto it = KindCache.begin(); it != KindCache.end();)
+        it = kinds.contains(it.key()) ? std::next(it) : KindCache.erase(it);
     return LinkOk;
 }
 
 int TSystemLinkSource::State(TLinkHandle handle, int* state, int* error) {
     *state = LsDisconnected;
     *error = 0;
+    auto scanned = Scanned.find(handle);
+    if (scanned != Scanned.end() && !scanned->StateTaken) {
+        scanned->StateTaken = true;
+        *state = scanned->State;
+        return LinkOk;
+    }
     if (handle >= LinkInterfaceHandleBase) {
         TInterface itf;
         if (!FindInterface(int(handle - LinkInterfaceHandleBase), &itf)) return LinkErrNoSuchLink;
         *state = !itf.Up ? LsDisconnected : itf.Carrier ? LsConnected : LsConnectDevice;
         return LinkOk;
     }
+    const qint64 pid = handle;
+    TProcStat stat;
     TPppd p;
-    if (!IsPppdProcess(handle) || !ReadPppd(handle, &p)) return LinkErrNoSuchLink;
-    *state = PppdState(p);
+    const TExists exists = [this](const QString& name) {
+        return IsValidInterfaceName(name) && Reader->IsDir(NetDir(name));
+    };
+    if (!ReadPppdStat(pid, &stat) || !ReadPppd(pid, stat, exists, &p)) return LinkErrNoSuchLink;
+    *state = PppdState(
+        p, [this](const QString& name, TInterface* itf) { return ReadInterface(name, itf); });
     return LinkOk;
 }
 
 bool TSystemLinkSource::ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx) {
     QString name;
-    if (handle >= LinkInterfaceHandleBase) {
+    auto scanned = Scanned.find(handle);
+    if (scanned != Scanned.end() && !scanned->CountersTaken) {
+        scanned->CountersTaken = true;
+        name = scanned->Interface;
+    } else if (handle >= LinkInterfaceHandleBase) {
         TInterface itf;
         if (!FindInterface(int(handle - LinkInterfaceHandleBase), &itf)) return false;
         name = itf.Name;
     } else {
+        TProcStat stat;
         TPppd p;
-        if (!IsPppdProcess(handle) || !ReadPppd(handle, &p)) return false;
+        const TExists exists = [this](const QString& itf) {
+            return IsValidInterfaceName(itf) && Reader->IsDir(NetDir(itf));
+        };
+        if (!ReadPppdStat(handle, &stat) || !ReadPppd(handle, stat, exists, &p)) return false;
         name = p.Interface;
     }
     if (!IsValidInterfaceName(name)) return false;
     auto read = [&](const char* file, qint64* value) {
         QString text;
         bool ok = false;
-        if (!ReadFirstLine(Path(QStringLiteral("sys/class/net/") + name +
-                                QStringLiteral("/statistics/") + QLatin1String(file)),
-                           &text))
-            return false;
+        if (!ReadKeptLine(NetDir(name) + "/statistics/" + file, &text)) return false;
         quint64 v = text.toULongLong(&ok);
         *value = qint64(std::min<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
         return ok;
@@ -771,9 +1206,11 @@ int TSystemLinkSource::HangUp(TLinkHandle handle) {
     }
     // Pids 0 and 1 are never a link: signalling them would hit a process group or init.
     const qint64 pid = handle;
-    if (pid <= 1 || !IsDirPath(Path(QStringLiteral("proc/") + QString::number(pid))))
-        return LinkErrNoSuchLink;
-    auto stillPppd = [this, pid] { return IsPppdProcess(pid); };
+    if (pid <= 1 || !Reader->IsDir(ProcDir(pid))) return LinkErrNoSuchLink;
+    auto stillPppd = [this, pid] {
+        TProcStat stat;
+        return ReadPppdStat(pid, &stat);
+    };
     if (SignalSender) {
         if (!stillPppd()) return LinkErrNotPppd;
         int err = SignalSender(pid, SIGTERM);

@@ -10,6 +10,8 @@
 
 namespace orvane {
 
+inline const QString DefaultWatchedInterfaceNames = QStringLiteral("ppp*,wwan*,wwp*");
+
 // X(kind, name, section, default). Kinds: Bool, Int, Text.
 // Order within a section is the order LoadIni and SaveIni walk.
 #define ORVANE_OPTIONS(X)                                             \
@@ -51,7 +53,7 @@ namespace orvane {
     X(Bool, IpTrafficTot, "Options", true)                            \
     X(Int, IpMaxAverage, "Options", 6)                                \
     X(Int, PriceConnName, "Options", 0)                               \
-    X(Text, WatchInterfaces, "Options", QStringLiteral("ppp*,wwan*")) \
+    X(Text, WatchInterfaces, "Options", DefaultWatchedInterfaceNames) \
     X(Bool, LogUserName, "Main", true)                                \
     X(Bool, LogConnName, "Main", true)                                \
     X(Bool, LogConnStart, "Main", true)                               \

@@ -243,3 +243,38 @@ TEST(ScriptedLinkSource, DemoTimelinePlays) {
     EXPECT_TRUE(sawBothConnected);
     EXPECT_GT(lastRx, 1000000);
 }
+
+TEST(ScriptedLinkSource, ALinkThatAppearsAgainIsAnotherInstance) {
+    TManualClock clock;
+    TScriptedLinkSource source(clock);
+    ASSERT_TRUE(
+        source.LoadText(QStringLiteral("0 appear 1 ISP modem ttyS0\n"
+                                       "10 disappear 1\n"
+                                       "20 appear 1 ISP modem ttyS0\n"
+                                       "35 disappear 1\n"
+                                       "40 appear 1 ISP modem ttyS0\n")));
+    auto instance = [&source] {
+        QList<TLinkEntry> links;
+        EXPECT_EQ(source.Enumerate(&links), LinkOk);
+        return links.isEmpty() ? QString() : links[0].Instance;
+    };
+    const QString first = instance();
+    EXPECT_FALSE(first.isEmpty());
+    clock.AdvanceSeconds(5);
+    EXPECT_EQ(instance(), first);
+    clock.AdvanceSeconds(20);
+    const QString second = instance();
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(second, first);
+    // Hung up, it comes back with the script's next appearance.
+    EXPECT_EQ(source.HangUp(1), LinkOk);
+    EXPECT_TRUE(instance().isEmpty());
+    clock.AdvanceSeconds(20);
+    const QString third = instance();
+    EXPECT_FALSE(third.isEmpty());
+    EXPECT_NE(third, second);
+    EXPECT_NE(third, first);
+    // The same script played again gives the same links.
+    source.Restart();
+    EXPECT_EQ(instance(), first);
+}

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <cstring>
 
 #include "test_support.h"
 
@@ -20,19 +21,56 @@ using orvane::test::WriteFile;
 
 namespace {
 
-// A process in the fixture: comm, the NUL-separated command line and a stat
-// line with its state and parent.
-void fake_proc_pid(const QString& root, qint64 pid, const QStringList& args,
-                   const QString& comm = QStringLiteral("pppd"), char state = 'S',
-                   qint64 parent = 1) {
+// The fixture's boot clock: /proc/uptime says 100000 s since boot.
+constexpr qint64 FixtureUptimeTicks = 100000 * 100;
+
+// What a process shows in its folder: comm, the NUL-separated command line and
+// a stat line with its state, parent and start time (clock ticks since boot).
+void fake_proc_files(const QString& root, qint64 pid, const QStringList& args, const QString& comm,
+                     char state, qint64 parent, qint64 start) {
     const QString dir = root + QStringLiteral("/proc/") + QString::number(pid);
     WriteFile(dir + QStringLiteral("/comm"), comm.toUtf8() + '\n');
     QByteArray cmdline;
     for (const QString& a : args) cmdline += a.toUtf8() + '\0';
     WriteFile(dir + QStringLiteral("/cmdline"), cmdline);
+    WriteFile(dir + QStringLiteral("/status"),
+              "Name:\t" + comm.toUtf8() + "\nUmask:\t0022\nState:\tS\nTgid:\t" +
+                  QByteArray::number(pid) + "\nPid:\t" + QByteArray::number(pid) + '\n');
     WriteFile(dir + QStringLiteral("/stat"), QByteArray::number(pid) + " (" + comm.toUtf8() + ") " +
                                                  state + ' ' + QByteArray::number(parent) +
-                                                 " 1 1 0 -1\n");
+                                                 " 1 1 0 -1 4194560 0 0 0 0 0 0 0 0 20 0 1 0 " +
+                                                 QByteArray::number(start) + " 0 0\n");
+}
+
+// A process starts: the kernel's last pid in /proc/loadavg is its pid.
+void fake_proc_pid(const QString& root, qint64 pid, const QStringList& args,
+                   const QString& comm = QStringLiteral("pppd"), char state = 'S',
+                   qint64 parent = 1, qint64 start = 5000) {
+    fake_proc_files(root, pid, args, comm, state, parent, start);
+    WriteFile(root + QStringLiteral("/proc/loadavg"),
+              "0.08 0.03 0.01 1/180 " + QByteArray::number(pid) + '\n');
+}
+
+// The process runs exec: same pid, same folder, same start time, no new pid given out.
+void fake_exec(const QString& root, qint64 pid, const QStringList& args, const QString& comm,
+               qint64 start) {
+    fake_proc_files(root, pid, args, comm, 'S', 1, start);
+}
+
+// The pid is taken by another process: a new folder, as the kernel makes one.
+void fake_reused_pid(const QString& root, qint64 pid, const QStringList& args, const QString& comm,
+                     qint64 start) {
+    const QString dir = root + QStringLiteral("/proc/") + QString::number(pid);
+    const QString aside = root + QStringLiteral("/proc/new-") + QString::number(pid);
+    fake_proc_pid(root, pid, args, comm, 'S', 1, start);
+    // Made while the old one still exists, so it cannot get the old inode number.
+    QDir().rename(dir, aside + QStringLiteral("-old"));
+    QDir().mkpath(aside);
+    for (const char* file : {"comm", "cmdline", "stat"})
+        QFile::copy(aside + QStringLiteral("-old/") + QLatin1String(file),
+                    aside + u'/' + QLatin1String(file));
+    QDir(aside + QStringLiteral("-old")).removeRecursively();
+    QDir().rename(aside, dir);
 }
 
 struct TFakeNet {
@@ -46,12 +84,15 @@ struct TFakeNet {
     qint64 Rx = 0;
 };
 
+// As the kernel shows it, the carrier of a down interface cannot be read.
 void fake_sys_net(const QString& root, const TFakeNet& n) {
     const QString dir = root + QStringLiteral("/sys/class/net/") + n.Name;
     WriteFile(dir + QStringLiteral("/ifindex"), QByteArray::number(n.Index) + '\n');
     WriteFile(dir + QStringLiteral("/flags"), n.Up ? "0x1091\n" : "0x1090\n");
-    if (!n.Carrier.isEmpty())
+    if (n.Up && !n.Carrier.isEmpty())
         WriteFile(dir + QStringLiteral("/carrier"), n.Carrier.toUtf8() + '\n');
+    else
+        QFile::remove(dir + QStringLiteral("/carrier"));
     WriteFile(dir + QStringLiteral("/ifalias"), n.Alias.toUtf8() + '\n');
     WriteFile(dir + QStringLiteral("/type"),
               n.Name.startsWith(QStringLiteral("ppp")) ? "512\n" : "1\n");
@@ -67,10 +108,17 @@ void fake_run_file(const QString& root, const QString& name, const QByteArray& c
     WriteFile(root + QStringLiteral("/run/") + name, content);
 }
 
-// A root with an empty process table, /run and the loopback interface.
+void fake_boot_id(const QString& root, const QByteArray& id) {
+    WriteFile(root + QStringLiteral("/proc/sys/kernel/random/boot_id"), id + '\n');
+}
+
+// A root with an empty process table, a boot id and clock, /run and the loopback interface.
 QString NewRoot() {
     QString root = NewTempDir(QStringLiteral("root"));
-    QDir().mkpath(root + QStringLiteral("/proc"));
+    fake_boot_id(root, "0f5c3d61-8d0e-4b5e-9a3c-6f1d2e7a8b90");
+    WriteFile(root + QStringLiteral("/proc/loadavg"), "0.08 0.03 0.01 1/180 1\n");
+    WriteFile(root + QStringLiteral("/proc/uptime"),
+              QByteArray::number(FixtureUptimeTicks / 100) + ".00 12345.67\n");
     QDir().mkpath(root + QStringLiteral("/run"));
     TFakeNet lo;
     lo.Name = QStringLiteral("lo");
@@ -89,6 +137,53 @@ int StateOf(TSystemLinkSource& source, TLinkHandle handle) {
     EXPECT_EQ(source.State(handle, &state, &error), LinkOk);
     EXPECT_EQ(error, 0);
     return state;
+}
+
+// Counts every file and folder the source opens.
+class TCountingReader : public TRootReader {
+  public:
+    using TRootReader::TRootReader;
+    bool ReadFile(const QByteArray& relative, QByteArray* out) override {
+        Opened.append(QString::fromUtf8(relative));
+        return TRootReader::ReadFile(relative, out);
+    }
+    bool ListDir(const QByteArray& relative, const TDirVisitor& visit) override {
+        Opened.append(QString::fromUtf8(relative) + u'/');
+        return TRootReader::ListDir(relative, visit);
+    }
+    int OpenFile(const QByteArray& relative) override {
+        Opened.append(QString::fromUtf8(relative));
+        const int fd = TRootReader::OpenFile(relative);
+        if (fd >= 0) ++OpenNow;
+        return fd;
+    }
+    void CloseFile(int fd) override {
+        if (fd >= 0) --OpenNow;
+        TRootReader::CloseFile(fd);
+    }
+    QStringList Opened;
+    int OpenNow = 0;  // files kept open
+};
+
+// One tick as the tracker makes it: the table, then the state and the
+// counters of each listed link.
+QStringList Poll(TLinkSource& source) {
+    QList<TLinkEntry> links;
+    EXPECT_EQ(source.Enumerate(&links), LinkOk);
+    QStringList seen;
+    for (const TLinkEntry& e : links) {
+        int state = -1, error = -1;
+        EXPECT_EQ(source.State(e.Handle, &state, &error), LinkOk);
+        qint64 tx = -1, rx = -1;
+        source.Counters(e.Handle, &tx, &rx);
+        seen << QStringLiteral("%1 %2 %3/%4 %5 %6 %7")
+                    .arg(e.Handle)
+                    .arg(e.EntryName, e.DeviceType, e.DeviceName)
+                    .arg(state)
+                    .arg(tx)
+                    .arg(rx);
+    }
+    return seen;
 }
 
 // Records signals instead of sending them.
@@ -139,9 +234,9 @@ TEST(SystemLinkSource, PppdGoesFromDiallingToLineHeldToConnected) {
     // pppd has ended and its interface with it: the handle names no link.
     QDir(root + QStringLiteral("/proc/4242")).removeRecursively();
     QDir(root + QStringLiteral("/sys/class/net/ppp0")).removeRecursively();
+    EXPECT_TRUE(Links(source).isEmpty());
     int state = 0, error = 0;
     EXPECT_EQ(source.State(4242, &state, &error), LinkErrNoSuchLink);
-    EXPECT_TRUE(Links(source).isEmpty());
 }
 
 TEST(SystemLinkSource, PppdInterfaceFromTheLinkPidFile) {
@@ -223,6 +318,12 @@ TEST(SystemLinkSource, PppdEntryAndDeviceNames) {
          "pty",
          "ppp",
          "pty"},
+        {"a peer file longer than one read",
+         {QStringLiteral("call"), QStringLiteral("isp")},
+         "# " + QByteArray(6000, 'x') + "\n/dev/ttyUSB3\n",
+         "isp",
+         "modem",
+         "ttyUSB3"},
         {"nothing at all", {}, "", "Unknow", "ppp", ""},
     };
     for (const TCase& c : cases) {
@@ -535,4 +636,190 @@ TEST(SystemLinkSource, TheLiveSystemCanBeRead) {
         source.State(e.Handle, &state, &error);
         EXPECT_FALSE(e.DeviceType.isEmpty());
     }
+}
+
+TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
+    const QString root = NewRoot();
+    for (qint64 pid = 1000; pid < 1300; ++pid)
+        fake_proc_pid(root, pid, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
+    TFakeNet eth0;  // not watched
+    eth0.Name = QStringLiteral("eth0");
+    eth0.Index = 2;
+    fake_sys_net(root, eth0);
+    TFakeNet wwan0;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    wwan0.DevType = QStringLiteral("wwan");
+    wwan0.Tx = 100;
+    wwan0.Rx = 2000;
+    fake_sys_net(root, wwan0);
+    TFakeNet wwp;
+    wwp.Name = QStringLiteral("wwp0s20f0u6i12");
+    wwp.Index = 6;
+    wwp.DevType = QStringLiteral("wwan");
+    wwp.Carrier = QStringLiteral("0");
+    fake_sys_net(root, wwp);
+    auto reader = std::make_unique<TCountingReader>(root);
+    TCountingReader* counted = reader.get();
+    TSystemLinkSource source(std::move(reader), QStringLiteral("ppp*,wwan*,wwp*"));
+
+    const QStringList first = Poll(source);
+    EXPECT_EQ(first, (QStringList{
+                         QStringLiteral("1073741829 wwan0 wwan/wwan0 8192 100 2000"),
+                         QStringLiteral("1073741830 wwp0s20f0u6i12 wwan/wwp0s20f0u6i12 2 0 0"),
+                     }));
+    counted->Opened.clear();
+    EXPECT_EQ(Poll(source), first);
+    EXPECT_LT(counted->Opened.size(), 15) << counted->Opened.join(u' ').toStdString();
+
+    // What changed between two ticks is seen on the next one.
+    wwan0.Tx = 150;
+    wwan0.Carrier = QStringLiteral("0");
+    fake_sys_net(root, wwan0);
+    wwp.Up = false;
+    fake_sys_net(root, wwp);
+    EXPECT_EQ(Poll(source),
+              (QStringList{QStringLiteral("1073741829 wwan0 wwan/wwan0 2 150 2000")}));
+
+    // An interface made anew under its name is read anew; the files of one
+    // that went are closed.
+    QDir(root + QStringLiteral("/sys/class/net/wwan0")).removeRecursively();
+    wwan0.Index = 9;
+    wwan0.Carrier = QStringLiteral("1");
+    fake_sys_net(root, wwan0);
+    EXPECT_EQ(Poll(source),
+              (QStringList{QStringLiteral("1073741833 wwan0 wwan/wwan0 8192 150 2000")}));
+    QDir(root + QStringLiteral("/sys/class/net/wwan0")).removeRecursively();
+    QDir(root + QStringLiteral("/sys/class/net/wwp0s20f0u6i12")).removeRecursively();
+    EXPECT_TRUE(Poll(source).isEmpty());
+    EXPECT_TRUE(Poll(source).isEmpty());
+    EXPECT_EQ(counted->OpenNow, 1);  // /proc/loadavg
+}
+
+TEST(SystemLinkSource, APppdUnderThePidOfAnotherProcessIsSeen) {
+    const QString root = NewRoot();
+    const QStringList pon = {QStringLiteral("/bin/sh"), QStringLiteral("/usr/bin/pon")};
+    auto pppd = [](const char* peer) {
+        return QStringList{QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"),
+                           QString::fromUtf8(peer)};
+    };
+    auto seen = [](TSystemLinkSource& source) {
+        QStringList out;
+        for (const TLinkEntry& e : Links(source))
+            out << QStringLiteral("%1 %2").arg(e.Handle).arg(e.EntryName);
+        return out;
+    };
+    // pon and its kind exec pppd a moment after they started, under their own pid.
+    fake_proc_pid(root, 700, pon, QStringLiteral("pon"), 'S', 1, FixtureUptimeTicks - 50);
+    fake_proc_pid(root, 701, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
+    TSystemLinkSource source(root);
+    EXPECT_TRUE(seen(source).isEmpty());
+    fake_exec(root, 700, pppd("isp"), QStringLiteral("pppd"), FixtureUptimeTicks - 50);
+    EXPECT_EQ(seen(source), QStringList{QStringLiteral("700 isp")});
+
+    // Started after the first poll, it runs exec a few polls later.
+    fake_proc_pid(root, 702, pon, QStringLiteral("pon"), 'S', 1, FixtureUptimeTicks);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(seen(source).size(), 1);
+    fake_exec(root, 702, pppd("work"), QStringLiteral("pppd"), FixtureUptimeTicks);
+    int polls = 1;
+    while (seen(source).size() < 2 && polls < 20) ++polls;
+    EXPECT_LE(polls, 6);
+
+    // An old process has ended and a pppd got its pid; then a shell got it.
+    fake_reused_pid(root, 701, pppd("home"), QStringLiteral("pppd"), FixtureUptimeTicks + 10);
+    EXPECT_EQ(seen(source), (QStringList{QStringLiteral("700 isp"), QStringLiteral("701 home"),
+                                         QStringLiteral("702 work")}));
+    fake_reused_pid(root, 701, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"),
+                    FixtureUptimeTicks + 20);
+    EXPECT_EQ(seen(source).size(), 2);
+    // pppd has ended: its folder is gone, and no new pid was given out.
+    QDir(root + QStringLiteral("/proc/700")).removeRecursively();
+    EXPECT_EQ(seen(source), QStringList{QStringLiteral("702 work")});
+}
+
+TEST(SystemLinkSource, NewPidsAreLookedAtOneByOne) {
+    const QString root = NewRoot();
+    // This /proc counts pids as the kernel's last pid does.
+    QFile::link(QString::number(getpid()), root + QStringLiteral("/proc/self"));
+    fake_proc_pid(root, 500, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
+    fake_proc_pid(root, 501, {QStringLiteral("/usr/bin/app")}, QStringLiteral("app"));
+    auto reader = std::make_unique<TCountingReader>(root);
+    TCountingReader* counted = reader.get();
+    TSystemLinkSource source(std::move(reader), QStringLiteral("ppp*"));
+    EXPECT_TRUE(Poll(source).isEmpty());
+
+    // 502 came and went between two polls; 503 is a pppd.
+    fake_proc_pid(root, 503,
+                  {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("isp"),
+                   QStringLiteral("ttyUSB0")});
+    counted->Opened.clear();
+    EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
+    EXPECT_FALSE(counted->Opened.contains(QStringLiteral("proc/")));
+
+    // A thread of 501 that names itself pppd: its /proc/TID is there, but it is no process.
+    fake_proc_pid(root, 504, {QStringLiteral("/usr/bin/app")}, QStringLiteral("pppd"));
+    WriteFile(root + QStringLiteral("/proc/504/status"), "Name:\tpppd\nTgid:\t501\nPid:\t504\n");
+    EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
+}
+
+TEST(SystemLinkSource, EachLinkInstanceHasAnIdentityOfItsOwn) {
+    const QString root = NewRoot();
+    const QStringList pppd = {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"),
+                              QStringLiteral("isp"), QStringLiteral("ttyS0")};
+    fake_proc_pid(root, 4242, pppd, QStringLiteral("pppd"), 'S', 1, 7000);
+    TFakeNet wwan0;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    fake_sys_net(root, wwan0);
+    auto instances = [](TSystemLinkSource& source) {
+        QStringList out;
+        for (const TLinkEntry& e : Links(source))
+            out << QStringLiteral("%1 %2").arg(e.Handle).arg(e.Instance);
+        return out;
+    };
+    const QString boot = QStringLiteral("0f5c3d61-8d0e-4b5e-9a3c-6f1d2e7a8b90");
+    TSystemLinkSource source(root);
+    const QStringList first = instances(source);
+    EXPECT_EQ(first,
+              (QStringList{QStringLiteral("4242 ") + boot + QStringLiteral(" pppd 4242 7000"),
+                           QStringLiteral("1073741829 ") + boot + QStringLiteral(" if wwan0 5")}));
+    // The same links, poll after poll, whatever their state does.
+    wwan0.Carrier = QStringLiteral("0");
+    fake_sys_net(root, wwan0);
+    EXPECT_EQ(instances(source), first);
+
+    // A new pppd under the same pid is another call.
+    fake_reused_pid(root, 4242, pppd, QStringLiteral("pppd"), 9100);
+    QStringList next = instances(source);
+    ASSERT_EQ(next.size(), 2);
+    EXPECT_NE(next[0], first[0]);
+    EXPECT_EQ(next[1], first[1]);
+
+    // After a reboot the same pid, start time, name and ifindex are other links.
+    fake_reused_pid(root, 4242, pppd, QStringLiteral("pppd"), 7000);
+    fake_boot_id(root, "5d2e9c10-3b7a-4f61-8e0d-2a9c4b6f1e37");
+    TSystemLinkSource rebooted(root);
+    const QStringList after = instances(rebooted);
+    ASSERT_EQ(after.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(after[i].section(u' ', 0, 0), first[i].section(u' ', 0, 0));
+        EXPECT_NE(after[i], first[i]);
+    }
+}
+
+TEST(SystemLinkSource, TheDefaultWatchesModemInterfaces) {
+    EXPECT_EQ(
+        TSystemLinkSource().WatchPatterns(),
+        (QStringList{QStringLiteral("ppp*"), QStringLiteral("wwan*"), QStringLiteral("wwp*")}));
+    const QString root = NewRoot();
+    for (const char* name : {"eth0", "wwp0s20f0u6i12", "wlan0"}) {
+        TFakeNet n;
+        n.Name = QString::fromUtf8(name);
+        n.Index = 3 + int(std::strlen(name));
+        fake_sys_net(root, n);
+    }
+    TSystemLinkSource source(root);
+    const QList<TLinkEntry> links = Links(source);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].DeviceName, QStringLiteral("wwp0s20f0u6i12"));
 }

@@ -131,7 +131,7 @@ TEST(SaveIni, EveryOptionRoundTripsInItsSection) {
     EXPECT_TRUE(text.contains("[Options]"));
     EXPECT_TRUE(text.contains("StartUp=0"));
     EXPECT_TRUE(text.contains("RemoveAfterDays=117"));
-    EXPECT_TRUE(text.contains("WatchInterfaces=\"ppp*,wwan*x,y\""));
+    EXPECT_TRUE(text.contains("WatchInterfaces=\"ppp*,wwan*,wwp*x,y\""));
 
     TSettingsStore store(ini);
     for (int i = 0; i < OptionCount; ++i) {

@@ -8,6 +8,6 @@ TEST(Options, DefaultsComeFromTheTable) {
     TOptions o;
     EXPECT_TRUE(o.KeepZero());
     EXPECT_EQ(o.DropPeriod(), 30);
-    EXPECT_EQ(o.WatchInterfaces(), QStringLiteral("ppp*,wwan*"));
+    EXPECT_EQ(o.WatchInterfaces(), QStringLiteral("ppp*,wwan*,wwp*"));
     EXPECT_FALSE(o.Column7());
 }
