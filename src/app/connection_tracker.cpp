@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <memory>
 
 #include "app/session_state.h"
 #include "log/zu_log.h"
@@ -205,7 +206,7 @@ void TConnectionTracker::Update(TRasConnection& c, const TLinkEntry& entry,
 void TConnectionTracker::DropRecord(TRasConnection& c) {
     if (!Options.KeepZero() && c.RasSeconds <= 0) return;
 
-    auto* record = new TLogRecord;
+    auto record = std::make_unique<TLogRecord>();
     record->UserName = c.UserName;
     record->ConnName = c.RasConn.EntryName.trimmed();
     if (record->ConnName.isEmpty()) record->ConnName = QString::fromLatin1(UnknownName);
@@ -217,11 +218,8 @@ void TConnectionTracker::DropRecord(TRasConnection& c) {
     record->DevType = c.RasConn.DeviceType;
     record->DevName = c.RasConn.DeviceName;
     record->Valid = true;
-    Log.Add(record);
-    QByteArray line;
-    record->AppendLineTo(line);
     // Kept in memory all the same; the log's next full save writes it.
-    if (!Log.AppendToLogFile(QString::fromUtf8(line))) Log.SetModified(true);
+    if (!Log.AppendRecord(std::move(record))) Log.SetModified(true);
 
     // The bases move on by whole seconds only, so the part's fraction of a
     // second is counted in the next part instead of being lost at each cut.

@@ -264,16 +264,7 @@ void TOrvaneMainForm::SaveBrowserState() {
 
 void TOrvaneMainForm::LoadState() { Tracker->LoadState(); }
 
-void TOrvaneMainForm::OpenLog() {
-    if (QFileInfo::exists(Log->FileName())) {
-        Log->LoadFile(Log->FileName());
-        if (Log->OldFormat()) Log->Save();
-        return;
-    }
-    const QString header = TZuLog::NewHeader();
-    Log->SetHeader(header);
-    Log->AppendToLogFile(header);
-}
+void TOrvaneMainForm::OpenLog() { Log->Open(Clock().Now()); }
 
 void TOrvaneMainForm::PrepareTrafficCounters() { Tracker->PrepareTrafficCounters(); }
 

@@ -1,12 +1,17 @@
 #include "log/log_record.h"
 
 #include <QFileDevice>
+#include <QStringBuilder>
 #include <QIODevice>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane {
 
@@ -207,25 +212,52 @@ void TLogTextPool::Clear() {
 
 // ---- TLogFileReader
 
-TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool)
-    : File(file), Pool(pool ? pool : &OwnPool) {
-    // Taken with the same locale the date reader was just built for.
-    const QString time = LongTimeFormat();
-    if (time == QLatin1String("HH:mm:ss"))
-        TimeForm = TTimeForm::H24Padded;
-    else if (time == QLatin1String("H:mm:ss"))
-        TimeForm = TTimeForm::H24;
-    else if (time == QLatin1String("hh:mm:ss AP"))
-        TimeForm = TTimeForm::H12Padded;
-    else if (time == QLatin1String("h:mm:ss AP"))
-        TimeForm = TTimeForm::H12;
-    if (TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) {
-        const QLocale locale = FormatLocale();
-        Am = locale.amText().toUpper().toUtf8();
-        Pm = locale.pmText().toUpper().toUtf8();
-        if (Am.isEmpty() || Pm.isEmpty() || Am.contains(' ') || Pm.contains(' ') || Am == Pm)
-            TimeForm = TTimeForm::None;
+namespace {
+
+// The first CR or LF at or after p, or end.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
     }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+// The date-time text of a header line ("[=Created 21.12.2026 10:05:03=]").
+QByteArrayView HeaderDate(QByteArrayView line) {
+    if (!line.startsWith('[')) return {};
+    line = line.sliced(1);
+    if (line.startsWith('=')) line = line.sliced(1);
+    if (line.endsWith(']')) line.chop(1);
+    if (line.endsWith('=')) line.chop(1);
+    const qsizetype blank = line.indexOf(' ');
+    return blank < 0 ? QByteArrayView() : TrimView(line.sliced(blank + 1));
+}
+
+bool IsNumberText(QByteArrayView text) {
+    for (char c : text)
+        if (!(c >= '0' && c <= '9') && c != '-' && !IsBlank(c)) return false;
+    return true;
+}
+
+}  // namespace
+
+TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool, TDateTime today)
+    : File(file),
+      Pool(pool ? pool : &OwnPool),
+      Today(today != 0 ? today : EncodeDateTime(2000, 1, 1)),
+      DateForm(TDateForm::Current()) {
+    StartOffset = file.isOpen() && !file.isSequential() ? file.pos() : 0;
+    // A byte order mark can only stand at the very start.
+    Started = StartOffset != 0;
 }
 
 bool TLogFileReader::Fill() {
@@ -245,6 +277,7 @@ bool TLogFileReader::Fill() {
         return false;
     }
     Size += qsizetype(got);
+    Taken += got;
     if (got == 0) AtEnd = true;
     if (!Started) {
         Started = true;
@@ -253,131 +286,212 @@ bool TLogFileReader::Fill() {
     return got > 0;
 }
 
+bool TLogFileReader::Rewind() {
+    if (!File.seek(StartOffset)) return false;
+    Pos = Size = 0;
+    Taken = 0;
+    AtEnd = ReadFailed = false;
+    Started = StartOffset != 0;
+    Changed = false;
+    OldLines = 0;
+    LastDateSize = 0;
+    return true;
+}
+
 bool TLogFileReader::NextLine(QByteArrayView* line) {
     for (;;) {
         const char* begin = Buffer.data() + Pos;
-        const qsizetype rest = Size - Pos;
-        const char* lf =
-            rest > 0 ? static_cast<const char*>(std::memchr(begin, '\n', size_t(rest))) : nullptr;
-        if (!lf && !AtEnd) {
+        const char* end = Buffer.data() + Size;
+        const char* eol = FindLineEnd(begin, end);
+        // An unfinished line, or a CR whose LF may be in the next chunk.
+        if (!AtEnd && (eol == end || eol + 1 == end)) {
             Fill();
             continue;
         }
-        const char* end = lf ? lf : begin + rest;
-        if (!lf && rest == 0) return false;
-        // A CR that does not stand right before the LF ends a line too.
-        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', size_t(end - begin)));
-        if (cr && cr + 1 < end) end = cr;
-        const qsizetype length = end - begin;
-        Pos += length + ((lf || cr) ? 1 : 0);
-        if (Pos > Size) Pos = Size;
-        const QByteArrayView trimmed = TrimView(QByteArrayView(begin, length));
+        if (begin == end) return false;
+        qsizetype skip = eol - begin;
+        if (eol < end) skip += *eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1;
+        Pos += skip;
+        Raw = QByteArrayView(begin, eol - begin);
+        const QByteArrayView trimmed = TrimView(Raw);
         if (!trimmed.isEmpty()) {
             *line = trimmed;
             return true;
         }
-        if (!lf && !cr) return false;
     }
 }
 
-bool TLogFileReader::ReadFull(QByteArrayView text, TDateTime* value) const {
-    char16_t wide[64];
-    if (text.size() <= qsizetype(std::size(wide))) {
-        bool ascii = true;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (uchar(text[i]) >= 0x80) {
-                ascii = false;
-                break;
-            }
-            wide[i] = char16_t(uchar(text[i]));
-        }
-        if (ascii) return Dates.Read(QStringView(wide, text.size()), value);
-    }
-    return Dates.Read(QString::fromUtf8(text), value);
-}
-
-// The time exactly as the locale's long time form writes it; anything else
-// is left to the full reader.
-bool TLogFileReader::ReadTime(QByteArrayView text, int* ms) const {
-    const bool twelve = TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded;
-    const bool padded = TimeForm == TTimeForm::H24Padded || TimeForm == TTimeForm::H12Padded;
-    bool pm = false;
-    if (twelve) {
-        const qsizetype blank = text.lastIndexOf(' ');
-        if (blank <= 0) return false;
-        const QByteArrayView marker = text.sliced(blank + 1);
-        if (marker == QByteArrayView(Pm))
-            pm = true;
-        else if (marker != QByteArrayView(Am))
-            return false;
-        text = text.first(blank);
-    }
-    const auto digit = [&](qsizetype i) { return unsigned(uchar(text[i])) - unsigned('0'); };
-    qsizetype hourDigits = text.size() - 6;  // the rest is ":mm:ss"
-    if (hourDigits < 1 || hourDigits > 2 || (padded && hourDigits != 2)) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool colon = i == hourDigits || i == hourDigits + 3;
-        if (colon ? text[i] != ':' : digit(i) > 9) return false;
-    }
-    if (!padded && hourDigits == 2 && text[0] == '0') return false;
-    int hour = int(hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0));
-    const int minute = int(digit(hourDigits + 1) * 10 + digit(hourDigits + 2));
-    const int second = int(digit(hourDigits + 4) * 10 + digit(hourDigits + 5));
-    if (twelve) {
-        if (hour < 1 || hour > 12) return false;
-        hour = hour % 12 + (pm ? 12 : 0);
-    }
-    if (hour > 23 || minute > 59 || second > 59) return false;
-    *ms = ((hour * 60 + minute) * 60 + second) * 1000;
-    return true;
+void TLogFileReader::SetForm(const TDateForm& form) {
+    DateForm = form;
+    Alternatives.clear();
+    LastDateSize = 0;
 }
 
 namespace {
-// The position of the last blank before end, or -1.
-qsizetype LastBlank(QByteArrayView text, qsizetype end) {
-    while (--end >= 0)
-        if (text[end] == ' ') return end;
-    return -1;
+
+constexpr int MaxSamples = 400;
+
+// Which form reads the samples, and what each reads as (NaN where it does not).
+int ReadSamples(const TDateForm& form, const std::vector<QByteArrayView>& samples,
+                std::vector<double>* values) {
+    values->assign(samples.size(), std::nan(""));
+    int read = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        TDateTime v = 0;
+        if (form.Read(samples[i], &v)) {
+            (*values)[i] = v;
+            ++read;
+        }
+    }
+    return read;
 }
 
-bool SameText(QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
 }
+
+// Some date read has a day past 12, so a form with day and month the other way
+// round cannot have read it.
+bool OrderSettled(const std::vector<double>& values) {
+    for (double v : values) {
+        if (std::isnan(v)) continue;
+        int day = 0;
+        DecodeDate(v, nullptr, nullptr, &day);
+        if (day > 12) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void TLogFileReader::DetectForm(const TDateForm& preferred) {
+    SetForm(preferred);
+    Changed = false;
+    if (Size == Pos && !AtEnd) Fill();
+    // The dates of the lines at hand, without taking the lines.
+    std::vector<QByteArrayView> samples;
+    const char* p = Buffer.data() + Pos;
+    const char* const end = Buffer.data() + Size;
+    bool first = true;
+    while (p < end && int(samples.size()) < MaxSamples) {
+        const char* eol = FindLineEnd(p, end);
+        const QByteArrayView line = TrimView(QByteArrayView(p, eol - p));
+        p = eol < end ? eol + 1 : end;
+        if (line.isEmpty()) continue;
+        if (first && line.startsWith('[')) {
+            const QByteArrayView date = HeaderDate(line);
+            if (!date.isEmpty()) samples.push_back(date);
+            first = false;
+            continue;
+        }
+        first = false;
+        QByteArrayView fields[4];
+        const int found = SplitFields(line, fields, 4);
+        if (found >= 3) samples.push_back(TrimView(fields[2]));
+        if (found >= 4 && !IsNumberText(fields[3])) samples.push_back(TrimView(fields[3]));
+    }
+    if (samples.empty()) return;
+    std::vector<double> mine;
+    const int myScore = ReadSamples(preferred, samples, &mine);
+    if (myScore == int(samples.size()) && (preferred.HasMonthNames() || OrderSettled(mine)))
+        return;
+
+    // Every known form, grouped by what it reads the samples as.
+    struct TCandidate {
+        TDateForm Form;
+        std::vector<double> Values;
+    };
+    std::vector<TCandidate> best;
+    int bestScore = myScore;
+    if (myScore > 0) best.push_back({preferred, mine});
+    std::vector<double> values;
+    for (const TDateForm& form : TDateForm::Known()) {
+        const int score = ReadSamples(form, samples, &values);
+        if (score == 0 || score < bestScore) continue;
+        if (score > bestScore) {
+            best.clear();
+            bestScore = score;
+        }
+        best.push_back({form, values});
+    }
+    if (best.empty()) return;
+    // The group to take: preferred's own, else the first with preferred's order.
+    size_t chosen = 0;
+    if (best[0].Form != preferred) {
+        for (size_t i = 0; i < best.size(); ++i) {
+            if (best[i].Form.DayBeforeMonth() == preferred.DayBeforeMonth()) {
+                chosen = i;
+                break;
+            }
+        }
+    }
+    DateForm = best[chosen].Form;
+    std::vector<const std::vector<double>*> groups{&best[chosen].Values};
+    for (const TCandidate& c : best) {
+        const bool seen = std::any_of(groups.begin(), groups.end(),
+                                      [&](const auto* g) { return SameValues(*g, c.Values); });
+        if (seen) continue;
+        groups.push_back(&c.Values);
+        Alternatives.push_back(c.Form);
+    }
+}
+
+bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
+    // A line in a form that the first lines could not rule out, which the
+    // file's form does not read: the file was written that way round.
+    for (size_t i = 0; i < Alternatives.size(); ++i) {
+        if (Alternatives[i].Read(text, value)) {
+            DateForm = Alternatives[i];
+            Alternatives.erase(Alternatives.begin() + std::ptrdiff_t(i));
+            LastDateSize = 0;
+            Changed = true;
+            return true;
+        }
+    }
+    // A file written under more than one locale: the forms with the file's
+    // order first, then the reader's fallbacks, then the rest.
+    const std::vector<TDateForm>& known = TDateForm::Known();
+    for (const TDateForm& form : known)
+        if (form.DayBeforeMonth() == DateForm.DayBeforeMonth() && form.Read(text, value))
+            return true;
+    if (!Fallback) Fallback = std::make_unique<TDateTimeReader>(Today);
+    if (Fallback->Read(QString::fromUtf8(text), value)) return true;
+    for (const TDateForm& form : known)
+        if (form.DayBeforeMonth() != DateForm.DayBeforeMonth() && form.Read(text, value))
+            return true;
+    return false;
+}
 
 bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
-    if (TimeForm != TTimeForm::None) {
-        qsizetype blank = LastBlank(text, text.size());
-        if ((TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) && blank > 0)
-            blank = LastBlank(text, blank);
-        int ms = 0;
-        if (blank > 0 && !IsBlank(text[blank - 1]) && ReadTime(text.sliced(blank + 1), &ms)) {
-            const QByteArrayView date = text.first(blank);
-            // Most records share the last one's day, whose text was checked already.
-            const bool sameDay = SameText(date, LastDate);
-            // A date text holding a time of its own is not this form.
-            if (sameDay || !date.contains(':')) {
-                if (!sameDay) {
-                    LastDate = date.toByteArray();
-                    TDateTime day = 0;
-                    LastDateRead = ReadFull(date, &day);
-                    if (LastDateRead) {
-                        const QDate d = DateToQt(day);
-                        LastDayStart = EncodeDateTime(d.year(), d.month(), d.day());
-                    }
-                }
-                if (!LastDateRead) return ReadFull(text, value);
-                // What EncodeDateTime gives for that day and time: the whole days
-                // plus the milliseconds as a fraction, without working out the
-                // day number again for every record.
-                if (value) *value = LastDayStart + double(ms) / (SecondsPerDay * 1000.0);
-                return true;
+    // Most records share the last one's day, whose text was read already.
+    const qsizetype known = LastDateSize;
+    int ms = 0;
+    if (known > 0 && text.size() > known && std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
+        DateForm.ReadTimePart(text.sliced(known), &ms)) {
+        if (value) *value = LastDay + double(ms) / (SecondsPerDay * 1000.0);
+        return true;
+    }
+    qsizetype end = 0;
+    TDateTime day = 0;
+    if (DateForm.ReadDatePart(text, &end, &day)) {
+        if (end == text.size() || DateForm.ReadTimePart(text.sliced(end), &ms)) {
+            if (end == text.size()) ms = 0;
+            if (end <= qsizetype(sizeof(LastDate))) {
+                std::memcpy(LastDate, text.data(), size_t(end));
+                LastDateSize = end;
+                LastDay = day;
             }
+            // What EncodeDateTime gives for that day and time: the whole days plus
+            // the milliseconds as a fraction.
+            if (value) *value = day + double(ms) / (SecondsPerDay * 1000.0);
+            return true;
         }
     }
-    return ReadFull(text, value);
+    return ReadOther(text, value);
 }
 
 // ---- numbers
@@ -416,18 +530,31 @@ QString LogBytesText(qint64 value) {
 
 // ---- TLogRecord
 
-QString TLogRecord::FormatLine() const {
+QString TLogRecord::FormatLine() const { return FormatLine(TDateForm::Current()); }
+
+QString TLogRecord::FormatLine(const TDateForm& form) const {
     if (!Valid) return OneLine(UserName);
     const QChar comma(u',');
-    return OneLine(UserName) % comma % OneLine(ConnName) % comma % DateTimeToText(Start) % comma %
+    return OneLine(UserName) % comma % OneLine(ConnName) % comma % form.Text(Start) % comma %
            LogSecondsText(PhoneSeconds) % comma % LogSecondsText(RasSeconds) % comma %
            LogBytesText(TxBytes) % comma % LogBytesText(RxBytes) % comma % OneLine(DevType) %
            comma % OneLine(DevName);
 }
 
 void TLogRecord::AppendLineTo(QByteArray& bytes) const {
+    AppendLineTo(bytes, TDateForm::Current());
+}
+
+void TLogRecord::AppendLineTo(QByteArray& bytes, const TDateForm& form) const {
     bytes += "\r\n";
-    bytes += FormatLine().toUtf8();
+    bytes += FormatLine(form).toUtf8();
+}
+
+bool TLogRecord::operator==(const TLogRecord& other) const {
+    return Valid == other.Valid && Start == other.Start && PhoneSeconds == other.PhoneSeconds &&
+           RasSeconds == other.RasSeconds && TxBytes == other.TxBytes &&
+           RxBytes == other.RxBytes && UserName == other.UserName &&
+           ConnName == other.ConnName && DevType == other.DevType && DevName == other.DevName;
 }
 
 bool TLogRecord::WriteTo(QIODevice& file) const {
@@ -459,14 +586,22 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     TDateTime start;
     if (!file.ReadDateTime(field(3), &start)) return;
     Start = start;
-    if (oldFormat) {
-        TDateTime end;
-        if (!file.ReadDateTime(field(4), &end)) return;
+    // The layout by the line itself: a number in the fourth field is the current
+    // one, a date-time the older one, so one damaged header cannot turn every
+    // line into the other layout.
+    bool old = false;
+    TDateTime end = 0;
+    if (!IsNumberText(field(4))) {
+        old = file.ReadDateTime(field(4), &end);
+        if (!old && oldFormat) return;
+    }
+    if (old) {
         PhoneSeconds = RasSeconds = SecondsBetween(Start, end);
+        file.CountOldLayoutLine();
     }
     // Dates read with a two-digit year can land in early 1900.
     if (std::trunc(Start) < 20) Start += 2000;
-    if (oldFormat) {
+    if (old) {
         TxBytes = RxBytes = 0;
         DevType = file.Text(field(6), 2);
         DevName = file.Text(field(7), 3);

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <memory>
 
@@ -21,6 +23,10 @@ const QString ErrorCaption = QStringLiteral("TLog error");
 constexpr qsizetype MaxPooledTexts = 1 << 16;
 
 constexpr qsizetype SaveChunk = 1 << 18;
+
+// The bytes before the end of what was read that must still be there for the
+// file to count as only grown.
+constexpr qint64 TailSize = 64;
 
 // Replaces target with a copy of source in one step, so a failed copy leaves
 // the old target whole. Failures are the caller's to ignore.
@@ -53,7 +59,7 @@ int OptionInt(const TOptions* options, TOptionId id) {
 }  // namespace
 
 TZuLog::TZuLog(const QString& fileName, const TOptions* options)
-    : LogFileName(fileName), Options(options) {
+    : LogFileName(fileName), Options(options), FileForm(TDateForm::Current()) {
     RecordList.reserve(1000);
 }
 
@@ -87,12 +93,16 @@ void TZuLog::Add(TLogRecord* record) {
     RecordList.append(record);
     ++Changes;
     ++Appends;
+    // Memory now holds a record the file may or may not get: the next reload
+    // compares the whole file.
+    Known.Valid = false;
 }
 
 void TZuLog::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     delete RecordList.takeAt(index);
     ++Changes;
+    Known.Valid = false;
     IsModified = true;
 }
 
@@ -103,6 +113,7 @@ void TZuLog::Remove(TLogRecord* record) {
     if (index < 0) return;
     RecordList.removeAt(index);
     ++Changes;
+    Known.Valid = false;
     delete record;
     IsModified = true;
 }
@@ -111,6 +122,7 @@ void TZuLog::Replace(int index, const TLogRecord& record) {
     if (index < 0 || index >= Count()) return;
     RecordList[index]->Assign(record);
     ++Changes;
+    Known.Valid = false;
     IsModified = true;
 }
 
@@ -118,79 +130,194 @@ void TZuLog::Clear() {
     if (RecordList.isEmpty()) return;
     FreeRecords();
     HeaderLine.clear();
+    Kept.clear();
     Texts.Clear();
+    Known.Valid = false;
 }
 
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
-    // A merge overwrites records in place.
-    if (merge) ++Changes;
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
+    int taken = 0;
+    if (merge && name == LogFileName && ReadAppended(&taken)) return taken;
+    Known.Valid = false;
     const int before = Count();
     HeaderLine.clear();
     IsOldFormat = false;
-    int taken = 0;
+    OldHeader = false;
     if (Texts.Size() > MaxPooledTexts) Texts.Clear();
 
+    QList<QByteArray> kept;
+    bool changed = false;  // a record in place took other contents
+    bool oldLines = false;
+    qint64 bytesRead = 0;
     QFile file(name);
     bool failed = !file.open(QIODevice::ReadOnly);
     if (!failed) {
-        TLogFileReader reader(file, &Texts);
+        TLogFileReader reader(file, &Texts, Today);
+        // An import is read in its own form; a reload prefers the form known.
+        reader.DetectForm(skipInvalid || merge ? FileForm : TDateForm::Current());
         // About 70 bytes a line: room for the whole file at once instead of
         // growing step by step.
         const qint64 expected = file.size() / 64 + 16;
         if (expected > RecordList.capacity() && expected < (qint64(1) << 26))
             RecordList.reserve(qsizetype(expected));
-        // Merging reads into a scratch record and copies it into the one in place;
-        // otherwise each record is read straight into the object the log keeps.
-        TLogRecord scratch;
-        std::unique_ptr<TLogRecord> fresh;
-        bool firstLine = true;
         for (;;) {
-            const bool inPlace = merge && taken < Count();
-            if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
-            TLogRecord& record = inPlace ? scratch : *fresh;
-            if (!record.ReadFrom(reader, IsOldFormat)) break;
-            const bool wasFirst = firstLine;
-            firstLine = false;
-            if (record.Valid) {
-                if (inPlace)
-                    RecordList[taken]->Assign(record);
-                else
-                    Add(fresh.release());
-                ++taken;
-                continue;
+            // Merging reads into a scratch record and copies it into the one in
+            // place; otherwise each record is read straight into the object kept.
+            TLogRecord scratch;
+            std::unique_ptr<TLogRecord> fresh;
+            bool firstLine = true;
+            taken = 0;
+            kept.clear();
+            HeaderLine.clear();
+            OldHeader = false;
+            for (;;) {
+                const bool inPlace = merge && taken < before;
+                if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
+                TLogRecord& record = inPlace ? scratch : *fresh;
+                if (!record.ReadFrom(reader, OldHeader)) break;
+                if (reader.FormChanged()) break;
+                const bool wasFirst = firstLine;
+                firstLine = false;
+                if (record.Valid) {
+                    if (!inPlace) {
+                        RecordList.append(fresh.release());
+                    } else if (*RecordList[taken] != record) {
+                        RecordList[taken]->Assign(record);
+                        changed = true;
+                    }
+                    ++taken;
+                    continue;
+                }
+                if (skipInvalid) continue;
+                // Only the first line may be the header.
+                const QString& text = record.UserName;
+                if (wasFirst && text.startsWith(QLatin1String("[="))) {
+                    HeaderLine = text;
+                } else if (wasFirst && text.startsWith(u'[')) {
+                    OldHeader = true;
+                    HeaderLine = QStringLiteral("[=") + text.mid(1, qMax(0, int(text.size()) - 2)) +
+                                 QStringLiteral("=]");
+                } else {
+                    kept.append(reader.RawLine().toByteArray());
+                }
             }
-            // Only the first line may be the header and so decide the layout: a file
-            // without one must not have its later lines read in the older layout.
-            if (skipInvalid || !wasFirst) continue;
-            const QString& text = record.UserName;
-            if (text.startsWith(QLatin1String("[="))) {
-                HeaderLine = text;
-            } else if (text.startsWith(u'[')) {
-                IsOldFormat = true;
-                HeaderLine = QStringLiteral("[=") + text.mid(1, qMax(0, int(text.size()) - 2)) +
-                             QStringLiteral("=]");
-            }
-            // Anything else is a damaged record, not a header: skipped like others.
+            if (!reader.FormChanged()) break;
+            // Day and month stand the other way round from what the first lines
+            // suggested: read again from the start with the form that fits.
+            while (Count() > before) delete RecordList.takeLast();
+            if (!reader.Rewind()) break;
         }
         failed = reader.Failed();
-        file.close();
+        oldLines = reader.OldLayoutLines() > 0;
+        bytesRead = reader.BytesRead();
+        if (!skipInvalid) FileForm = reader.Form();
     }
     LoadFailed = failed;
     if (failed)
         ShowMessageBox(nullptr, ErrorCaption, QStringLiteral("TZuLog.Load IO Error:\r") + name,
                        MbIconError);
+    IsOldFormat = OldHeader || oldLines;
+    if (!skipInvalid) {
+        if (merge) Kept.clear();
+        Kept += kept;
+    }
     // A reload that could not read the file keeps what memory holds rather than
     // emptying it (a later save would then wipe the file).
+    int removed = 0;
     if (merge && !failed)
-        while (Count() > taken) delete RecordList.takeLast();
+        for (; Count() > taken; ++removed) delete RecordList.takeLast();
+    const int appended = merge ? qMax(0, taken - before) : taken;
+    Changes += quint64(appended) + (changed || removed > 0 ? 1 : 0);
+    Appends += quint64(appended);
     // Records appended to a log that already held some differ from any one file.
     IsModified = taken > 0 && (name != LogFileName || (!merge && before > 0));
+    if (!failed && !skipInvalid && name == LogFileName && !IsModified) RememberFile(name, bytesRead);
     return taken;
 }
 
-QString TZuLog::NewHeader() {
-    return QStringLiteral("[=Created ") + DateTimeToText(Clock().Now()) + QStringLiteral("=]");
+void TZuLog::RememberFile(const QString& name, qint64 size) {
+    Known = TFileState();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    struct stat st;
+    if (fstat(file.handle(), &st) != 0 || st.st_size < size) return;
+    const qint64 n = qMin(TailSize, size);
+    if (!file.seek(size - n)) return;
+    Known.Tail = file.read(n);
+    if (Known.Tail.size() != n) return;
+    Known.Device = quint64(st.st_dev);
+    Known.Inode = quint64(st.st_ino);
+    Known.Size = size;
+    Known.Valid = true;
+}
+
+bool TZuLog::ReadAppended(int* taken) {
+    if (!Known.Valid) return false;
+    QFile file(LogFileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    struct stat st;
+    if (fstat(file.handle(), &st) != 0 || quint64(st.st_dev) != Known.Device ||
+        quint64(st.st_ino) != Known.Inode || st.st_size < Known.Size)
+        return false;
+    const qint64 n = Known.Tail.size();
+    if (!file.seek(Known.Size - n) || file.read(n) != Known.Tail) return false;
+    if (st.st_size > Known.Size) {
+        // What was appended must start a line of its own, or the last line read
+        // was only part of one.
+        char first = 0;
+        if (file.peek(&first, 1) != 1 || (first != '\r' && first != '\n')) return false;
+        TLogFileReader reader(file, &Texts, Today);
+        reader.SetForm(FileForm);
+        QList<TLogRecord*> records;
+        QList<QByteArray> kept;
+        for (;;) {
+            auto record = std::make_unique<TLogRecord>();
+            if (!record->ReadFrom(reader, OldHeader)) break;
+            if (record->Valid)
+                records.append(record.release());
+            else
+                kept.append(reader.RawLine().toByteArray());
+        }
+        if (reader.Failed()) {
+            qDeleteAll(records);
+            return false;
+        }
+        IsOldFormat = IsOldFormat || reader.OldLayoutLines() > 0;
+        RecordList += records;
+        Kept += kept;
+        Changes += quint64(records.size());
+        Appends += quint64(records.size());
+        const qint64 size = Known.Size + reader.BytesRead();
+        file.close();
+        RememberFile(LogFileName, size);
+    }
+    LoadFailed = false;
+    IsModified = false;
+    *taken = Count();
+    return true;
+}
+
+void TZuLog::Open(TDateTime now) {
+    Today = now;
+    if (QFileInfo::exists(LogFileName)) {
+        LoadFile(LogFileName);
+        if (IsOldFormat && !LoadFailed) {
+            // The conversion rewrites every line: the file as it was is kept first.
+            CopyBackups();
+            Save();
+        }
+        return;
+    }
+    FileForm = TDateForm::Current();
+    HeaderLine = NewHeader(now);
+    TFileState before;
+    if (AppendBytes(HeaderLine.toUtf8(), &before) && before.Size == 0)
+        RememberFile(LogFileName, HeaderLine.toUtf8().size());
+}
+
+QString TZuLog::NewHeader(TDateTime now) const {
+    return QStringLiteral("[=Created ") + FileForm.Text(now) + QStringLiteral("=]");
 }
 
 int TZuLog::Save(const QString& fileName) {
@@ -202,11 +329,12 @@ int TZuLog::Save(const QString& fileName) {
     bool ok = file.open(QIODevice::WriteOnly);
     int written = 0;
     if (ok) {
-        if (HeaderLine.isEmpty()) HeaderLine = NewHeader();
+        if (HeaderLine.isEmpty()) HeaderLine = NewHeader(Clock().Now());
         QByteArray bytes = HeaderLine.toUtf8();
         bytes.reserve(SaveChunk + 4096);
+        for (const QByteArray& line : std::as_const(Kept)) bytes += "\r\n" + line;
         for (const TLogRecord* record : std::as_const(RecordList)) {
-            record->AppendLineTo(bytes);
+            record->AppendLineTo(bytes, FileForm);
             ++written;
             if (bytes.size() >= SaveChunk) {
                 if (file.write(bytes) != bytes.size()) {
@@ -232,16 +360,50 @@ int TZuLog::Save(const QString& fileName) {
         return 0;
     }
     IsModified = false;
+    Known.Valid = false;
     return written;
 }
 
-bool TZuLog::AppendToLogFile(const QString& text) {
+bool TZuLog::AppendBytes(const QByteArray& bytes, TFileState* before) {
     QFile file(LogFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    const QByteArray bytes = text.toUtf8();
+    if (before) {
+        struct stat st;
+        if (fstat(file.handle(), &st) == 0) {
+            before->Valid = true;
+            before->Device = quint64(st.st_dev);
+            before->Inode = quint64(st.st_ino);
+            before->Size = qint64(st.st_size);
+        }
+    }
     const bool ok = file.write(bytes) == bytes.size() && file.flush();
     file.close();
     return ok && file.error() == QFileDevice::NoError;
+}
+
+bool TZuLog::AppendToLogFile(const QString& text) {
+    Known.Valid = false;
+    return AppendBytes(text.toUtf8(), nullptr);
+}
+
+bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
+    if (!record) return false;
+    QByteArray bytes;
+    record->AppendLineTo(bytes, FileForm);
+    RecordList.append(record.release());
+    ++Changes;
+    ++Appends;
+    TFileState before;
+    const bool ok = AppendBytes(bytes, &before);
+    // Our own line: the file grew by just that, so the reload it causes reads nothing.
+    if (ok && Known.Valid && before.Valid && before.Device == Known.Device &&
+        before.Inode == Known.Inode && before.Size == Known.Size) {
+        Known.Size += bytes.size();
+        Known.Tail = QByteArray(Known.Tail + bytes).right(TailSize);
+    } else {
+        Known.Valid = false;
+    }
+    return ok;
 }
 
 void TZuLog::RemoveOldRecords() {
@@ -280,7 +442,10 @@ QString TZuLog::OlderBackupFileName() const {
 }
 
 void TZuLog::BackupLog() {
-    if (!OptionBool(Options, TOptionId::Backup)) return;
+    if (OptionBool(Options, TOptionId::Backup)) CopyBackups();
+}
+
+void TZuLog::CopyBackups() {
     CopyOver(BackupFileName(), OlderBackupFileName());
     CopyOver(LogFileName, BackupFileName());
 }

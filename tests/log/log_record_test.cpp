@@ -314,6 +314,7 @@ namespace {
 // The log's reader takes shortcuts for the usual time forms; it must answer as
 // the date utilities do for every text, in every locale.
 TEST(LogDateReading, AgreesWithTextToDateTime) {
+    const TDateTime Today = EncodeDateTime(2026, 6, 1);
     const QLocale old = FormatLocale();
     const char* const texts[] = {
         "21.12.2026 10:05:03",
@@ -353,10 +354,10 @@ TEST(LogDateReading, AgreesWithTextToDateTime) {
          {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "sv_SE", "zh_CN", "C"}) {
         SetFormatLocale(QLocale(QString::fromLatin1(name)));
         QBuffer none;
-        TLogFileReader reader(none);
+        TLogFileReader reader(none, nullptr, Today);
         for (const char* text : texts) {
             TDateTime expected = -1, got = -1;
-            const bool ok = TextToDateTime(QString::fromLatin1(text), &expected);
+            const bool ok = TextToDateTime(QString::fromLatin1(text), &expected, Today);
             EXPECT_EQ(reader.ReadDateTime(QByteArrayView(text), &got), ok) << name << ": " << text;
             if (ok) {
                 EXPECT_EQ(got, expected) << name << ": " << text;
@@ -367,7 +368,7 @@ TEST(LogDateReading, AgreesWithTextToDateTime) {
             const TDateTime moment = EncodeDateTime(2026, 12, 30, 0, 0, 1) + i * 0.047;
             const QByteArray text = DateTimeToText(moment).toUtf8();
             TDateTime expected = -1, got = -1;
-            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected))
+            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected, Today))
                 << name << ": " << text.constData();
             EXPECT_TRUE(reader.ReadDateTime(text, &got)) << name << ": " << text.constData();
             EXPECT_EQ(got, expected) << name << ": " << text.constData();

@@ -130,7 +130,7 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
         EXPECT_TRUE(log.Header().isEmpty());
         // The save writes a fresh header and every record.
         EXPECT_EQ(log.Save(), 3);
-        EXPECT_EQ(ReadFile(Path), Lines({TZuLog::NewHeader().toUtf8(), LineA, LineB, LineC}));
+        EXPECT_EQ(ReadFile(Path), Lines({log.NewHeader(Now).toUtf8(), LineA, LineB, LineC}));
     }
 }
 
