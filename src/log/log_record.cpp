@@ -395,7 +395,14 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
     if (samples.empty()) return;
     std::vector<double> mine;
     const int myScore = ReadSamples(preferred, samples, &mine);
-    if (myScore == int(samples.size()) && (preferred.HasMonthNames() || OrderSettled(mine)))
+    const auto writes = [&](const TDateForm& form, const std::vector<double>& values) {
+        int same = 0;
+        for (size_t i = 0; i < samples.size() && i < 16; ++i)
+            if (!std::isnan(values[i]) && form.Text(values[i]).toUtf8() == samples[i]) ++same;
+        return same;
+    };
+    if (myScore == int(samples.size()) && (preferred.HasMonthNames() || OrderSettled(mine)) &&
+        writes(preferred, mine) == int(qMin(samples.size(), size_t(16))))
         return;
 
     // Every known form, grouped by what it reads the samples as.
@@ -427,7 +434,17 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
             }
         }
     }
-    DateForm = best[chosen].Form;
+    // Within it, the form that writes the lines as they stand, so appends and
+    // saves keep the file as it is ("03/05" and "3/5" read alike).
+    int bestWrites = -1;
+    for (const TCandidate& c : best) {
+        if (!SameValues(c.Values, best[chosen].Values)) continue;
+        const int same = writes(c.Form, c.Values);
+        if (same > bestWrites) {
+            bestWrites = same;
+            DateForm = c.Form;
+        }
+    }
     std::vector<const std::vector<double>*> groups{&best[chosen].Values};
     for (const TCandidate& c : best) {
         const bool seen = std::any_of(groups.begin(), groups.end(),

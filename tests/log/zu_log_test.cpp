@@ -115,11 +115,14 @@ TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
 TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
     struct TCase {
         const char* Name;
+        QByteArray Odd;  // the line that is no record
         QByteArray Bytes;
     } cases[] = {
-        {"header-like line after records", Lines({LineA, "[Created 21.12.2026]", LineB, LineC})},
-        {"damaged first line", Lines({"anna,Provider,garbage,1,1,1,1,m,d", LineA, LineB, LineC})},
-        {"plain text first", Lines({"some words", LineA, LineB, LineC})},
+        {"header-like line after records", "[Created 21.12.2026]",
+         Lines({LineA, "[Created 21.12.2026]", LineB, LineC})},
+        {"damaged first line", "anna,Provider,garbage,1,1,1,1,m,d",
+         Lines({"anna,Provider,garbage,1,1,1,1,m,d", LineA, LineB, LineC})},
+        {"plain text first", "some words", Lines({"some words", LineA, LineB, LineC})},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -128,9 +131,9 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
         EXPECT_EQ(log.LoadFile(Path), 3);
         EXPECT_FALSE(log.OldFormat());
         EXPECT_TRUE(log.Header().isEmpty());
-        // The save writes a fresh header and every record.
+        // The save writes a fresh header, the odd line as it was, and every record.
         EXPECT_EQ(log.Save(), 3);
-        EXPECT_EQ(ReadFile(Path), Lines({log.NewHeader(Now).toUtf8(), LineA, LineB, LineC}));
+        EXPECT_EQ(ReadFile(Path), Lines({log.NewHeader(Now).toUtf8(), c.Odd, LineA, LineB, LineC}));
     }
 }
 
