@@ -28,6 +28,10 @@ constexpr qsizetype SaveChunk = 1 << 18;
 // file to count as only grown.
 constexpr qint64 TailSize = 64;
 
+qint64 ModifiedNs(const struct stat& st) {
+    return qint64(st.st_mtim.tv_sec) * 1000000000 + qint64(st.st_mtim.tv_nsec);
+}
+
 // Replaces target with a copy of source in one step, so a failed copy leaves
 // the old target whole. Failures are the caller's to ignore.
 bool CopyOver(const QString& source, const QString& target) {
@@ -249,6 +253,7 @@ void TZuLog::RememberFile(const QString& name, qint64 size) {
     Known.Device = quint64(st.st_dev);
     Known.Inode = quint64(st.st_ino);
     Known.Size = size;
+    Known.ModifiedNs = ModifiedNs(st);
     Known.Valid = true;
 }
 
@@ -260,6 +265,8 @@ bool TZuLog::ReadAppended(int* taken) {
     if (fstat(file.handle(), &st) != 0 || quint64(st.st_dev) != Known.Device ||
         quint64(st.st_ino) != Known.Inode || st.st_size < Known.Size)
         return false;
+    // Rewritten in place without growing.
+    if (st.st_size == Known.Size && ModifiedNs(st) != Known.ModifiedNs) return false;
     const qint64 n = Known.Tail.size();
     if (!file.seek(Known.Size - n) || file.read(n) != Known.Tail) return false;
     if (st.st_size > Known.Size) {
@@ -312,7 +319,7 @@ void TZuLog::Open(TDateTime now) {
     FileForm = TDateForm::Current();
     HeaderLine = NewHeader(now);
     TFileState before;
-    if (AppendBytes(HeaderLine.toUtf8(), &before) && before.Size == 0)
+    if (AppendBytes(HeaderLine.toUtf8(), &before, nullptr) && before.Valid && before.Size == 0)
         RememberFile(LogFileName, HeaderLine.toUtf8().size());
 }
 
@@ -364,26 +371,28 @@ int TZuLog::Save(const QString& fileName) {
     return written;
 }
 
-bool TZuLog::AppendBytes(const QByteArray& bytes, TFileState* before) {
+bool TZuLog::AppendBytes(const QByteArray& bytes, TFileState* before, TFileState* after) {
     QFile file(LogFileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    if (before) {
+    const auto identify = [&](TFileState* state) {
         struct stat st;
-        if (fstat(file.handle(), &st) == 0) {
-            before->Valid = true;
-            before->Device = quint64(st.st_dev);
-            before->Inode = quint64(st.st_ino);
-            before->Size = qint64(st.st_size);
-        }
-    }
+        if (!state || fstat(file.handle(), &st) != 0) return;
+        state->Valid = true;
+        state->Device = quint64(st.st_dev);
+        state->Inode = quint64(st.st_ino);
+        state->Size = qint64(st.st_size);
+        state->ModifiedNs = ModifiedNs(st);
+    };
+    identify(before);
     const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    identify(after);
     file.close();
     return ok && file.error() == QFileDevice::NoError;
 }
 
 bool TZuLog::AppendToLogFile(const QString& text) {
     Known.Valid = false;
-    return AppendBytes(text.toUtf8(), nullptr);
+    return AppendBytes(text.toUtf8(), nullptr, nullptr);
 }
 
 bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
@@ -393,12 +402,14 @@ bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     RecordList.append(record.release());
     ++Changes;
     ++Appends;
-    TFileState before;
-    const bool ok = AppendBytes(bytes, &before);
+    TFileState before, after;
+    const bool ok = AppendBytes(bytes, &before, &after);
     // Our own line: the file grew by just that, so the reload it causes reads nothing.
-    if (ok && Known.Valid && before.Valid && before.Device == Known.Device &&
-        before.Inode == Known.Inode && before.Size == Known.Size) {
-        Known.Size += bytes.size();
+    if (ok && Known.Valid && before.Valid && after.Valid && before.Device == Known.Device &&
+        before.Inode == Known.Inode && before.Size == Known.Size &&
+        after.Size == Known.Size + bytes.size()) {
+        Known.Size = after.Size;
+        Known.ModifiedNs = after.ModifiedNs;
         Known.Tail = QByteArray(Known.Tail + bytes).right(TailSize);
     } else {
         Known.Valid = false;

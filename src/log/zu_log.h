@@ -101,13 +101,15 @@ class TZuLog {
         quint64 Device = 0;
         quint64 Inode = 0;
         qint64 Size = 0;
+        qint64 ModifiedNs = 0;
         QByteArray Tail;
     };
     void FreeRecords();
     bool ReadAppended(int* taken);
     void RememberFile(const QString& name, qint64 size);
-    // The opening and writing of the log file for an append; size before it.
-    bool AppendBytes(const QByteArray& bytes, TFileState* before);
+    // The opening and writing of the log file for an append; what the file was
+    // before it and after it.
+    bool AppendBytes(const QByteArray& bytes, TFileState* before, TFileState* after);
     void CopyBackups();
 
     QList<TLogRecord*> RecordList;
