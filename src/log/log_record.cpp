@@ -3,6 +3,10 @@
 #include <QFileDevice>
 #include <QStringBuilder>
 #include <QIODevice>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <new>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -34,15 +38,51 @@ QByteArrayView TrimView(QByteArrayView text) {
 int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
     const char* p = line.data();
     const char* const end = p + line.size();
+    const char* start = p;
     int count = 0;
-    while (count < max && p < end) {
-        // memchr scans the bytes between the few commas a vector at a time.
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
-        const char* stop = comma ? comma : end;
-        if (stop > p) fields[count++] = QByteArrayView(p, stop - p);
-        if (!comma) break;
-        p = comma + 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a line has few commas, spread over its length.
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), comma)));
+        while (mask != 0) {
+            const char* stop = p + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (stop > start) {
+                fields[count++] = QByteArrayView(start, stop - start);
+                if (count == max) return count;
+            }
+            start = stop + 1;
+        }
     }
+    // The last bytes of a long line: the sixteen before its end, less those seen.
+    if (p < end && line.size() >= 16) {
+        const int seen = 16 - int(end - p);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), comma))) >>
+                        seen;
+        while (mask != 0) {
+            const char* stop = p + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (stop > start) {
+                fields[count++] = QByteArrayView(start, stop - start);
+                if (count == max) return count;
+            }
+            start = stop + 1;
+        }
+        p = end;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p != ',') continue;
+        if (p > start) {
+            fields[count++] = QByteArrayView(start, p - start);
+            if (count == max) return count;
+        }
+        start = p + 1;
+    }
+    if (end > start) fields[count++] = QByteArrayView(start, end - start);
     return count;
 }
 
@@ -152,27 +192,64 @@ size_t HashBytes(QByteArrayView bytes) {
     return size_t(h ^ (h >> 32));
 }
 
-bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
-    return key.size() == bytes.size() &&
-           std::memcmp(key.constData(), bytes.data(), size_t(bytes.size())) == 0;
+// Where a text may sit in a slot's small table: its length and its first and
+// last bytes, mixed.
+inline __attribute__((always_inline)) size_t QuickHash(QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    const char* p = bytes.data();
+    uint64_t w = uint64_t(n);
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + n - 8, 8);
+        w ^= a ^ (b << 1);
+    } else {
+        w ^= uint64_t(uchar(p[0])) << 8 | uint64_t(uchar(p[n / 2])) << 16 |
+             uint64_t(uchar(p[n - 1])) << 24;
+    }
+    return size_t((w * 0x9E3779B97F4A7C15ULL) >> (64 - 6));
+}
+
+// Names are short: whole words compared, not a call per name.
+inline __attribute__((always_inline)) bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
+    const qsizetype n = bytes.size();
+    if (key.size() != n) return false;
+    const char* a = key.constData();
+    const char* b = bytes.data();
+    if (n >= 8 && n <= 16) {
+        uint64_t x1, y1, x2, y2;
+        std::memcpy(&x1, a, 8);
+        std::memcpy(&y1, b, 8);
+        std::memcpy(&x2, a + n - 8, 8);
+        std::memcpy(&y2, b + n - 8, 8);
+        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+    }
+    if (n >= 4 && n < 8) {
+        uint32_t x1, y1, x2, y2;
+        std::memcpy(&x1, a, 4);
+        std::memcpy(&y1, b, 4);
+        std::memcpy(&x2, a + n - 4, 4);
+        std::memcpy(&y2, b + n - 4, 4);
+        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+    }
+    return std::memcmp(a, b, size_t(n)) == 0;
 }
 }  // namespace
 
 QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
     if (utf8.isEmpty()) return QString();
     slot = qBound(0, slot, SlotCount - 1);
-    if (Last[slot] != 0) {
-        const TEntry& last = Table[Last[slot] - 1];
-        if (SameBytes(last.Key, utf8)) return last.Value;
-    }
+    uint32_t& recent = Recent[slot][QuickHash(utf8)];
+    if (recent != 0 && SameBytes(Table[recent - 1].Key, utf8)) return Table[recent - 1].Value;
     if (Table.empty()) Table.resize(64);
     const size_t hash = HashBytes(utf8);
     const size_t mask = Table.size() - 1;
+    const auto remember = [&](size_t index) { recent = uint32_t(index + 1); };
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const TEntry& e = Table[i];
         if (e.Key.isNull()) break;
         if (e.Hash == hash && SameBytes(e.Key, utf8)) {
-            Last[slot] = i + 1;
+            remember(i);
             return e.Value;
         }
     }
@@ -186,12 +263,12 @@ QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
     // that is not UTF-8 keeps its bytes as Latin-1 instead of turning into "?".
     Table[i].Value = utf8.isValidUtf8() ? QString::fromUtf8(utf8) : QString::fromLatin1(utf8);
     ++Used;
-    Last[slot] = i + 1;
+    remember(i);
     return Table[i].Value;
 }
 
 void TLogTextPool::Grow() {
-    std::fill(std::begin(Last), std::end(Last), 0);
+    for (auto& recent : Recent) std::fill(std::begin(recent), std::end(recent), 0);
     std::vector<TEntry> old;
     old.swap(Table);
     Table.resize(old.size() * 2);
@@ -207,7 +284,7 @@ void TLogTextPool::Grow() {
 void TLogTextPool::Clear() {
     Table.clear();
     Used = 0;
-    std::fill(std::begin(Last), std::end(Last), 0);
+    for (auto& recent : Recent) std::fill(std::begin(recent), std::end(recent), 0);
 }
 
 // ---- TLogFileReader
@@ -370,28 +447,34 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
     SetForm(preferred);
     Changed = false;
     if (Size == Pos && !AtEnd) Fill();
-    // The dates of the lines at hand, without taking the lines.
-    std::vector<QByteArrayView> samples;
-    const char* p = Buffer.data() + Pos;
-    const char* const end = Buffer.data() + Size;
-    bool first = true;
-    while (p < end && int(samples.size()) < MaxSamples) {
+    // The lines at hand (the first chunk of the file), without taking them.
+    std::vector<QByteArrayView> lines;
+    for (const char *p = Buffer.data() + Pos, *const end = Buffer.data() + Size; p < end;) {
         const char* eol = FindLineEnd(p, end);
         const QByteArrayView line = TrimView(QByteArrayView(p, eol - p));
         p = eol < end ? eol + 1 : end;
-        if (line.isEmpty()) continue;
-        if (first && line.startsWith('[')) {
-            const QByteArrayView date = HeaderDate(line);
-            if (!date.isEmpty()) samples.push_back(date);
-            first = false;
-            continue;
-        }
-        first = false;
+        if (!line.isEmpty()) lines.push_back(line);
+    }
+    // Their dates: the header's, the first lines' and lines spread over the
+    // rest, so that the days of more than a month are seen.
+    std::vector<QByteArrayView> samples;
+    const auto take = [&](QByteArrayView line) {
         QByteArrayView fields[4];
         const int found = SplitFields(line, fields, 4);
         if (found >= 3) samples.push_back(TrimView(fields[2]));
         if (found >= 4 && !IsNumberText(fields[3])) samples.push_back(TrimView(fields[3]));
+    };
+    size_t next = 0;
+    if (!lines.empty() && lines[0].startsWith('[')) {
+        const QByteArrayView date = HeaderDate(lines[0]);
+        if (!date.isEmpty()) samples.push_back(date);
+        next = 1;
     }
+    constexpr size_t FirstLines = MaxSamples / 4;
+    for (; next < lines.size() && next < FirstLines; ++next) take(lines[next]);
+    const size_t rest = lines.size() - next;
+    const size_t step = qMax<size_t>(1, rest / (MaxSamples - FirstLines));
+    for (; next < lines.size(); next += step) take(lines[next]);
     if (samples.empty()) return;
     std::vector<double> mine;
     const int myScore = ReadSamples(preferred, samples, &mine);
@@ -445,6 +528,7 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
             DateForm = c.Form;
         }
     }
+    DateForm = DateForm.Checked();
     std::vector<const std::vector<double>*> groups{&best[chosen].Values};
     for (const TCandidate& c : best) {
         const bool seen = std::any_of(groups.begin(), groups.end(),
@@ -460,7 +544,7 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     // file's form does not read: the file was written that way round.
     for (size_t i = 0; i < Alternatives.size(); ++i) {
         if (Alternatives[i].Read(text, value)) {
-            DateForm = Alternatives[i];
+            DateForm = Alternatives[i].Checked();
             Alternatives.erase(Alternatives.begin() + std::ptrdiff_t(i));
             LastDateSize = 0;
             Changed = true;
@@ -543,6 +627,91 @@ QString LogBytesText(qint64 value) {
     // Negative counts keep the 32-bit two's-complement text they always had.
     if (value >= std::numeric_limits<int32_t>::min()) return QString::number(uint32_t(value));
     return QString::number(quint64(value));
+}
+
+// ---- Record blocks
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_RECORDS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_RECORDS_FROM_HEAP 1
+#endif
+#endif
+
+#ifndef ORVANE_RECORDS_FROM_HEAP
+constexpr size_t RecordBlockSize = size_t(1) << 20;
+
+struct TRecordBlocks {
+    std::atomic_flag Busy = ATOMIC_FLAG_INIT;
+    void* Free = nullptr;  // records given back, linked through their first bytes
+    char* Next = nullptr;  // the rest of the newest block
+    char* End = nullptr;
+};
+
+TRecordBlocks& RecordBlocks() {
+    static TRecordBlocks blocks;
+    return blocks;
+}
+
+class TBlocksLock {
+  public:
+    explicit TBlocksLock(TRecordBlocks& b) : Blocks(b) {
+        while (Blocks.Busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~TBlocksLock() { Blocks.Busy.clear(std::memory_order_release); }
+    TBlocksLock(const TBlocksLock&) = delete;
+    TBlocksLock& operator=(const TBlocksLock&) = delete;
+
+  private:
+    TRecordBlocks& Blocks;
+};
+#endif
+
+}  // namespace
+
+void* TLogRecord::operator new(size_t size) {
+#ifndef ORVANE_RECORDS_FROM_HEAP
+    if (size == sizeof(TLogRecord)) {
+        TRecordBlocks& b = RecordBlocks();
+        TBlocksLock lock(b);
+        if (b.Free) {
+            void* record = b.Free;
+            b.Free = *static_cast<void**>(record);
+            return record;
+        }
+        if (size_t(b.End - b.Next) < size) {
+            // Faulted in at once: a page at a time costs more than the parsing.
+            void* block = mmap(nullptr, RecordBlockSize, PROT_READ | PROT_WRITE,
+                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+            if (block == MAP_FAILED) throw std::bad_alloc();
+            b.Next = static_cast<char*>(block);
+            b.End = b.Next + RecordBlockSize;
+        }
+        void* record = b.Next;
+        b.Next += size;
+        return record;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void TLogRecord::operator delete(void* memory, size_t size) noexcept {
+    if (!memory) return;
+#ifndef ORVANE_RECORDS_FROM_HEAP
+    if (size == sizeof(TLogRecord)) {
+        // Kept for the next records: the blocks are never given back.
+        TRecordBlocks& b = RecordBlocks();
+        TBlocksLock lock(b);
+        *static_cast<void**>(memory) = b.Free;
+        b.Free = memory;
+        return;
+    }
+#endif
+    ::operator delete(memory);
 }
 
 // ---- TLogRecord

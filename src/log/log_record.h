@@ -21,8 +21,8 @@ inline constexpr char UnknownName[] = "Unknow";
 // thousands of records are kept once (implicit sharing does the rest).
 class TLogTextPool {
   public:
-    // slot: which kind of text (user, entry, ...); the last text of each kind is
-    // tried first, since it often repeats on the next line.
+    // slot: which kind of text (user, entry, ...); the texts of each kind seen
+    // last are tried first, since they repeat over the lines.
     QString Text(QByteArrayView utf8, int slot = 0);
     void Clear();
     qsizetype Size() const { return Used; }
@@ -39,7 +39,9 @@ class TLogTextPool {
 
     std::vector<TEntry> Table;  // open addressing; size a power of two, at most half full
     qsizetype Used = 0;
-    size_t Last[SlotCount] = {};  // index + 1 of each slot's last text, 0 for none
+    // Per slot, a small table of the texts last seen (index + 1; 0 for none),
+    // placed by a quick hash: a repeated name costs one compare.
+    uint32_t Recent[SlotCount][64] = {};
 };
 
 // Reads a log file's lines: the file in large chunks, lines split at CR, LF or
@@ -115,6 +117,11 @@ class TLogFileReader {
 
 class TLogRecord {
   public:
+    // Records come from blocks of their own, many to a block, taken from the
+    // system ready for use: a log holds hundreds of thousands of them.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory, size_t size) noexcept;
+
     QString UserName;
     QString ConnName;
     TDateTime Start = 0;

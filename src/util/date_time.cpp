@@ -447,8 +447,9 @@ class TParser {
         return Run(Date, begin, end, stop, f);
     }
     bool RunTime(const char* begin, const char* end, TFields* f) const {
-        const char* stop = nullptr;
-        return Run(Time, begin, end, &stop, f) && stop == end;
+        for (const TFixedTime& t : Fixed)
+            if (end - begin == t.Length) return ReadFixed(t, begin, f) || RunSteps(begin, end, f);
+        return RunSteps(begin, end, f);
     }
     bool HasAmPm = false;
     bool TwoDigitYear = false;
@@ -458,6 +459,25 @@ class TParser {
     std::vector<TStep> Time;  // begins with the blank after the date
 
   private:
+    // The time as a template of literal bytes and digits, where its fields have
+    // fixed widths (one field of one or two digits gives two templates): most
+    // times are read this way, byte by byte.
+    struct TFixedTime {
+        int Length = 0;
+        int LiteralCount = 0;
+        int DigitCount = 0;
+        unsigned char LiteralAt[32] = {};
+        char Literal[32] = {};
+        unsigned char DigitAt[32] = {};
+        unsigned char DigitField[32] = {};  // 0 hour, 1 minute, 2 second
+    };
+    bool RunSteps(const char* begin, const char* end, TFields* f) const {
+        const char* stop = nullptr;
+        return Run(Time, begin, end, &stop, f) && stop == end;
+    }
+    static bool ReadFixed(const TFixedTime& t, const char* p, TFields* f);
+    void MakeFixed();
+    std::vector<TFixedTime> Fixed;
     bool Add(const QLocale& locale, const std::vector<TToken>& tokens, std::vector<TStep>* steps);
     bool Check() const;
     bool Run(const std::vector<TStep>& steps, const char* p, const char* end, const char** stop,
@@ -484,7 +504,61 @@ bool TParser::Compile(const QLocale& locale, const std::vector<TToken>& date,
         if (Date[i].Field == TField::Month || Date[i].Field == TField::MonthName) month = int(i);
     }
     DayFirst = day < month;
-    return Check();
+    if (!Check()) return false;
+    MakeFixed();
+    return true;
+}
+
+void TParser::MakeFixed() {
+    if (Zero != U'0' || HasAmPm) return;
+    int variable = -1;
+    for (size_t i = 0; i < Time.size(); ++i) {
+        const TStep& s = Time[i];
+        if (s.Field == TField::Literal) continue;
+        if (s.Field != TField::Hour12 && s.Field != TField::Hour24 && s.Field != TField::Minute &&
+            s.Field != TField::Second)
+            return;
+        if (s.MinDigits != s.MaxDigits) {
+            if (variable >= 0) return;
+            variable = int(i);
+        }
+    }
+    for (int narrow = 0; narrow < (variable >= 0 ? 2 : 1); ++narrow) {
+        TFixedTime t;
+        for (size_t i = 0; i < Time.size(); ++i) {
+            const TStep& s = Time[i];
+            const int count = s.Field == TField::Literal ? int(s.Text.size())
+                              : int(i) == variable && narrow ? 1
+                                                             : s.MaxDigits;
+            if (t.Length + count > int(sizeof(t.Literal))) return;
+            for (int k = 0; k < count; ++k, ++t.Length) {
+                if (s.Field == TField::Literal) {
+                    t.LiteralAt[t.LiteralCount] = static_cast<unsigned char>(t.Length);
+                    t.Literal[t.LiteralCount++] = s.Text[k];
+                } else {
+                    t.DigitAt[t.DigitCount] = static_cast<unsigned char>(t.Length);
+                    t.DigitField[t.DigitCount++] =
+                        s.Field == TField::Minute ? 1 : s.Field == TField::Second ? 2 : 0;
+                }
+            }
+        }
+        Fixed.push_back(t);
+    }
+}
+
+bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
+    for (int i = 0; i < t.LiteralCount; ++i)
+        if (p[t.LiteralAt[i]] != t.Literal[i]) return false;
+    int values[3] = {0, 0, 0};
+    for (int i = 0; i < t.DigitCount; ++i) {
+        const unsigned digit = unsigned(uchar(p[t.DigitAt[i]])) - unsigned('0');
+        if (digit > 9) return false;
+        values[t.DigitField[i]] = values[t.DigitField[i]] * 10 + int(digit);
+    }
+    f->Hour = values[0];
+    f->Minute = values[1];
+    f->Second = values[2];
+    return true;
 }
 
 bool TParser::Add(const QLocale& locale, const std::vector<TToken>& tokens,
@@ -569,9 +643,12 @@ bool TParser::Run(const std::vector<TStep>& steps, const char* p, const char* en
     for (const TStep& s : steps) {
         switch (s.Field) {
             case TField::Literal: {
+                // Separators are a byte or two: compared in place.
                 const qsizetype n = s.Text.size();
-                if (end - p < n || std::memcmp(p, s.Text.constData(), size_t(n)) != 0)
-                    return false;
+                if (end - p < n) return false;
+                const char* t = s.Text.constData();
+                for (qsizetype k = 0; k < n; ++k)
+                    if (p[k] != t[k]) return false;
                 p += n;
                 break;
             }
@@ -663,7 +740,8 @@ struct TDateForm::TImpl {
     QString Name;
     TParser Parser;
     bool Iso = false;
-    QByteArray Key;  // what the form writes: patterns, digits, markers, names
+    bool Checked = true;  // what it writes was seen to read back
+    QByteArray Key;       // what the form writes: patterns, digits, markers, names
 };
 
 namespace {
@@ -744,7 +822,7 @@ bool ReadsBack(const TDateForm::TImpl& f) {
     return true;
 }
 
-std::shared_ptr<const TDateForm::TImpl> MakeForm(const QLocale& locale) {
+std::shared_ptr<const TDateForm::TImpl> MakeForm(const QLocale& locale, bool check = true) {
     auto impl = std::make_shared<TDateForm::TImpl>();
     impl->Locale = locale;
     impl->Name = locale.name();
@@ -752,7 +830,8 @@ std::shared_ptr<const TDateForm::TImpl> MakeForm(const QLocale& locale) {
     impl->TimePattern = Build(Mend(Tokenize(locale.timeFormat(QLocale::LongFormat))));
     const bool compiled = impl->Parser.Compile(locale, Tokenize(impl->DatePattern),
                                                Tokenize(impl->TimePattern), false);
-    if (!compiled || !ReadsBack(*impl)) return IsoImpl();
+    if (!compiled || (check && !ReadsBack(*impl))) return IsoImpl();
+    impl->Checked = check;
     impl->Key = FormKey(locale, impl->DatePattern, impl->TimePattern);
     return impl;
 }
@@ -1036,7 +1115,8 @@ const std::vector<TDateForm>& TDateForm::Known() {
                         Build(Mend(Tokenize(locale.timeFormat(QLocale::LongFormat)))));
             if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
             keys.push_back(key);
-            TDateForm form(MakeForm(locale));
+            // Checked when one is taken for writing (Checked()), not all on the way.
+            TDateForm form(MakeForm(locale, false));
             if (!form.IsIso()) forms.push_back(form);
         }
         return forms;
@@ -1091,6 +1171,10 @@ bool TDateForm::ReadTimePart(QByteArrayView utf8, int* msOfDay) const {
     if (ms < 0) return false;
     *msOfDay = ms;
     return true;
+}
+
+TDateForm TDateForm::Checked() const {
+    return Impl->Checked || ReadsBack(*Impl) ? *this : TDateForm();
 }
 
 bool TDateForm::IsIso() const { return Impl->Iso; }

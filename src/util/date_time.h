@@ -62,9 +62,12 @@ class TDateForm {
     TDateForm();  // the ISO form, yyyy-MM-dd HH:mm:ss
     static TDateForm OfLocale(const QLocale& locale);
     static TDateForm Current();  // FormatLocale()'s
-    // The distinct forms of every locale Qt knows, the ISO form among them.
-    // Built on first use (some milliseconds).
+    // The distinct forms of every locale Qt knows, the ISO form among them, for
+    // reading: built on first use (some milliseconds) without the check that
+    // what they write reads back, which Checked() makes.
     static const std::vector<TDateForm>& Known();
+    // This form where what it writes reads back; else the ISO form.
+    TDateForm Checked() const;
 
     // The date, and a blank and the time unless the time is 00:00:00.
     QString Text(TDateTime value) const;
