@@ -81,8 +81,8 @@ QByteArray LogBytes(const QLocale& locale, int count, const char* lineEnd = "\r\
 
 struct TLogFixture {
     QTemporaryDir Dir;
-    QString Path;       // the reader's own form, CR LF
-    QString Foreign;    // written under en_US, read under de_DE
+    QString Path;     // the reader's own form, CR LF
+    QString Foreign;  // written under en_US, read under de_DE
     QString CrOnly;
     QByteArray Bytes;
 
@@ -233,8 +233,9 @@ void BM_LogLineEnds(benchmark::State& state) {
     }
     const double ratio = Median(ratios);
     state.counters["cr_over_crlf"] = ratio;
-    std::printf("log with CR-only lines: %.1f ms, CR LF: %.1f ms, ratio %.2f (target at most 1.5): %s\n",
-                Median(cr) * 1e3, Median(crlf) * 1e3, ratio, ratio <= 1.5 ? "met" : "MISSED");
+    std::printf(
+        "log with CR-only lines: %.1f ms, CR LF: %.1f ms, ratio %.2f (target at most 1.5): %s\n",
+        Median(cr) * 1e3, Median(crlf) * 1e3, ratio, ratio <= 1.5 ? "met" : "MISSED");
 }
 BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -288,28 +289,10 @@ int RunLogLoadOnce(int argc, char** argv) {
     if (argc < 4) return 2;
     SetFormatLocale(Reader());
     const QString path = QString::fromLocal8Bit(argv[2]);
-    if (qEnvironmentVariableIsSet("SPLIT")) {
-        auto t0 = Clock::now();
-        TDateForm::Current();
-        std::fprintf(stderr, "form %.2f ms\n", Seconds(Clock::now() - t0) * 1e3);
-        t0 = Clock::now();
-        std::fprintf(stderr, "known %d ", int(TDateForm::Known().size()));
-        std::fprintf(stderr, "%.2f ms\n", Seconds(Clock::now() - t0) * 1e3);
-        t0 = Clock::now();
-        auto* p = new char[20000000];
-        for (int i = 0; i < 20000000; i += 4096) p[i] = 1;
-        std::fprintf(stderr, "touch 20MB %.2f ms\n", Seconds(Clock::now() - t0) * 1e3);
-    }
     TZuLog log(path);
     const auto start = Clock::now();
     const int taken = log.LoadFile(path);
     const double s = Seconds(Clock::now() - start);
-    if (qEnvironmentVariableIsSet("SPLIT")) {
-        TZuLog log2(path);
-        const auto t = Clock::now();
-        log2.LoadFile(path);
-        std::fprintf(stderr, "second load %.2f ms\n", Seconds(Clock::now() - t) * 1e3);
-    }
     if (taken != QByteArray(argv[3]).toInt()) return 1;
     std::printf("%.6f\n", s);
     return 0;

@@ -10,7 +10,8 @@ int RunLogLoadOnce(int argc, char** argv);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (argc >= 2 && std::strcmp(argv[1], "--log-load-once") == 0) return RunLogLoadOnce(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "--log-load-once") == 0)
+        return RunLogLoadOnce(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

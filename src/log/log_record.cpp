@@ -1,17 +1,17 @@
 #include "log/log_record.h"
 
-#include <QFileDevice>
-#include <QStringBuilder>
-#include <QIODevice>
 #include <sys/mman.h>
 
-#include <atomic>
-#include <new>
+#include <QFileDevice>
+#include <QIODevice>
+#include <QStringBuilder>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -100,6 +100,52 @@ inline bool PlainDigits(QByteArrayView text, uint64_t* value) {
     }
     *value = sum;
     return true;
+}
+
+// A field of up to 16 plain digits, eight at a time. The eight bytes loaded end
+// with the digits; those before them (in the line, from lineStart) are masked
+// off. False where that does not fit: the plain readers take it then.
+inline bool SwarDigits(const char* lineStart, QByteArrayView text, uint64_t* value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const qsizetype n = text.size();
+    if (n == 0 || n > 16) return false;
+    const char* p = text.data();
+    const qsizetype high = n > 8 ? n - 8 : n;  // digits in the first window
+    if (p + high - 8 < lineStart) return false;
+    const auto eight = [](const char* window, qsizetype keep, uint64_t* out) {
+        constexpr uint64_t Zeros = 0x3030303030303030ULL;
+        uint64_t v;
+        std::memcpy(&v, window, 8);
+        if (keep < 8) {
+            const uint64_t mask = ~uint64_t(0) << (8 * (8 - keep));
+            v = (v & mask) | (Zeros & ~mask);
+        }
+        if (((v & 0xF0F0F0F0F0F0F0F0ULL) |
+             (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) != 0x3333333333333333ULL)
+            return false;
+        v -= Zeros;
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+        *out = v;
+        return true;
+    };
+    uint64_t first = 0, second = 0;
+    if (!eight(p + high - 8, high, &first)) return false;
+    if (n <= 8) {
+        *value = first;
+        return true;
+    }
+    if (!eight(p + high, 8, &second)) return false;
+    *value = first * 100000000ULL + second;
+    return true;
+#else
+    (void)lineStart;
+    (void)text;
+    (void)value;
+    return false;
+#endif
 }
 
 // The decimal reading of the number utilities, widened: the text, trimmed, must be
@@ -192,55 +238,16 @@ size_t HashBytes(QByteArrayView bytes) {
     return size_t(h ^ (h >> 32));
 }
 
-// Where a text may sit in a slot's small table: its length and its first and
-// last bytes, mixed.
-inline __attribute__((always_inline)) size_t QuickHash(QByteArrayView bytes) {
-    const qsizetype n = bytes.size();
-    const char* p = bytes.data();
-    uint64_t w = uint64_t(n);
-    if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, p, 8);
-        std::memcpy(&b, p + n - 8, 8);
-        w ^= a ^ (b << 1);
-    } else {
-        w ^= uint64_t(uchar(p[0])) << 8 | uint64_t(uchar(p[n / 2])) << 16 |
-             uint64_t(uchar(p[n - 1])) << 24;
-    }
-    return size_t((w * 0x9E3779B97F4A7C15ULL) >> (64 - 6));
-}
-
-// Names are short: whole words compared, not a call per name.
-inline __attribute__((always_inline)) bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
-    const qsizetype n = bytes.size();
-    if (key.size() != n) return false;
-    const char* a = key.constData();
-    const char* b = bytes.data();
-    if (n >= 8 && n <= 16) {
-        uint64_t x1, y1, x2, y2;
-        std::memcpy(&x1, a, 8);
-        std::memcpy(&y1, b, 8);
-        std::memcpy(&x2, a + n - 8, 8);
-        std::memcpy(&y2, b + n - 8, 8);
-        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
-    }
-    if (n >= 4 && n < 8) {
-        uint32_t x1, y1, x2, y2;
-        std::memcpy(&x1, a, 4);
-        std::memcpy(&y1, b, 4);
-        std::memcpy(&x2, a + n - 4, 4);
-        std::memcpy(&y2, b + n - 4, 4);
-        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
-    }
-    return std::memcmp(a, b, size_t(n)) == 0;
-}
 }  // namespace
 
-QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
+QString TLogTextPool::Lookup(QByteArrayView utf8, int slot) {
     if (utf8.isEmpty()) return QString();
     slot = qBound(0, slot, SlotCount - 1);
-    uint32_t& recent = Recent[slot][QuickHash(utf8)];
-    if (recent != 0 && SameBytes(Table[recent - 1].Key, utf8)) return Table[recent - 1].Value;
+    // Two places a text may take; a pair that meets in one keeps both.
+    const size_t at = QuickHash(utf8);
+    uint32_t* recentSlot = Recent[slot];
+    uint32_t& recent =
+        recentSlot[at] == 0 || recentSlot[at ^ 1] != 0 ? recentSlot[at] : recentSlot[at ^ 1];
     if (Table.empty()) Table.resize(64);
     const size_t hash = HashBytes(utf8);
     const size_t mask = Table.size() - 1;
@@ -375,11 +382,47 @@ bool TLogFileReader::Rewind() {
     return true;
 }
 
+namespace {
+// The line end from p, and the commas before it as offsets from p (up to max;
+// the count goes on past it).
+const char* ScanLine(const char* p, const char* end, int* commas, int max, int* count) {
+    const char* const begin = p;
+    int n = 0;
+    const auto add = [&](int at) {
+        if (n < max) commas[n] = at;
+        ++n;
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ends =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        unsigned commaBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+        if (ends != 0) commaBits &= (1u << __builtin_ctz(ends)) - 1;
+        for (; commaBits != 0; commaBits &= commaBits - 1)
+            add(int(p - begin) + __builtin_ctz(commaBits));
+        if (ends != 0) {
+            *count = n;
+            return p + __builtin_ctz(ends);
+        }
+    }
+#endif
+    for (; p < end && *p != '\r' && *p != '\n'; ++p)
+        if (*p == ',') add(int(p - begin));
+    *count = n;
+    return p;
+}
+}  // namespace
+
 bool TLogFileReader::NextLine(QByteArrayView* line) {
     for (;;) {
         const char* begin = Buffer.data() + Pos;
         const char* end = Buffer.data() + Size;
-        const char* eol = FindLineEnd(begin, end);
+        int commas = 0;
+        const char* eol = ScanLine(begin, end, Commas, MaxCommas, &commas);
         // An unfinished line, or a CR whose LF may be in the next chunk.
         if (!AtEnd && (eol == end || eol + 1 == end)) {
             Fill();
@@ -392,10 +435,29 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
         Raw = QByteArrayView(begin, eol - begin);
         const QByteArrayView trimmed = TrimView(Raw);
         if (!trimmed.isEmpty()) {
+            // Blanks hold no commas: the offsets move by the leading ones only.
+            CommaLead = int(trimmed.data() - begin);
+            CommaCount = commas;
+            LineStart = trimmed.data();
             *line = trimmed;
             return true;
         }
     }
+}
+
+int TLogFileReader::Fields(QByteArrayView line, QByteArrayView* fields, int max) const {
+    if (line.data() != LineStart || CommaCount > MaxCommas) return SplitFields(line, fields, max);
+    const char* const p = line.data();
+    const int size = int(line.size());
+    int count = 0;
+    int start = 0;
+    for (int i = 0; i < CommaCount && count < max; ++i) {
+        const int at = Commas[i] - CommaLead;
+        if (at > start) fields[count++] = QByteArrayView(p + start, at - start);
+        start = at + 1;
+    }
+    if (count < max && start < size) fields[count++] = QByteArrayView(p + start, size - start);
+    return count;
 }
 
 void TLogFileReader::SetForm(const TDateForm& form) {
@@ -571,7 +633,8 @@ bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     // Most records share the last one's day, whose text was read already.
     const qsizetype known = LastDateSize;
     int ms = 0;
-    if (known > 0 && text.size() > known && std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
+    if (known > 0 && text.size() > known &&
+        std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
         DateForm.ReadTimePart(text.sliced(known), &ms)) {
         if (value) *value = LastDay + double(ms) / (SecondsPerDay * 1000.0);
         return true;
@@ -738,9 +801,9 @@ void TLogRecord::AppendLineTo(QByteArray& bytes, const TDateForm& form) const {
 
 bool TLogRecord::operator==(const TLogRecord& other) const {
     return Valid == other.Valid && Start == other.Start && PhoneSeconds == other.PhoneSeconds &&
-           RasSeconds == other.RasSeconds && TxBytes == other.TxBytes &&
-           RxBytes == other.RxBytes && UserName == other.UserName &&
-           ConnName == other.ConnName && DevType == other.DevType && DevName == other.DevName;
+           RasSeconds == other.RasSeconds && TxBytes == other.TxBytes && RxBytes == other.RxBytes &&
+           UserName == other.UserName && ConnName == other.ConnName && DevType == other.DevType &&
+           DevName == other.DevName;
 }
 
 bool TLogRecord::WriteTo(QIODevice& file) const {
@@ -761,7 +824,7 @@ bool TLogRecord::ReadFrom(TLogFileReader& file, bool oldFormat) {
 void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file) {
     Valid = false;
     QByteArrayView fields[9];
-    const int found = SplitFields(line, fields, 9);
+    const int found = file.Fields(line, fields, 9);
     const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
@@ -792,10 +855,14 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
         DevType = file.Text(field(6), 2);
         DevName = file.Text(field(7), 3);
     } else {
-        PhoneSeconds = ReadLogSeconds(field(4));
-        RasSeconds = ReadLogSeconds(field(5));
-        TxBytes = ReadLogBytes(field(6));
-        RxBytes = ReadLogBytes(field(7));
+        uint64_t v = 0;
+        const char* from = line.data();
+        PhoneSeconds =
+            SwarDigits(from, field(4), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(4));
+        RasSeconds =
+            SwarDigits(from, field(5), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(5));
+        TxBytes = SwarDigits(from, field(6), &v) ? qint64(v) : ReadLogBytes(field(6));
+        RxBytes = SwarDigits(from, field(7), &v) ? qint64(v) : ReadLogBytes(field(7));
         DevType = file.Text(field(8), 2);
         DevName = file.Text(field(9), 3);
     }

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,15 @@ class TLogTextPool {
   public:
     // slot: which kind of text (user, entry, ...); the texts of each kind seen
     // last are tried first, since they repeat over the lines.
-    QString Text(QByteArrayView utf8, int slot = 0);
+    QString Text(QByteArrayView utf8, int slot = 0) {
+        if (!utf8.isEmpty() && slot >= 0 && slot < SlotCount) {
+            const size_t at = QuickHash(utf8);
+            for (const uint32_t recent : {Recent[slot][at], Recent[slot][at ^ 1]})
+                if (recent != 0 && SameBytes(Table[recent - 1].Key, utf8))
+                    return Table[recent - 1].Value;
+        }
+        return Lookup(utf8, slot);
+    }
     void Clear();
     qsizetype Size() const { return Used; }
 
@@ -36,12 +45,62 @@ class TLogTextPool {
         QString Value;
     };
     void Grow();
+    QString Lookup(QByteArrayView utf8, int slot);
+    // Where a text may sit in a slot's small table: its length and its first and
+    // last bytes, mixed.
+    static size_t QuickHash(QByteArrayView bytes) {
+        const qsizetype n = bytes.size();
+        const char* p = bytes.data();
+        uint64_t w = uint64_t(n);
+        if (n >= 8) {
+            uint64_t a, b;
+            std::memcpy(&a, p, 8);
+            std::memcpy(&b, p + n - 8, 8);
+            w ^= a ^ (b << 1);
+        } else if (n >= 4) {
+            uint32_t a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + n - 4, 4);
+            w ^= uint64_t(a) << 32 ^ uint64_t(b) << 8;
+        } else {
+            w ^= uint64_t(uchar(p[0])) << 8 | uint64_t(uchar(p[n / 2])) << 16 |
+                 uint64_t(uchar(p[n - 1])) << 24;
+        }
+        w *= 0x9E3779B97F4A7C15ULL;
+        w ^= w >> 29;
+        return size_t((w * 0xBF58476D1CE4E5B9ULL) >> (64 - RecentBits));
+    }
+    // Names are short: whole words compared, not a call per name.
+    static bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
+        const qsizetype n = bytes.size();
+        if (key.size() != n) return false;
+        const char* a = key.constData();
+        const char* b = bytes.data();
+        if (n >= 8 && n <= 16) {
+            uint64_t x1, y1, x2, y2;
+            std::memcpy(&x1, a, 8);
+            std::memcpy(&y1, b, 8);
+            std::memcpy(&x2, a + n - 8, 8);
+            std::memcpy(&y2, b + n - 8, 8);
+            return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+        }
+        if (n >= 4 && n < 8) {
+            uint32_t x1, y1, x2, y2;
+            std::memcpy(&x1, a, 4);
+            std::memcpy(&y1, b, 4);
+            std::memcpy(&x2, a + n - 4, 4);
+            std::memcpy(&y2, b + n - 4, 4);
+            return ((x1 ^ y1) | (x2 ^ y2)) == 0;
+        }
+        return std::memcmp(a, b, size_t(n)) == 0;
+    }
+    static constexpr int RecentBits = 8;
 
     std::vector<TEntry> Table;  // open addressing; size a power of two, at most half full
     qsizetype Used = 0;
     // Per slot, a small table of the texts last seen (index + 1; 0 for none),
     // placed by a quick hash: a repeated name costs one compare.
-    uint32_t Recent[SlotCount][64] = {};
+    uint32_t Recent[SlotCount][1 << RecentBits] = {};
 };
 
 // Reads a log file's lines: the file in large chunks, lines split at CR, LF or
@@ -59,6 +118,9 @@ class TLogFileReader {
     // The next non-empty trimmed line; the view lives until the next call.
     // False at the end of the file or when reading failed.
     bool NextLine(QByteArrayView* line);
+    // The fields of a line (maximal runs of non-commas), at most max; the line
+    // NextLine gave last has its commas found already.
+    int Fields(QByteArrayView line, QByteArrayView* fields, int max) const;
     // That line as the file holds it, untrimmed.
     QByteArrayView RawLine() const { return Raw; }
     bool Failed() const { return ReadFailed; }
@@ -110,6 +172,11 @@ class TLogFileReader {
     qint64 StartOffset = 0;
     qint64 Taken = 0;
     QByteArrayView Raw;
+    static constexpr int MaxCommas = 16;
+    const char* LineStart = nullptr;  // the last line given, trimmed
+    int CommaCount = 0;               // its commas, past MaxCommas not kept
+    int CommaLead = 0;                // blanks trimmed off its start
+    int Commas[MaxCommas] = {};       // where they stand in the untrimmed line
     bool AtEnd = false;
     bool ReadFailed = false;
     bool Started = false;
@@ -121,6 +188,9 @@ class TLogRecord {
     // system ready for use: a log holds hundreds of thousands of them.
     static void* operator new(size_t size);
     static void operator delete(void* memory, size_t size) noexcept;
+    // Records built in place (in containers of records) are not the blocks'.
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
 
     QString UserName;
     QString ConnName;

@@ -1,10 +1,10 @@
 #include "log/zu_log.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <sys/stat.h>
-
 #include <cmath>
 #include <memory>
 
@@ -236,7 +236,8 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     Appends += quint64(appended);
     // Records appended to a log that already held some differ from any one file.
     IsModified = taken > 0 && (name != LogFileName || (!merge && before > 0));
-    if (!failed && !skipInvalid && name == LogFileName && !IsModified) RememberFile(name, bytesRead);
+    if (!failed && !skipInvalid && name == LogFileName && !IsModified)
+        RememberFile(name, bytesRead);
     return taken;
 }
 

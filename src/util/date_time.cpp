@@ -9,8 +9,6 @@
 #include <utility>
 #include <vector>
 
-
-
 namespace orvane {
 
 namespace {
@@ -411,8 +409,9 @@ struct TStep {
     TField Field = TField::Literal;
     int MinDigits = 0;
     int MaxDigits = 0;
-    QByteArray Text;                                // a literal
-    std::vector<std::pair<QByteArray, int>> Names;  // month or day names, AM (0) / PM (1); longest first
+    QByteArray Text;  // a literal
+    std::vector<std::pair<QByteArray, int>>
+        Names;  // month or day names, AM (0) / PM (1); longest first
 };
 
 struct TFields {
@@ -470,6 +469,11 @@ class TParser {
         char Literal[32] = {};
         unsigned char DigitAt[32] = {};
         unsigned char DigitField[32] = {};  // 0 hour, 1 minute, 2 second
+        // Times of 8 to 16 bytes as two words, at the start and at the end.
+        bool Words = false;
+        uint64_t LiteralMask[2] = {}, LiteralBytes[2] = {}, DigitMask[2] = {};
+        unsigned char DigitWord[32] = {};
+        unsigned char DigitShift[32] = {};
     };
     bool RunSteps(const char* begin, const char* end, TFields* f) const {
         const char* stop = nullptr;
@@ -527,7 +531,7 @@ void TParser::MakeFixed() {
         TFixedTime t;
         for (size_t i = 0; i < Time.size(); ++i) {
             const TStep& s = Time[i];
-            const int count = s.Field == TField::Literal ? int(s.Text.size())
+            const int count = s.Field == TField::Literal     ? int(s.Text.size())
                               : int(i) == variable && narrow ? 1
                                                              : s.MaxDigits;
             if (t.Length + count > int(sizeof(t.Literal))) return;
@@ -537,16 +541,64 @@ void TParser::MakeFixed() {
                     t.Literal[t.LiteralCount++] = s.Text[k];
                 } else {
                     t.DigitAt[t.DigitCount] = static_cast<unsigned char>(t.Length);
-                    t.DigitField[t.DigitCount++] =
-                        s.Field == TField::Minute ? 1 : s.Field == TField::Second ? 2 : 0;
+                    t.DigitField[t.DigitCount++] = s.Field == TField::Minute   ? 1
+                                                   : s.Field == TField::Second ? 2
+                                                                               : 0;
                 }
+            }
+        }
+        if (t.Length >= 8 && t.Length <= 16) {
+            t.Words = true;
+            const int second = t.Length - 8;  // where the second word starts
+            for (int w = 0; w < 2; ++w) {
+                const int from = w == 0 ? 0 : second;
+                for (int i = 0; i < t.LiteralCount; ++i) {
+                    const int at = t.LiteralAt[i] - from;
+                    if (at < 0 || at >= 8) continue;
+                    t.LiteralMask[w] |= uint64_t(0xFF) << (8 * at);
+                    t.LiteralBytes[w] |= uint64_t(uchar(t.Literal[i])) << (8 * at);
+                }
+                for (int i = 0; i < t.DigitCount; ++i) {
+                    const int at = t.DigitAt[i] - from;
+                    if (at >= 0 && at < 8) t.DigitMask[w] |= uint64_t(0xFF) << (8 * at);
+                }
+            }
+            for (int i = 0; i < t.DigitCount; ++i) {
+                const bool first = t.DigitAt[i] < 8;
+                t.DigitWord[i] = first ? 0 : 1;
+                t.DigitShift[i] =
+                    static_cast<unsigned char>(8 * (t.DigitAt[i] - (first ? 0 : second)));
             }
         }
         Fixed.push_back(t);
     }
 }
 
+// All eight bytes are ASCII digits.
+inline bool EightDigits(uint64_t v) {
+    return (((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >>
+                                            4)) == 0x3333333333333333ULL);
+}
+
 bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
+    if (t.Words) {
+        uint64_t w[2];
+        std::memcpy(&w[0], p, 8);
+        std::memcpy(&w[1], p + t.Length - 8, 8);
+        constexpr uint64_t Zeros = 0x3030303030303030ULL;
+        for (int k = 0; k < 2; ++k) {
+            if (((w[k] ^ t.LiteralBytes[k]) & t.LiteralMask[k]) != 0) return false;
+            if (!EightDigits((w[k] & t.DigitMask[k]) | (Zeros & ~t.DigitMask[k]))) return false;
+        }
+        int values[3] = {0, 0, 0};
+        for (int i = 0; i < t.DigitCount; ++i)
+            values[t.DigitField[i]] =
+                values[t.DigitField[i]] * 10 + int((w[t.DigitWord[i]] >> t.DigitShift[i]) & 0x0F);
+        f->Hour = values[0];
+        f->Minute = values[1];
+        f->Second = values[2];
+        return true;
+    }
     for (int i = 0; i < t.LiteralCount; ++i)
         if (p[t.LiteralAt[i]] != t.Literal[i]) return false;
     int values[3] = {0, 0, 0};
@@ -751,11 +803,13 @@ QByteArray FormKey(const QLocale& locale, const QString& date, const QString& ti
     if (time.contains(u'A') || time.contains(u'a'))
         key += u'\x1f' + locale.amText() + u'\x1f' + locale.pmText();
     if (date.contains(QLatin1String("MMM")))
-        for (int m = 1; m <= 12; ++m) key += u'\x1f' + locale.monthName(m, QLocale::ShortFormat) +
-                                             u'\x1f' + locale.monthName(m, QLocale::LongFormat);
+        for (int m = 1; m <= 12; ++m)
+            key += u'\x1f' + locale.monthName(m, QLocale::ShortFormat) + u'\x1f' +
+                   locale.monthName(m, QLocale::LongFormat);
     if (date.contains(QLatin1String("ddd")))
-        for (int d = 1; d <= 7; ++d) key += u'\x1f' + locale.dayName(d, QLocale::ShortFormat) +
-                                            u'\x1f' + locale.dayName(d, QLocale::LongFormat);
+        for (int d = 1; d <= 7; ++d)
+            key += u'\x1f' + locale.dayName(d, QLocale::ShortFormat) + u'\x1f' +
+                   locale.dayName(d, QLocale::LongFormat);
     return key.toUtf8();
 }
 
@@ -804,10 +858,10 @@ bool ReadForm(const TDateForm::TImpl& f, QByteArrayView text, TDateTime* value) 
 // and the days on either side of twelve included.
 bool ReadsBack(const TDateForm::TImpl& f) {
     static const int moments[][6] = {
-        {2026, 12, 21, 22, 5, 3}, {2026, 1, 2, 0, 0, 1},   {1999, 2, 28, 12, 0, 0},
-        {2030, 6, 13, 9, 59, 59}, {2024, 2, 29, 23, 59, 59}, {2026, 3, 31, 12, 30, 45},
-        {2026, 4, 5, 13, 0, 0},   {2026, 5, 1, 0, 0, 0},     {2026, 7, 19, 1, 2, 3},
-        {2026, 8, 8, 11, 11, 11}, {2026, 9, 30, 15, 45, 0},  {2026, 10, 10, 18, 0, 59},
+        {2026, 12, 21, 22, 5, 3},   {2026, 1, 2, 0, 0, 1},     {1999, 2, 28, 12, 0, 0},
+        {2030, 6, 13, 9, 59, 59},   {2024, 2, 29, 23, 59, 59}, {2026, 3, 31, 12, 30, 45},
+        {2026, 4, 5, 13, 0, 0},     {2026, 5, 1, 0, 0, 0},     {2026, 7, 19, 1, 2, 3},
+        {2026, 8, 8, 11, 11, 11},   {2026, 9, 30, 15, 45, 0},  {2026, 10, 10, 18, 0, 59},
         {2026, 11, 11, 21, 21, 21}, {2100, 12, 31, 6, 7, 8}};
     for (const auto& m : moments) {
         const QDate date(m[0], m[1], m[2]);
@@ -1080,7 +1134,6 @@ void DecodeTime(double fraction, int* hour, int* minute, int* second, int* msec)
     if (second) *second = int(ms / 1000 % 60);
     if (msec) *msec = int(ms % 1000);
 }
-
 
 // ---- Locale and texts ------------------------------------------------------
 

@@ -2,11 +2,11 @@
 // being the fraction (one second is 1/86400).
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <QStringView>
-#include <QByteArrayView>
 #include <memory>
 #include <vector>
 

@@ -26,8 +26,8 @@ class TLocaleScope {
 };
 
 QList<TDateTime> Moments() {
-    return {EncodeDateTime(2026, 12, 21, 22, 5, 3), EncodeDateTime(2026, 1, 2, 0, 0, 1),
-            EncodeDateTime(2026, 5, 12, 12, 30, 45), EncodeDateTime(2026, 3, 13),
+    return {EncodeDateTime(2026, 12, 21, 22, 5, 3),   EncodeDateTime(2026, 1, 2, 0, 0, 1),
+            EncodeDateTime(2026, 5, 12, 12, 30, 45),  EncodeDateTime(2026, 3, 13),
             EncodeDateTime(1999, 12, 31, 23, 59, 59), EncodeDateTime(2030, 6, 5, 9, 5, 7)};
 }
 
@@ -69,7 +69,8 @@ TEST(EveryLocale, TextsReadBack) {
             ASSERT_EQ(read, written);
 
             double fraction = -1;
-            ASSERT_TRUE(TextToTime(TimeToText(moment), &fraction)) << TimeToText(moment).toStdString();
+            ASSERT_TRUE(TextToTime(TimeToText(moment), &fraction))
+                << TimeToText(moment).toStdString();
             ASSERT_EQ(qint64(std::llround(fraction * 86400)),
                       qint64(std::llround(TimeOfDay(moment) * 86400)));
         }
@@ -123,8 +124,8 @@ TEST_F(LogLocaleTest, LogWrittenUnderOneLocaleReadsUnderEveryOther) {
             for (int i = 0; i < starts.size(); ++i) EXPECT_EQ(log.Item(i)->Start, starts[i]);
             EXPECT_TRUE(log.KeptLines().isEmpty());
             // An append and a save keep the file in its own form.
-            ASSERT_TRUE(log.AppendRecord(std::make_unique<TLogRecord>(
-                Record(EncodeDateTime(2026, 11, 29, 1, 2, 3), 9))));
+            ASSERT_TRUE(log.AppendRecord(
+                std::make_unique<TLogRecord>(Record(EncodeDateTime(2026, 11, 29, 1, 2, 3), 9))));
             SetFormatLocale(QLocale(QString::fromLatin1(writer)));
             const TLogRecord appended = Record(EncodeDateTime(2026, 11, 29, 1, 2, 3), 9);
             EXPECT_EQ(ReadFile(Path).toStdString(),
@@ -144,7 +145,8 @@ TEST_F(LogLocaleTest, LogWrittenUnderOneLocaleReadsUnderEveryOther) {
 // locale's is taken. One later record past the 12th settles it.
 TEST_F(LogLocaleTest, DayAndMonthOrderFromTheWholeFile) {
     QList<TDateTime> starts;
-    for (int i = 0; i < 3000; ++i) starts << EncodeDateTime(2026, 1 + i % 12, 1 + i % 11, 10, 0, i % 60);
+    for (int i = 0; i < 3000; ++i)
+        starts << EncodeDateTime(2026, 1 + i % 12, 1 + i % 11, 10, 0, i % 60);
     starts << EncodeDateTime(2026, 5, 25, 10, 0, 0);
     for (const char* writer : {"en_GB", "en_US"}) {
         for (const char* reader : {"en_GB", "en_US", "de_DE"}) {
@@ -172,8 +174,9 @@ TEST_F(LogLocaleTest, DayAndMonthOrderFromTheWholeFile) {
 TEST_F(LogLocaleTest, UnreadableLinesAreKeptAndWrittenBack) {
     SetFormatLocale(QLocale(QStringLiteral("de_DE")));
     const QByteArray odd = "bert,P,31.02.2026 10:00:00,60,50,1,2,modem,d";
-    const QByteArray bytes = "[=Created 01.01.2026=]\r\nanna,P,01.01.2026 10:00:00,60,50,1,2,m,d\r\n" +
-                             odd + "\r\nnot a record\r\nanna,P,02.01.2026,1,1,1,1,m,d";
+    const QByteArray bytes =
+        "[=Created 01.01.2026=]\r\nanna,P,01.01.2026 10:00:00,60,50,1,2,m,d\r\n" + odd +
+        "\r\nnot a record\r\nanna,P,02.01.2026,1,1,1,1,m,d";
     WriteFile(Path, bytes);
     TZuLog log(Path);
     ASSERT_EQ(log.LoadFile(Path), 2);

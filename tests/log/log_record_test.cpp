@@ -355,13 +355,17 @@ TEST(LogDateReading, AgreesWithThePlainReader) {
             if (plainOk) {
                 ASSERT_TRUE(fastOk);
                 ASSERT_EQ(fast, plain);
-                if (i % 4 != 3) ASSERT_NEAR(plain, written, 1e-9);
+                if (i % 4 != 3) {
+                    ASSERT_NEAR(plain, written, 1e-9);
+                }
             } else {
                 // Not the file's form: the same answer as a reader that saw nothing before.
                 TLogFileReader other(none, nullptr, today);
                 other.SetForm(form);
                 ASSERT_EQ(other.ReadDateTime(text, &fresh), fastOk);
-                if (fastOk) ASSERT_EQ(fast, fresh);
+                if (fastOk) {
+                    ASSERT_EQ(fast, fresh);
+                }
             }
         }
         EXPECT_FALSE(reader.FormChanged());

@@ -494,10 +494,9 @@ TEST_F(ZuLogTest, DamagedHeaderKeepsEveryRecordAndConversionsBackUp) {
     EXPECT_EQ(again.LoadFile(Path), 3);
 
     // Old and current lines side by side: each read in its own layout.
-    const QByteArray mixed =
-        Lines({"[Created 21.12.2026 10:05:03]",
-               "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem",
-               LineB});
+    const QByteArray mixed = Lines(
+        {"[Created 21.12.2026 10:05:03]",
+         "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem", LineB});
     WriteFile(Path, mixed);
     TZuLog log(Path, &options);
     log.Open(Now);
@@ -538,7 +537,8 @@ TEST_F(ZuLogTest, EveryLineEndReadsTheSameRecords) {
         results << LinesOf(log);
     }
     for (int form = 1; form < 4; ++form) EXPECT_EQ(results[form], results[0]) << form;
-    EXPECT_EQ(results[0].last(), QStringLiteral("user0,P,08.12.2026 10:05:03,19999,1,2,3,modem,ttyS0"));
+    EXPECT_EQ(results[0].last(),
+              QStringLiteral("user0,P,08.12.2026 10:05:03,19999,1,2,3,modem,ttyS0"));
 }
 
 // A reload after appends reads only what was appended, and the counters say
@@ -607,7 +607,8 @@ TEST_F(ZuLogTest, ReloadReadsOnlyWhatWasAppended) {
     other.write("vider,23.12.2026,10,9,1,2,pppoe,eth0");
     other.close();
     EXPECT_EQ(log.Reload(), 2);
-    EXPECT_EQ(log.Item(1)->FormatLine(), QStringLiteral("anna,Provider,23.12.2026,10,9,1,2,pppoe,eth0"));
+    EXPECT_EQ(log.Item(1)->FormatLine(),
+              QStringLiteral("anna,Provider,23.12.2026,10,9,1,2,pppoe,eth0"));
     EXPECT_TRUE(log.KeptLines().isEmpty());
 }
 
