@@ -326,9 +326,12 @@ QByteArrayView HeaderDate(QByteArrayView line) {
     return blank < 0 ? QByteArrayView() : TrimView(line.sliced(blank + 1));
 }
 
+// Digits, with a sign in front at most: a minus further in may be an ISO
+// date's, which is tried as one.
 bool IsNumberText(QByteArrayView text) {
-    for (char c : text)
-        if (!(c >= '0' && c <= '9') && c != '-' && !IsBlank(c)) return false;
+    text = TrimView(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && !(text[i] == '-' && i == 0)) return false;
     return true;
 }
 

@@ -136,6 +136,8 @@ TEST_F(LogRecordTest, ReadLineTable) {
          true, true, "anna", "Provider", 1260, 1260, 0, 0, "modem", "Standard"},
         {"old layout over two days", "anna,P,20.12.2026 23:00:00,22.12.2026 01:00:01,x,modem,S",
          true, true, "anna", "P", 93601, 93601, 0, 0, "modem", "S"},
+        {"old layout, ISO dates", "anna,P,2026-12-21 10:00:00,2026-12-22,xx,modem,S", false, true,
+         "anna", "P", 50400, 50400, 0, 0, "modem", "S"},
         {"old layout, unreadable end", "anna,P,21.12.2026 10:00:00,later,xx,modem,S", true, false,
          "anna", "P", 0, 0, 0, 0, "", ""},
     };
@@ -391,6 +393,80 @@ TEST(LogDateReading, ReadsTheRunningLocalesTextsAsTextToDateTime) {
             EXPECT_NEAR(got, moment, OneSecond) << name << ": " << text.constData();
         }
     }
+    SetFormatLocale(old);
+}
+
+// The reader's fast paths (commas found with the line end, numbers eight digits
+// at a time, names from a small table) against a plain reading of each line's
+// fields, on random lines of every shape.
+TEST(LogLineReading, AgreesWithThePlainReading) {
+    const QLocale old = FormatLocale();
+    SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char* const names[] = {"anna", "bert", " carla ", "dieter-x", "eva", "Office VPN line 2",
+                                 "ttyS0", "ttyUSB0", "wwan0", "ppp0", "a", "ab"};
+    const auto number = [&]() {
+        QByteArray text;
+        const int digits = pick(21);
+        for (int i = 0; i < digits; ++i) text += char('0' + pick(10));
+        switch (pick(8)) {
+            case 0:
+                text.prepend('-');
+                break;
+            case 1:
+                text.prepend(' ');
+                break;
+            case 2:
+                text += 'x';
+                break;
+            case 3:
+                text.insert(text.size() / 2, '-');
+                break;
+            default:
+                break;
+        }
+        return text;
+    };
+    QList<QByteArray> lines;
+    QByteArray bytes = "[=Created 01.01.2026=]";
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray line = QByteArray(names[pick(12)]) + ',' + names[pick(12)] + ',' +
+                          QByteArray::number(1 + pick(28)) + ".0" + QByteArray::number(1 + pick(9)) +
+                          ".2026 1" + QByteArray::number(pick(10)) + ":05:0" +
+                          QByteArray::number(pick(10));
+        for (int k = 0; k < 4; ++k) line += (pick(10) == 0 ? ",," : ",") + number();
+        line += QByteArray(",") + names[pick(12)] + ',' + names[pick(12)];
+        if (pick(20) == 0) line += ",more,fields,,here";
+        if (pick(10) == 0) line.prepend("  ");
+        lines << line;
+        bytes += (pick(3) == 0 ? "\n" : "\r\n") + line;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TLogFileReader reader(buffer);
+    TLogRecord header;
+    ASSERT_TRUE(header.ReadFrom(reader, false));
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        TLogRecord r;
+        ASSERT_TRUE(r.ReadFrom(reader, false));
+        ASSERT_TRUE(r.Valid);
+        QList<QByteArray> fields;
+        for (const QByteArray& f : line.trimmed().split(','))
+            if (!f.isEmpty()) fields << f;
+        while (fields.size() < 9) fields << QByteArray();
+        EXPECT_EQ(r.UserName, QString::fromUtf8(fields[0].trimmed()));
+        EXPECT_EQ(r.ConnName, QString::fromUtf8(fields[1].trimmed()));
+        EXPECT_EQ(r.PhoneSeconds, ReadLogSeconds(fields[3]));
+        EXPECT_EQ(r.RasSeconds, ReadLogSeconds(fields[4]));
+        EXPECT_EQ(r.TxBytes, ReadLogBytes(fields[5]));
+        EXPECT_EQ(r.RxBytes, ReadLogBytes(fields[6]));
+        EXPECT_EQ(r.DevType, QString::fromUtf8(fields[7]));
+        EXPECT_EQ(r.DevName, QString::fromUtf8(fields[8]));
+    }
+    TLogRecord end;
+    EXPECT_FALSE(end.ReadFrom(reader, false));
     SetFormatLocale(old);
 }
 
