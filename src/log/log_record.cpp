@@ -21,7 +21,7 @@ namespace orvane {
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 20;
+constexpr qsizetype ChunkSize = 1 << 18;
 
 bool IsBlank(char c) { return uchar(c) <= 32; }
 
@@ -111,7 +111,7 @@ inline bool SwarDigits(const char* lineStart, QByteArrayView text, uint64_t* val
     if (n == 0 || n > 16) return false;
     const char* p = text.data();
     const qsizetype high = n > 8 ? n - 8 : n;  // digits in the first window
-    if (p + high - 8 < lineStart) return false;
+    if (p - lineStart < 8 - high) return false;
     const auto eight = [](const char* window, qsizetype keep, uint64_t* out) {
         constexpr uint64_t Zeros = 0x3030303030303030ULL;
         uint64_t v;

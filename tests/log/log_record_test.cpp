@@ -404,8 +404,9 @@ TEST(LogLineReading, AgreesWithThePlainReading) {
     SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
     std::mt19937 random(7);
     const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
-    const char* const names[] = {"anna", "bert", " carla ", "dieter-x", "eva", "Office VPN line 2",
-                                 "ttyS0", "ttyUSB0", "wwan0", "ppp0", "a", "ab"};
+    const char* const names[] = {
+        "anna",  "bert",    " carla ", "dieter-x", "eva", "Office VPN line 2",
+        "ttyS0", "ttyUSB0", "wwan0",   "ppp0",     "a",   "ab"};
     const auto number = [&]() {
         QByteArray text;
         const int digits = pick(21);
@@ -432,9 +433,9 @@ TEST(LogLineReading, AgreesWithThePlainReading) {
     QByteArray bytes = "[=Created 01.01.2026=]";
     for (int i = 0; i < 5000; ++i) {
         QByteArray line = QByteArray(names[pick(12)]) + ',' + names[pick(12)] + ',' +
-                          QByteArray::number(1 + pick(28)) + ".0" + QByteArray::number(1 + pick(9)) +
-                          ".2026 1" + QByteArray::number(pick(10)) + ":05:0" +
-                          QByteArray::number(pick(10));
+                          QByteArray::number(1 + pick(28)) + ".0" +
+                          QByteArray::number(1 + pick(9)) + ".2026 1" +
+                          QByteArray::number(pick(10)) + ":05:0" + QByteArray::number(pick(10));
         for (int k = 0; k < 4; ++k) line += (pick(10) == 0 ? ",," : ",") + number();
         line += QByteArray(",") + names[pick(12)] + ',' + names[pick(12)];
         if (pick(20) == 0) line += ",more,fields,,here";
