@@ -3,7 +3,6 @@
 // form; every line-end form; memory; and an append with the reload after it on
 // a log of 1,000,000 records.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -133,20 +132,22 @@ double FreshLoadSeconds(const QString& path, int expected) {
     return ok ? s : -1;
 }
 
+// Resident memory the first load adds, in a fresh process (records freed by
+// other benchmarks stay with this one for reuse).
 void BM_LogMemory(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    double mb = 0;
+    double mb = -1;
     for (auto _ : state) {
-        malloc_trim(0);
-        const long before = ResidentKb();
-        auto log = std::make_unique<TZuLog>(f.Path);
-        log->LoadFile(f.Path);
-        const long after = ResidentKb();
-        mb = double(after - before) / 1024.0;
-        benchmark::DoNotOptimize(log->Count());
-        state.PauseTiming();
-        log.reset();
-        state.ResumeTiming();
+        QProcess self;
+        self.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--log-load-once"), f.Path, QString::number(RecordCount),
+                    QStringLiteral("memory")});
+        if (self.waitForFinished(60000) && self.exitCode() == 0)
+            mb = self.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    }
+    if (mb < 0) {
+        state.SkipWithError("the load did not run");
+        return;
     }
     state.counters["resident_MB"] = mb;
     std::printf("log memory: %d records hold %.1f MB resident (target below 40 MB): %s\n",
@@ -284,16 +285,23 @@ BENCHMARK(BM_LogAppendAndReload)->Iterations(1)->Unit(benchmark::kMillisecond)->
 }  // namespace
 
 // The child of the fresh-process benchmarks: loads the file once and prints
-// the seconds it took; fails unless it read the records expected.
+// the seconds it took (or, with "memory", the resident kB it added); fails
+// unless it read the records expected.
 int RunLogLoadOnce(int argc, char** argv) {
     if (argc < 4) return 2;
     SetFormatLocale(Reader());
+    const bool memory = argc >= 5 && QByteArray(argv[4]) == "memory";
     const QString path = QString::fromLocal8Bit(argv[2]);
     TZuLog log(path);
+    const long before = ResidentKb();
     const auto start = Clock::now();
     const int taken = log.LoadFile(path);
     const double s = Seconds(Clock::now() - start);
+    const long after = ResidentKb();
     if (taken != QByteArray(argv[3]).toInt()) return 1;
-    std::printf("%.6f\n", s);
+    if (memory)
+        std::printf("%ld\n", after - before);
+    else
+        std::printf("%.6f\n", s);
     return 0;
 }
