@@ -386,14 +386,16 @@ bool TLogFileReader::Rewind() {
 }
 
 namespace {
-// The line end from p, and the commas before it as offsets from p (up to max;
-// the count goes on past it).
-const char* ScanLine(const char* p, const char* end, int* commas, int max, int* count) {
-    const char* const begin = p;
+// The line end from p, and the fields before it as the commas split them (at
+// most max, the count of those ended by a comma in *count; where the last one
+// starts in *rest).
+const char* ScanLine(const char* p, const char* end, QByteArrayView* fields, int max, int* count,
+                     const char** rest) {
+    const char* start = p;
     int n = 0;
-    const auto add = [&](int at) {
-        if (n < max) commas[n] = at;
-        ++n;
+    const auto cut = [&](const char* comma) {
+        if (comma > start && n < max) fields[n++] = QByteArrayView(start, comma - start);
+        start = comma + 1;
     };
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
@@ -405,17 +407,18 @@ const char* ScanLine(const char* p, const char* end, int* commas, int max, int* 
             unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
         unsigned commaBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
         if (ends != 0) commaBits &= (1u << __builtin_ctz(ends)) - 1;
-        for (; commaBits != 0; commaBits &= commaBits - 1)
-            add(int(p - begin) + __builtin_ctz(commaBits));
+        for (; commaBits != 0; commaBits &= commaBits - 1) cut(p + __builtin_ctz(commaBits));
         if (ends != 0) {
             *count = n;
+            *rest = start;
             return p + __builtin_ctz(ends);
         }
     }
 #endif
     for (; p < end && *p != '\r' && *p != '\n'; ++p)
-        if (*p == ',') add(int(p - begin));
+        if (*p == ',') cut(p);
     *count = n;
+    *rest = start;
     return p;
 }
 }  // namespace
@@ -424,8 +427,8 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     for (;;) {
         const char* begin = Buffer.data() + Pos;
         const char* end = Buffer.data() + Size;
-        int commas = 0;
-        const char* eol = ScanLine(begin, end, Commas, MaxCommas, &commas);
+        const char* rest = nullptr;
+        const char* eol = ScanLine(begin, end, LineFields, MaxFields, &FieldCount, &rest);
         // An unfinished line, or a CR whose LF may be in the next chunk.
         if (!AtEnd && (eol == end || eol + 1 == end)) {
             Fill();
@@ -438,10 +441,12 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
         Raw = QByteArrayView(begin, eol - begin);
         const QByteArrayView trimmed = TrimView(Raw);
         if (!trimmed.isEmpty()) {
-            // Blanks hold no commas: the offsets move by the leading ones only.
-            CommaLead = int(trimmed.data() - begin);
-            CommaCount = commas;
-            LineStart = trimmed.data();
+            // Blanks hold no commas; leading ones would make a field of their
+            // own, which the trimmed line does not have: such a line is split anew.
+            LineStart = trimmed.data() == begin ? begin : nullptr;
+            const char* last = trimmed.data() + trimmed.size();
+            if (FieldCount < MaxFields && rest < last)
+                LineFields[FieldCount++] = QByteArrayView(rest, last - rest);
             *line = trimmed;
             return true;
         }
@@ -449,17 +454,9 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
 }
 
 int TLogFileReader::Fields(QByteArrayView line, QByteArrayView* fields, int max) const {
-    if (line.data() != LineStart || CommaCount > MaxCommas) return SplitFields(line, fields, max);
-    const char* const p = line.data();
-    const int size = int(line.size());
-    int count = 0;
-    int start = 0;
-    for (int i = 0; i < CommaCount && count < max; ++i) {
-        const int at = Commas[i] - CommaLead;
-        if (at > start) fields[count++] = QByteArrayView(p + start, at - start);
-        start = at + 1;
-    }
-    if (count < max && start < size) fields[count++] = QByteArrayView(p + start, size - start);
+    if (line.data() != LineStart || max > MaxFields) return SplitFields(line, fields, max);
+    const int count = qMin(FieldCount, max);
+    std::copy(LineFields, LineFields + count, fields);
     return count;
 }
 

@@ -172,11 +172,10 @@ class TLogFileReader {
     qint64 StartOffset = 0;
     qint64 Taken = 0;
     QByteArrayView Raw;
-    static constexpr int MaxCommas = 16;
-    const char* LineStart = nullptr;  // the last line given, trimmed
-    int CommaCount = 0;               // its commas, past MaxCommas not kept
-    int CommaLead = 0;                // blanks trimmed off its start
-    int Commas[MaxCommas] = {};       // where they stand in the untrimmed line
+    static constexpr int MaxFields = 9;
+    const char* LineStart = nullptr;  // the last line given, when its fields are found
+    int FieldCount = 0;
+    QByteArrayView LineFields[MaxFields];
     bool AtEnd = false;
     bool ReadFailed = false;
     bool Started = false;

@@ -472,8 +472,10 @@ class TParser {
         // Times of 8 to 16 bytes as two words, at the start and at the end.
         bool Words = false;
         uint64_t LiteralMask[2] = {}, LiteralBytes[2] = {}, DigitMask[2] = {};
-        unsigned char DigitWord[32] = {};
-        unsigned char DigitShift[32] = {};
+        // Per field (hour, minute, second): its digits, and where each stands.
+        unsigned char FieldDigits[3] = {};
+        unsigned char FieldWord[3][2] = {};
+        unsigned char FieldShift[3][2] = {};
     };
     bool RunSteps(const char* begin, const char* end, TFields* f) const {
         const char* stop = nullptr;
@@ -564,9 +566,15 @@ void TParser::MakeFixed() {
                 }
             }
             for (int i = 0; i < t.DigitCount; ++i) {
+                const int field = t.DigitField[i];
+                const int k = t.FieldDigits[field]++;
+                if (k >= 2) {
+                    t.Words = false;
+                    break;
+                }
                 const bool first = t.DigitAt[i] < 8;
-                t.DigitWord[i] = first ? 0 : 1;
-                t.DigitShift[i] =
+                t.FieldWord[field][k] = first ? 0 : 1;
+                t.FieldShift[field][k] =
                     static_cast<unsigned char>(8 * (t.DigitAt[i] - (first ? 0 : second)));
             }
         }
@@ -590,13 +598,17 @@ bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
             if (((w[k] ^ t.LiteralBytes[k]) & t.LiteralMask[k]) != 0) return false;
             if (!EightDigits((w[k] & t.DigitMask[k]) | (Zeros & ~t.DigitMask[k]))) return false;
         }
-        int values[3] = {0, 0, 0};
-        for (int i = 0; i < t.DigitCount; ++i)
-            values[t.DigitField[i]] =
-                values[t.DigitField[i]] * 10 + int((w[t.DigitWord[i]] >> t.DigitShift[i]) & 0x0F);
-        f->Hour = values[0];
-        f->Minute = values[1];
-        f->Second = values[2];
+        const auto field = [&](int k) {
+            const auto digit = [&](int d) {
+                return int((w[t.FieldWord[k][d]] >> t.FieldShift[k][d]) & 0x0F);
+            };
+            return t.FieldDigits[k] == 2   ? digit(0) * 10 + digit(1)
+                   : t.FieldDigits[k] == 1 ? digit(0)
+                                           : 0;
+        };
+        f->Hour = field(0);
+        f->Minute = field(1);
+        f->Second = field(2);
         return true;
     }
     for (int i = 0; i < t.LiteralCount; ++i)
