@@ -308,7 +308,9 @@ bool TZuLog::ReadAppended(int* taken) {
 
 void TZuLog::Open(TDateTime now) {
     Today = now;
-    if (QFileInfo::exists(LogFileName)) {
+    // An empty file is taken as none: it gets its header.
+    const QFileInfo info(LogFileName);
+    if (info.exists() && (info.size() > 0 || !info.isFile())) {
         LoadFile(LogFileName);
         if (IsOldFormat && !LoadFailed) {
             // The conversion rewrites every line: the file as it was is kept first.

@@ -510,11 +510,16 @@ TEST_F(ZuLogTest, DamagedHeaderKeepsEveryRecordAndConversionsBackUp) {
 }
 
 TEST_F(ZuLogTest, OpenCreatesTheFileWithItsHeader) {
-    TZuLog log(Path);
-    log.Open(EncodeDateTime(2026, 12, 21, 10, 5, 3));
-    EXPECT_EQ(ReadFile(Path), Header);
-    EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
-    EXPECT_EQ(log.Count(), 0);
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty file" : "no file");
+        QFile::remove(Path);
+        if (empty) WriteFile(Path, QByteArray());
+        TZuLog log(Path);
+        log.Open(EncodeDateTime(2026, 12, 21, 10, 5, 3));
+        EXPECT_EQ(ReadFile(Path), Header);
+        EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+        EXPECT_EQ(log.Count(), 0);
+    }
 }
 
 // Every line-end form reads the same records, across the reader's chunks too.
