@@ -1,15 +1,18 @@
-// The connection log at 100,000 records: loading, reloading after an append,
-// and awk summing one column of the same file as the yardstick.
+// The connection log: the first load of 100,000 records in a fresh process
+// against mawk summing one field of the same file; a log in another locale's
+// form; every line-end form; memory; and an append with the reload after it on
+// a log of 1,000,000 records.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "log/zu_log.h"
 
@@ -18,9 +21,21 @@ using namespace orvane;
 namespace {
 
 constexpr int RecordCount = 100000;
+constexpr int BigCount = 1000000;
+constexpr int FreshRuns = 7;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+const QLocale& Reader() {
+    static const QLocale german(QLocale::German, QLocale::Germany);
+    return german;
+}
 
 // Resident memory of this process in kB.
 long ResidentKb() {
@@ -50,42 +65,43 @@ TLogRecord Record(int i) {
     return r;
 }
 
-// One generated log for the whole run, written the way the program writes it.
+// A log written the way the program writes it, in one locale's form.
+QByteArray LogBytes(const QLocale& locale, int count, const char* lineEnd = "\r\n") {
+    const TDateForm form = TDateForm::OfLocale(locale);
+    QByteArray bytes = "[=Created " + form.Text(EncodeDateTime(2020, 1, 1)).toUtf8() + "=]";
+    bytes.reserve(qsizetype(count) * 80);
+    for (int i = 0; i < count; ++i) {
+        QByteArray line;
+        Record(i).AppendLineTo(line, form);
+        bytes += lineEnd + line.mid(2);
+    }
+    return bytes;
+}
+
 struct TLogFixture {
     QTemporaryDir Dir;
-    QString Path;
+    QString Path;     // the reader's own form, CR LF
+    QString Foreign;  // written under en_US, read under de_DE
+    QString CrOnly;
     QByteArray Bytes;
-    double AwkSeconds = -1;
 
     TLogFixture() {
-        // A fixed locale, so every run reads the same pattern.
-        SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
-        Path = Dir.path() + QStringLiteral("/orvane.txt");
-        Bytes = "[=Created 01.01.2020=]";
-        for (int i = 0; i < RecordCount; ++i) Record(i).AppendLineTo(Bytes);
-        Restore();
+        SetFormatLocale(Reader());
+        Path = Write(QStringLiteral("orvane.txt"), LogBytes(Reader(), RecordCount));
+        Foreign = Write(QStringLiteral("foreign.txt"),
+                        LogBytes(QLocale(QLocale::English, QLocale::UnitedStates), RecordCount));
+        CrOnly = Write(QStringLiteral("cr.txt"), LogBytes(Reader(), RecordCount, "\r"));
+        Bytes = ReadAll(Path);
     }
-    void Restore() const {
-        QFile file(Path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(Bytes);
+    QString Write(const QString& name, const QByteArray& bytes) const {
+        const QString path = Dir.path() + u'/' + name;
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(bytes);
+        return path;
     }
-    // The best of a few awk runs over the file.
-    double Awk() {
-        if (AwkSeconds >= 0) return AwkSeconds;
-        for (int i = 0; i < 5; ++i) {
-            const auto start = Clock::now();
-            if (!RunAwk()) return AwkSeconds = 0;
-            const double s = Seconds(Clock::now() - start);
-            if (AwkSeconds < 0 || s < AwkSeconds) AwkSeconds = s;
-        }
-        return AwkSeconds;
-    }
-    bool RunAwk() const {
-        QProcess awk;
-        awk.start(QStringLiteral("awk"),
-                  {QStringLiteral("-F,"), QStringLiteral("{s+=$6} END {print s}"), Path});
-        if (!awk.waitForFinished(60000) || awk.exitCode() != 0) return false;
-        return !awk.readAllStandardOutput().trimmed().isEmpty();
+    static QByteArray ReadAll(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
 
@@ -94,21 +110,44 @@ TLogFixture& Fixture() {
     return fixture;
 }
 
-// Runs first, so the heap has not been grown by the other benchmarks yet.
+// mawk summing the sixth field, the whole process timed.
+double MawkSeconds(const QString& path) {
+    QProcess awk;
+    const auto start = Clock::now();
+    awk.start(QStringLiteral("mawk"),
+              {QStringLiteral("-F,"), QStringLiteral("{s+=$6} END {print s}"), path});
+    if (!awk.waitForFinished(60000) || awk.exitCode() != 0) return -1;
+    const double s = Seconds(Clock::now() - start);
+    return awk.readAllStandardOutput().trimmed().isEmpty() ? -1 : s;
+}
+
+// Our first load of a file in a fresh process of this executable; its own timing.
+double FreshLoadSeconds(const QString& path, int expected) {
+    QProcess self;
+    self.start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--log-load-once"), path, QString::number(expected)});
+    if (!self.waitForFinished(60000) || self.exitCode() != 0) return -1;
+    bool ok = false;
+    const double s = self.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? s : -1;
+}
+
+// Resident memory the first load adds, in a fresh process (records freed by
+// other benchmarks stay with this one for reuse).
 void BM_LogMemory(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    double mb = 0;
+    double mb = -1;
     for (auto _ : state) {
-        malloc_trim(0);
-        const long before = ResidentKb();
-        auto log = std::make_unique<TZuLog>(f.Path);
-        log->LoadFile(f.Path);
-        const long after = ResidentKb();
-        mb = double(after - before) / 1024.0;
-        benchmark::DoNotOptimize(log->Count());
-        state.PauseTiming();
-        log.reset();
-        state.ResumeTiming();
+        QProcess self;
+        self.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--log-load-once"), f.Path, QString::number(RecordCount),
+                    QStringLiteral("memory")});
+        if (self.waitForFinished(60000) && self.exitCode() == 0)
+            mb = self.readAllStandardOutput().trimmed().toDouble() / 1024.0;
+    }
+    if (mb < 0) {
+        state.SkipWithError("the load did not run");
+        return;
     }
     state.counters["resident_MB"] = mb;
     std::printf("log memory: %d records hold %.1f MB resident (target below 40 MB): %s\n",
@@ -116,60 +155,153 @@ void BM_LogMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_LogMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_AwkBaseline(benchmark::State& state) {
+// Seven alternating runs of mawk and of our first load, each in a fresh process.
+void BM_LogFirstLoadAgainstMawk(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    for (auto _ : state)
-        if (!f.RunAwk()) state.SkipWithError("awk did not run");
-}
-BENCHMARK(BM_AwkBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_LogLoad(benchmark::State& state) {
-    TLogFixture& f = Fixture();
-    Clock::duration total{};
-    int taken = 0;
+    std::vector<double> ratios, loads, awks;
     for (auto _ : state) {
-        TZuLog log(f.Path);
-        const auto start = Clock::now();
-        taken = log.LoadFile(f.Path);
-        total += Clock::now() - start;
-        state.PauseTiming();
-        log.Clear();
-        state.ResumeTiming();
+        for (int run = 0; run < FreshRuns; ++run) {
+            const double awk = MawkSeconds(f.Path);
+            const double load = FreshLoadSeconds(f.Path, RecordCount);
+            if (awk <= 0 || load <= 0) {
+                state.SkipWithError("mawk or the load did not run");
+                return;
+            }
+            awks.push_back(awk);
+            loads.push_back(load);
+            ratios.push_back(awk / load);
+        }
     }
-    if (taken != RecordCount) state.SkipWithError("not every record was read");
-    const double load = Seconds(total) / double(state.iterations());
-    const double awk = f.Awk();
-    state.counters["awk_over_load"] = awk > 0 ? awk / load : 0;
-    if (state.iterations() > 1)  // not the single warm-up pass
-        std::printf("log load: %.1f ms, awk: %.1f ms, awk/load %.2f (target above 1): %s\n",
-                    load * 1e3, awk * 1e3, awk > 0 ? awk / load : 0, awk > load ? "met" : "MISSED");
+    const double ratio = Median(ratios);
+    state.counters["mawk_over_load"] = ratio;
+    std::printf(
+        "log first load: %.1f ms, mawk: %.1f ms (medians of %d fresh processes), mawk/load %.2f "
+        "(target at least 2): %s\n",
+        Median(loads) * 1e3, Median(awks) * 1e3, FreshRuns, ratio, ratio >= 2 ? "met" : "MISSED");
 }
-BENCHMARK(BM_LogLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogFirstLoadAgainstMawk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_LogReloadAfterAppend(benchmark::State& state) {
+// The same log written under en_US, loaded under de_DE, against the German one.
+void BM_LogForeignForm(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    f.Restore();
-    TZuLog log(f.Path);
-    log.LoadFile(f.Path);
+    std::vector<double> ratios, own, foreign;
+    for (auto _ : state) {
+        for (int run = 0; run < FreshRuns; ++run) {
+            const double a = FreshLoadSeconds(f.Path, RecordCount);
+            const double b = FreshLoadSeconds(f.Foreign, RecordCount);
+            if (a <= 0 || b <= 0) {
+                state.SkipWithError("a load did not read every record");
+                return;
+            }
+            own.push_back(a);
+            foreign.push_back(b);
+            ratios.push_back(b / a);
+        }
+    }
+    const double ratio = Median(ratios);
+    state.counters["foreign_over_own"] = ratio;
+    std::printf(
+        "log in another locale's form: %.1f ms, own form: %.1f ms, ratio %.2f (target at most "
+        "1.5): %s\n",
+        Median(foreign) * 1e3, Median(own) * 1e3, ratio, ratio <= 1.5 ? "met" : "MISSED");
+}
+BENCHMARK(BM_LogForeignForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double LoadSeconds(const QString& path) {
+    TZuLog log(path);
+    const auto start = Clock::now();
+    const int taken = log.LoadFile(path);
+    const double s = Seconds(Clock::now() - start);
+    return taken == RecordCount ? s : -1;
+}
+
+// CR-only lines against CR LF ones, alternating in this process.
+void BM_LogLineEnds(benchmark::State& state) {
+    TLogFixture& f = Fixture();
+    std::vector<double> ratios, crlf, cr;
+    for (auto _ : state) {
+        for (int run = 0; run < FreshRuns; ++run) {
+            const double a = LoadSeconds(f.Path);
+            const double b = LoadSeconds(f.CrOnly);
+            if (a <= 0 || b <= 0) {
+                state.SkipWithError("a load did not read every record");
+                return;
+            }
+            crlf.push_back(a);
+            cr.push_back(b);
+            ratios.push_back(b / a);
+        }
+    }
+    const double ratio = Median(ratios);
+    state.counters["cr_over_crlf"] = ratio;
+    std::printf(
+        "log with CR-only lines: %.1f ms, CR LF: %.1f ms, ratio %.2f (target at most 1.5): %s\n",
+        Median(cr) * 1e3, Median(crlf) * 1e3, ratio, ratio <= 1.5 ? "met" : "MISSED");
+}
+BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A record appended and the reload it causes, against a full reload of the
+// same 1,000,000 records.
+void BM_LogAppendAndReload(benchmark::State& state) {
+    TLogFixture& f = Fixture();
+    const QString path = f.Write(QStringLiteral("big.txt"), LogBytes(Reader(), BigCount));
+    TZuLog log(path);
+    if (log.LoadFile(path) != BigCount) {
+        state.SkipWithError("not every record was read");
+        return;
+    }
     const QList<TLogRecord*> before = log.Records();
+    std::vector<double> appends, fulls;
     int appended = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        log.AppendToLogFile(QStringLiteral("\r\n") + Record(RecordCount + appended).FormatLine());
-        ++appended;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(log.Reload());
+        for (int run = 0; run < FreshRuns; ++run) {
+            // A raw append of nothing leaves the log unsure of its file: the
+            // reload after it compares the whole file.
+            log.AppendToLogFile(QString());
+            auto start = Clock::now();
+            log.Reload();
+            fulls.push_back(Seconds(Clock::now() - start));
+            start = Clock::now();
+            log.AppendRecord(std::make_unique<TLogRecord>(Record(BigCount + appended++)));
+            log.Reload();
+            appends.push_back(Seconds(Clock::now() - start));
+        }
     }
     int reused = 0;
     for (int i = 0; i < before.size(); ++i)
         if (log.Item(i) == before[i]) ++reused;
-    const bool all = reused == before.size() && log.Count() == RecordCount + appended;
-    state.counters["objects_reused"] = reused;
-    if (state.iterations() > 1)
-        std::printf("log reload: %d of %d record objects reused, %d records now: %s\n", reused,
-                    int(before.size()), log.Count(), all ? "met" : "MISSED");
-    f.Restore();
+    const bool whole = reused == BigCount && log.Count() == BigCount + appended;
+    const double full = Median(fulls), append = Median(appends);
+    state.counters["full_over_append"] = full / append;
+    std::printf(
+        "log append and reload: %.3f ms, full reload: %.1f ms of %d records, ratio %.0f (target "
+        "at least 200, every record object kept: %s): %s\n",
+        append * 1e3, full * 1e3, BigCount, full / append, whole ? "yes" : "no",
+        whole && full / append >= 200 ? "met" : "MISSED");
+    QFile::remove(path);
 }
-BENCHMARK(BM_LogReloadAfterAppend)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LogAppendAndReload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+// The child of the fresh-process benchmarks: loads the file once and prints
+// the seconds it took (or, with "memory", the resident kB it added); fails
+// unless it read the records expected.
+int RunLogLoadOnce(int argc, char** argv) {
+    if (argc < 4) return 2;
+    SetFormatLocale(Reader());
+    const bool memory = argc >= 5 && QByteArray(argv[4]) == "memory";
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    TZuLog log(path);
+    const long before = ResidentKb();
+    const auto start = Clock::now();
+    const int taken = log.LoadFile(path);
+    const double s = Seconds(Clock::now() - start);
+    const long after = ResidentKb();
+    if (taken != QByteArray(argv[3]).toInt()) return 1;
+    if (memory)
+        std::printf("%ld\n", after - before);
+    else
+        std::printf("%.6f\n", s);
+    return 0;
+}

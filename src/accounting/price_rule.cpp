@@ -57,13 +57,7 @@ bool ReadPrice(const QString& word, double* value) {
 }
 
 bool ReadTime(const QString& word, double* fraction) {
-    if (word.isEmpty()) return false;
-    const QLocale locale = FormatLocale();
-    QTime time = locale.toTime(word, LongTimeFormat());
-    if (!time.isValid()) time = QTime::fromString(word, QStringLiteral("H:m:s"));
-    if (!time.isValid()) return false;
-    *fraction = double(time.msecsSinceStartOfDay()) / (SecondsPerDay * 1000.0);
-    return true;
+    return !word.isEmpty() && TextToTime(word, fraction);
 }
 
 bool CanBeStored(const QString& text) { return !text.contains(Separator); }

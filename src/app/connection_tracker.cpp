@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/session_state.h"
 #include "log/log_names.h"
@@ -257,11 +258,8 @@ bool TConnectionTracker::WriteRecord(TRasConnection& c) {
     record->DevType = CleanLogName(c.RasConn.DeviceType);
     record->DevName = CleanLogText(c.RasConn.DeviceName);
     record->Valid = true;
-    QByteArray line;
-    record->AppendLineTo(line);
-    Log.Add(record.release());
     // Kept in memory all the same; the log's next full save writes it.
-    if (!Log.AppendToLogFile(QString::fromUtf8(line))) Log.SetModified(true);
+    if (!Log.AppendRecord(std::move(record))) Log.SetModified(true);
 
     // The bases move on by whole seconds only, so the part's fraction of a
     // second is counted in the next part instead of being lost at each cut.

@@ -113,17 +113,7 @@ void TOrvaneCore::ShowCaption() {
 
 void TOrvaneCore::LoadState() { ConnectionTracker->LoadState(); }
 
-void TOrvaneCore::OpenLog() {
-    TZuLog& log = *ConnectionLog;
-    if (QFileInfo::exists(log.FileName())) {
-        log.LoadFile(log.FileName());
-        if (log.OldFormat()) log.Save();
-        return;
-    }
-    const QString header = TZuLog::NewHeader();
-    log.SetHeader(header);
-    log.AppendToLogFile(header);
-}
+void TOrvaneCore::OpenLog() { ConnectionLog->Open(ClockRef.Now()); }
 
 void TOrvaneCore::BuildLanguageMenu() {
     if (Window) {

@@ -2,17 +2,26 @@
 
 #include <QFileDevice>
 #include <QIODevice>
+#include <QStringBuilder>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/memory_blocks.h"
 
 namespace orvane {
 
 namespace {
 
-constexpr qsizetype ChunkSize = 1 << 20;
+constexpr qsizetype ChunkSize = 1 << 18;
 
 bool IsBlank(char c) { return uchar(c) <= 32; }
 
@@ -29,15 +38,51 @@ QByteArrayView TrimView(QByteArrayView text) {
 int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
     const char* p = line.data();
     const char* const end = p + line.size();
+    const char* start = p;
     int count = 0;
-    while (count < max && p < end) {
-        // memchr scans the bytes between the few commas a vector at a time.
-        const char* comma = static_cast<const char*>(std::memchr(p, ',', size_t(end - p)));
-        const char* stop = comma ? comma : end;
-        if (stop > p) fields[count++] = QByteArrayView(p, stop - p);
-        if (!comma) break;
-        p = comma + 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a line has few commas, spread over its length.
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), comma)));
+        while (mask != 0) {
+            const char* stop = p + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (stop > start) {
+                fields[count++] = QByteArrayView(start, stop - start);
+                if (count == max) return count;
+            }
+            start = stop + 1;
+        }
     }
+    // The last bytes of a long line: the sixteen before its end, less those seen.
+    if (p < end && line.size() >= 16) {
+        const int seen = 16 - int(end - p);
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), comma))) >>
+                        seen;
+        while (mask != 0) {
+            const char* stop = p + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (stop > start) {
+                fields[count++] = QByteArrayView(start, stop - start);
+                if (count == max) return count;
+            }
+            start = stop + 1;
+        }
+        p = end;
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p != ',') continue;
+        if (p > start) {
+            fields[count++] = QByteArrayView(start, p - start);
+            if (count == max) return count;
+        }
+        start = p + 1;
+    }
+    if (end > start) fields[count++] = QByteArrayView(start, end - start);
     return count;
 }
 
@@ -55,6 +100,52 @@ inline bool PlainDigits(QByteArrayView text, uint64_t* value) {
     }
     *value = sum;
     return true;
+}
+
+// A field of up to 16 plain digits, eight at a time. The eight bytes loaded end
+// with the digits; those before them (in the line, from lineStart) are masked
+// off. False where that does not fit: the plain readers take it then.
+inline bool SwarDigits(const char* lineStart, QByteArrayView text, uint64_t* value) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    const qsizetype n = text.size();
+    if (n == 0 || n > 16) return false;
+    const char* p = text.data();
+    const qsizetype high = n > 8 ? n - 8 : n;  // digits in the first window
+    if (p - lineStart < 8 - high) return false;
+    const auto eight = [](const char* window, qsizetype keep, uint64_t* out) {
+        constexpr uint64_t Zeros = 0x3030303030303030ULL;
+        uint64_t v;
+        std::memcpy(&v, window, 8);
+        if (keep < 8) {
+            const uint64_t mask = ~uint64_t(0) << (8 * (8 - keep));
+            v = (v & mask) | (Zeros & ~mask);
+        }
+        if (((v & 0xF0F0F0F0F0F0F0F0ULL) |
+             (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >> 4)) != 0x3333333333333333ULL)
+            return false;
+        v -= Zeros;
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+             (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+            32;
+        *out = v;
+        return true;
+    };
+    uint64_t first = 0, second = 0;
+    if (!eight(p + high - 8, high, &first)) return false;
+    if (n <= 8) {
+        *value = first;
+        return true;
+    }
+    if (!eight(p + high, 8, &second)) return false;
+    *value = first * 100000000ULL + second;
+    return true;
+#else
+    (void)lineStart;
+    (void)text;
+    (void)value;
+    return false;
+#endif
 }
 
 // The decimal reading of the number utilities, widened: the text, trimmed, must be
@@ -147,27 +238,25 @@ size_t HashBytes(QByteArrayView bytes) {
     return size_t(h ^ (h >> 32));
 }
 
-bool SameBytes(const QByteArray& key, QByteArrayView bytes) {
-    return key.size() == bytes.size() &&
-           std::memcmp(key.constData(), bytes.data(), size_t(bytes.size())) == 0;
-}
 }  // namespace
 
-QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
+QString TLogTextPool::Lookup(QByteArrayView utf8, int slot) {
     if (utf8.isEmpty()) return QString();
     slot = qBound(0, slot, SlotCount - 1);
-    if (Last[slot] != 0) {
-        const TEntry& last = Table[Last[slot] - 1];
-        if (SameBytes(last.Key, utf8)) return last.Value;
-    }
+    // Two places a text may take; a pair that meets in one keeps both.
+    const size_t at = QuickHash(utf8);
+    uint32_t* recentSlot = Recent[slot];
+    uint32_t& recent =
+        recentSlot[at] == 0 || recentSlot[at ^ 1] != 0 ? recentSlot[at] : recentSlot[at ^ 1];
     if (Table.empty()) Table.resize(64);
     const size_t hash = HashBytes(utf8);
     const size_t mask = Table.size() - 1;
+    const auto remember = [&](size_t index) { recent = uint32_t(index + 1); };
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
         const TEntry& e = Table[i];
         if (e.Key.isNull()) break;
         if (e.Hash == hash && SameBytes(e.Key, utf8)) {
-            Last[slot] = i + 1;
+            remember(i);
             return e.Value;
         }
     }
@@ -181,12 +270,12 @@ QString TLogTextPool::Text(QByteArrayView utf8, int slot) {
     // that is not UTF-8 keeps its bytes as Latin-1 instead of turning into "?".
     Table[i].Value = utf8.isValidUtf8() ? QString::fromUtf8(utf8) : QString::fromLatin1(utf8);
     ++Used;
-    Last[slot] = i + 1;
+    remember(i);
     return Table[i].Value;
 }
 
 void TLogTextPool::Grow() {
-    std::fill(std::begin(Last), std::end(Last), 0);
+    for (auto& recent : Recent) std::fill(std::begin(recent), std::end(recent), 0);
     std::vector<TEntry> old;
     old.swap(Table);
     Table.resize(old.size() * 2);
@@ -202,30 +291,60 @@ void TLogTextPool::Grow() {
 void TLogTextPool::Clear() {
     Table.clear();
     Used = 0;
-    std::fill(std::begin(Last), std::end(Last), 0);
+    for (auto& recent : Recent) std::fill(std::begin(recent), std::end(recent), 0);
 }
 
 // ---- TLogFileReader
 
-TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool)
-    : File(file), Pool(pool ? pool : &OwnPool) {
-    // Taken with the same locale the date reader was just built for.
-    const QString time = LongTimeFormat();
-    if (time == QLatin1String("HH:mm:ss"))
-        TimeForm = TTimeForm::H24Padded;
-    else if (time == QLatin1String("H:mm:ss"))
-        TimeForm = TTimeForm::H24;
-    else if (time == QLatin1String("hh:mm:ss AP"))
-        TimeForm = TTimeForm::H12Padded;
-    else if (time == QLatin1String("h:mm:ss AP"))
-        TimeForm = TTimeForm::H12;
-    if (TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) {
-        const QLocale locale = FormatLocale();
-        Am = locale.amText().toUpper().toUtf8();
-        Pm = locale.pmText().toUpper().toUtf8();
-        if (Am.isEmpty() || Pm.isEmpty() || Am.contains(' ') || Pm.contains(' ') || Am == Pm)
-            TimeForm = TTimeForm::None;
+namespace {
+
+// The first CR or LF at or after p, or end.
+const char* FindLineEnd(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0) return p + __builtin_ctz(unsigned(mask));
+        p += 16;
     }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') ++p;
+    return p;
+}
+
+// The date-time text of a header line ("[=Created 21.12.2026 10:05:03=]").
+QByteArrayView HeaderDate(QByteArrayView line) {
+    if (!line.startsWith('[')) return {};
+    line = line.sliced(1);
+    if (line.startsWith('=')) line = line.sliced(1);
+    if (line.endsWith(']')) line.chop(1);
+    if (line.endsWith('=')) line.chop(1);
+    const qsizetype blank = line.indexOf(' ');
+    return blank < 0 ? QByteArrayView() : TrimView(line.sliced(blank + 1));
+}
+
+// Digits, with a sign in front at most: a minus further in may be an ISO
+// date's, which is tried as one.
+bool IsNumberText(QByteArrayView text) {
+    text = TrimView(text);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && !(text[i] == '-' && i == 0)) return false;
+    return true;
+}
+
+}  // namespace
+
+TLogFileReader::TLogFileReader(QIODevice& file, TLogTextPool* pool, TDateTime today)
+    : File(file),
+      Pool(pool ? pool : &OwnPool),
+      Today(today != 0 ? today : EncodeDateTime(2000, 1, 1)),
+      DateForm(TDateForm::Current()) {
+    StartOffset = file.isOpen() && !file.isSequential() ? file.pos() : 0;
+    // A byte order mark can only stand at the very start.
+    Started = StartOffset != 0;
 }
 
 bool TLogFileReader::Fill() {
@@ -245,6 +364,7 @@ bool TLogFileReader::Fill() {
         return false;
     }
     Size += qsizetype(got);
+    Taken += got;
     if (got == 0) AtEnd = true;
     if (!Started) {
         Started = true;
@@ -253,131 +373,289 @@ bool TLogFileReader::Fill() {
     return got > 0;
 }
 
-bool TLogFileReader::NextLine(QByteArrayView* line) {
-    for (;;) {
-        const char* begin = Buffer.data() + Pos;
-        const qsizetype rest = Size - Pos;
-        const char* lf =
-            rest > 0 ? static_cast<const char*>(std::memchr(begin, '\n', size_t(rest))) : nullptr;
-        if (!lf && !AtEnd) {
-            Fill();
-            continue;
-        }
-        const char* end = lf ? lf : begin + rest;
-        if (!lf && rest == 0) return false;
-        // A CR that does not stand right before the LF ends a line too.
-        const char* cr = static_cast<const char*>(std::memchr(begin, '\r', size_t(end - begin)));
-        if (cr && cr + 1 < end) end = cr;
-        const qsizetype length = end - begin;
-        Pos += length + ((lf || cr) ? 1 : 0);
-        if (Pos > Size) Pos = Size;
-        const QByteArrayView trimmed = TrimView(QByteArrayView(begin, length));
-        if (!trimmed.isEmpty()) {
-            *line = trimmed;
-            return true;
-        }
-        if (!lf && !cr) return false;
-    }
-}
-
-bool TLogFileReader::ReadFull(QByteArrayView text, TDateTime* value) const {
-    char16_t wide[64];
-    if (text.size() <= qsizetype(std::size(wide))) {
-        bool ascii = true;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (uchar(text[i]) >= 0x80) {
-                ascii = false;
-                break;
-            }
-            wide[i] = char16_t(uchar(text[i]));
-        }
-        if (ascii) return Dates.Read(QStringView(wide, text.size()), value);
-    }
-    return Dates.Read(QString::fromUtf8(text), value);
-}
-
-// The time exactly as the locale's long time form writes it; anything else
-// is left to the full reader.
-bool TLogFileReader::ReadTime(QByteArrayView text, int* ms) const {
-    const bool twelve = TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded;
-    const bool padded = TimeForm == TTimeForm::H24Padded || TimeForm == TTimeForm::H12Padded;
-    bool pm = false;
-    if (twelve) {
-        const qsizetype blank = text.lastIndexOf(' ');
-        if (blank <= 0) return false;
-        const QByteArrayView marker = text.sliced(blank + 1);
-        if (marker == QByteArrayView(Pm))
-            pm = true;
-        else if (marker != QByteArrayView(Am))
-            return false;
-        text = text.first(blank);
-    }
-    const auto digit = [&](qsizetype i) { return unsigned(uchar(text[i])) - unsigned('0'); };
-    qsizetype hourDigits = text.size() - 6;  // the rest is ":mm:ss"
-    if (hourDigits < 1 || hourDigits > 2 || (padded && hourDigits != 2)) return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const bool colon = i == hourDigits || i == hourDigits + 3;
-        if (colon ? text[i] != ':' : digit(i) > 9) return false;
-    }
-    if (!padded && hourDigits == 2 && text[0] == '0') return false;
-    int hour = int(hourDigits == 2 ? digit(0) * 10 + digit(1) : digit(0));
-    const int minute = int(digit(hourDigits + 1) * 10 + digit(hourDigits + 2));
-    const int second = int(digit(hourDigits + 4) * 10 + digit(hourDigits + 5));
-    if (twelve) {
-        if (hour < 1 || hour > 12) return false;
-        hour = hour % 12 + (pm ? 12 : 0);
-    }
-    if (hour > 23 || minute > 59 || second > 59) return false;
-    *ms = ((hour * 60 + minute) * 60 + second) * 1000;
+bool TLogFileReader::Rewind() {
+    if (!File.seek(StartOffset)) return false;
+    Pos = Size = 0;
+    Taken = 0;
+    AtEnd = ReadFailed = false;
+    Started = StartOffset != 0;
+    Changed = false;
+    OldLines = 0;
+    LastDateSize = 0;
     return true;
 }
 
 namespace {
-// The position of the last blank before end, or -1.
-qsizetype LastBlank(QByteArrayView text, qsizetype end) {
-    while (--end >= 0)
-        if (text[end] == ' ') return end;
-    return -1;
-}
-
-bool SameText(QByteArrayView a, QByteArrayView b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size())) == 0;
+// The line end from p, and the fields before it as the commas split them (at
+// most max, the count of those ended by a comma in *count; where the last one
+// starts in *rest).
+const char* ScanLine(const char* p, const char* end, QByteArrayView* fields, int max, int* count,
+                     const char** rest) {
+    const char* start = p;
+    int n = 0;
+    const auto cut = [&](const char* comma) {
+        if (comma > start && n < max) fields[n++] = QByteArrayView(start, comma - start);
+        start = comma + 1;
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned ends =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        unsigned commaBits = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, comma)));
+        if (ends != 0) commaBits &= (1u << __builtin_ctz(ends)) - 1;
+        for (; commaBits != 0; commaBits &= commaBits - 1) cut(p + __builtin_ctz(commaBits));
+        if (ends != 0) {
+            *count = n;
+            *rest = start;
+            return p + __builtin_ctz(ends);
+        }
+    }
+#endif
+    for (; p < end && *p != '\r' && *p != '\n'; ++p)
+        if (*p == ',') cut(p);
+    *count = n;
+    *rest = start;
+    return p;
 }
 }  // namespace
+
+bool TLogFileReader::NextLine(QByteArrayView* line) {
+    for (;;) {
+        const char* begin = Buffer.data() + Pos;
+        const char* end = Buffer.data() + Size;
+        const char* rest = nullptr;
+        const char* eol = ScanLine(begin, end, LineFields, MaxFields, &FieldCount, &rest);
+        // An unfinished line, or a CR whose LF may be in the next chunk.
+        if (!AtEnd && (eol == end || eol + 1 == end)) {
+            Fill();
+            continue;
+        }
+        if (begin == end) return false;
+        qsizetype skip = eol - begin;
+        if (eol < end) skip += *eol == '\r' && eol + 1 < end && eol[1] == '\n' ? 2 : 1;
+        Pos += skip;
+        Raw = QByteArrayView(begin, eol - begin);
+        const QByteArrayView trimmed = TrimView(Raw);
+        if (!trimmed.isEmpty()) {
+            // Blanks hold no commas; leading ones would make a field of their
+            // own, which the trimmed line does not have: such a line is split anew.
+            LineStart = trimmed.data() == begin ? begin : nullptr;
+            const char* last = trimmed.data() + trimmed.size();
+            if (FieldCount < MaxFields && rest < last)
+                LineFields[FieldCount++] = QByteArrayView(rest, last - rest);
+            *line = trimmed;
+            return true;
+        }
+    }
+}
+
+int TLogFileReader::Fields(QByteArrayView line, QByteArrayView* fields, int max) const {
+    if (line.data() != LineStart || max > MaxFields) return SplitFields(line, fields, max);
+    const int count = qMin(FieldCount, max);
+    std::copy(LineFields, LineFields + count, fields);
+    return count;
+}
+
+void TLogFileReader::SetForm(const TDateForm& form) {
+    DateForm = form;
+    Alternatives.clear();
+    LastDateSize = 0;
+}
+
+namespace {
+
+constexpr int MaxSamples = 400;
+
+// Which form reads the samples, and what each reads as (NaN where it does not).
+int ReadSamples(const TDateForm& form, const std::vector<QByteArrayView>& samples,
+                std::vector<double>* values) {
+    values->assign(samples.size(), std::nan(""));
+    int read = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        TDateTime v = 0;
+        if (form.Read(samples[i], &v)) {
+            (*values)[i] = v;
+            ++read;
+        }
+    }
+    return read;
+}
+
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+    return true;
+}
+
+// Some date read has a day past 12, so a form with day and month the other way
+// round cannot have read it.
+bool OrderSettled(const std::vector<double>& values) {
+    for (double v : values) {
+        if (std::isnan(v)) continue;
+        int day = 0;
+        DecodeDate(v, nullptr, nullptr, &day);
+        if (day > 12) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TLogFileReader::DetectForm(const TDateForm& preferred) {
+    SetForm(preferred);
+    Changed = false;
+    if (Size == Pos && !AtEnd) Fill();
+    // The lines at hand (the first chunk of the file), without taking them.
+    std::vector<QByteArrayView> lines;
+    for (const char *p = Buffer.data() + Pos, *const end = Buffer.data() + Size; p < end;) {
+        const char* eol = FindLineEnd(p, end);
+        const QByteArrayView line = TrimView(QByteArrayView(p, eol - p));
+        p = eol < end ? eol + 1 : end;
+        if (!line.isEmpty()) lines.push_back(line);
+    }
+    // Their dates: the header's, the first lines' and lines spread over the
+    // rest, so that the days of more than a month are seen.
+    std::vector<QByteArrayView> samples;
+    const auto take = [&](QByteArrayView line) {
+        QByteArrayView fields[4];
+        const int found = SplitFields(line, fields, 4);
+        if (found >= 3) samples.push_back(TrimView(fields[2]));
+        if (found >= 4 && !IsNumberText(fields[3])) samples.push_back(TrimView(fields[3]));
+    };
+    size_t next = 0;
+    if (!lines.empty() && lines[0].startsWith('[')) {
+        const QByteArrayView date = HeaderDate(lines[0]);
+        if (!date.isEmpty()) samples.push_back(date);
+        next = 1;
+    }
+    constexpr size_t FirstLines = MaxSamples / 4;
+    for (; next < lines.size() && next < FirstLines; ++next) take(lines[next]);
+    const size_t rest = lines.size() - next;
+    const size_t step = qMax<size_t>(1, rest / (MaxSamples - FirstLines));
+    for (; next < lines.size(); next += step) take(lines[next]);
+    if (samples.empty()) return;
+    std::vector<double> mine;
+    const int myScore = ReadSamples(preferred, samples, &mine);
+    const auto writes = [&](const TDateForm& form, const std::vector<double>& values) {
+        int same = 0;
+        for (size_t i = 0; i < samples.size() && i < 16; ++i)
+            if (!std::isnan(values[i]) && form.Text(values[i]).toUtf8() == samples[i]) ++same;
+        return same;
+    };
+    if (myScore == int(samples.size()) && (preferred.HasMonthNames() || OrderSettled(mine)) &&
+        writes(preferred, mine) == int(qMin(samples.size(), size_t(16))))
+        return;
+
+    // Every known form, grouped by what it reads the samples as.
+    struct TCandidate {
+        TDateForm Form;
+        std::vector<double> Values;
+    };
+    std::vector<TCandidate> best;
+    int bestScore = myScore;
+    if (myScore > 0) best.push_back({preferred, mine});
+    std::vector<double> values;
+    for (const TDateForm& form : TDateForm::Known()) {
+        const int score = ReadSamples(form, samples, &values);
+        if (score == 0 || score < bestScore) continue;
+        if (score > bestScore) {
+            best.clear();
+            bestScore = score;
+        }
+        best.push_back({form, values});
+    }
+    if (best.empty()) return;
+    // The group to take: preferred's own, else the first with preferred's order.
+    size_t chosen = 0;
+    if (best[0].Form != preferred) {
+        for (size_t i = 0; i < best.size(); ++i) {
+            if (best[i].Form.DayBeforeMonth() == preferred.DayBeforeMonth()) {
+                chosen = i;
+                break;
+            }
+        }
+    }
+    // Within it, the form that writes the lines as they stand, so appends and
+    // saves keep the file as it is ("03/05" and "3/5" read alike).
+    int bestWrites = -1;
+    for (const TCandidate& c : best) {
+        if (!SameValues(c.Values, best[chosen].Values)) continue;
+        const int same = writes(c.Form, c.Values);
+        if (same > bestWrites) {
+            bestWrites = same;
+            DateForm = c.Form;
+        }
+    }
+    DateForm = DateForm.Checked();
+    std::vector<const std::vector<double>*> groups{&best[chosen].Values};
+    for (const TCandidate& c : best) {
+        const bool seen = std::any_of(groups.begin(), groups.end(),
+                                      [&](const auto* g) { return SameValues(*g, c.Values); });
+        if (seen) continue;
+        groups.push_back(&c.Values);
+        Alternatives.push_back(c.Form);
+    }
+}
+
+bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
+    // A line in a form that the first lines could not rule out, which the
+    // file's form does not read: the file was written that way round.
+    for (size_t i = 0; i < Alternatives.size(); ++i) {
+        if (Alternatives[i].Read(text, value)) {
+            DateForm = Alternatives[i].Checked();
+            Alternatives.erase(Alternatives.begin() + std::ptrdiff_t(i));
+            LastDateSize = 0;
+            Changed = true;
+            return true;
+        }
+    }
+    // A file written under more than one locale: the forms with the file's
+    // order first, then the reader's fallbacks, then the rest.
+    const std::vector<TDateForm>& known = TDateForm::Known();
+    for (const TDateForm& form : known)
+        if (form.DayBeforeMonth() == DateForm.DayBeforeMonth() && form.Read(text, value))
+            return true;
+    if (!Fallback) Fallback = std::make_unique<TDateTimeReader>(Today);
+    if (Fallback->Read(QString::fromUtf8(text), value)) return true;
+    for (const TDateForm& form : known)
+        if (form.DayBeforeMonth() != DateForm.DayBeforeMonth() && form.Read(text, value))
+            return true;
+    return false;
+}
 
 bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
-    if (TimeForm != TTimeForm::None) {
-        qsizetype blank = LastBlank(text, text.size());
-        if ((TimeForm == TTimeForm::H12 || TimeForm == TTimeForm::H12Padded) && blank > 0)
-            blank = LastBlank(text, blank);
-        int ms = 0;
-        if (blank > 0 && !IsBlank(text[blank - 1]) && ReadTime(text.sliced(blank + 1), &ms)) {
-            const QByteArrayView date = text.first(blank);
-            // Most records share the last one's day, whose text was checked already.
-            const bool sameDay = SameText(date, LastDate);
-            // A date text holding a time of its own is not this form.
-            if (sameDay || !date.contains(':')) {
-                if (!sameDay) {
-                    LastDate = date.toByteArray();
-                    TDateTime day = 0;
-                    LastDateRead = ReadFull(date, &day);
-                    if (LastDateRead) {
-                        const QDate d = DateToQt(day);
-                        LastDayStart = EncodeDateTime(d.year(), d.month(), d.day());
-                    }
-                }
-                if (!LastDateRead) return ReadFull(text, value);
-                // What EncodeDateTime gives for that day and time: the whole days
-                // plus the milliseconds as a fraction, without working out the
-                // day number again for every record.
-                if (value) *value = LastDayStart + double(ms) / (SecondsPerDay * 1000.0);
-                return true;
+    // Most records share the last one's day, whose text was read already.
+    const qsizetype known = LastDateSize;
+    int ms = 0;
+    if (known > 0 && text.size() > known &&
+        std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
+        DateForm.ReadTimePart(text.sliced(known), &ms)) {
+        if (value) *value = LastDay + double(ms) / (SecondsPerDay * 1000.0);
+        return true;
+    }
+    qsizetype end = 0;
+    TDateTime day = 0;
+    if (DateForm.ReadDatePart(text, &end, &day)) {
+        if (end == text.size() || DateForm.ReadTimePart(text.sliced(end), &ms)) {
+            if (end == text.size()) ms = 0;
+            if (end <= qsizetype(sizeof(LastDate))) {
+                std::memcpy(LastDate, text.data(), size_t(end));
+                LastDateSize = end;
+                LastDay = day;
             }
+            // What EncodeDateTime gives for that day and time: the whole days plus
+            // the milliseconds as a fraction.
+            if (value) *value = day + double(ms) / (SecondsPerDay * 1000.0);
+            return true;
         }
     }
-    return ReadFull(text, value);
+    return ReadOther(text, value);
 }
 
 // ---- numbers
@@ -414,20 +692,116 @@ QString LogBytesText(qint64 value) {
     return QString::number(quint64(value));
 }
 
+// ---- Record blocks
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANE_RECORDS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANE_RECORDS_FROM_HEAP 1
+#endif
+#endif
+
+#ifndef ORVANE_RECORDS_FROM_HEAP
+constexpr size_t RecordBlockSize = size_t(1) << 20;
+
+struct TRecordBlocks {
+    std::atomic_flag Busy = ATOMIC_FLAG_INIT;
+    void* Free = nullptr;  // records given back, linked through their first bytes
+    char* Next = nullptr;  // the rest of the newest block
+    char* End = nullptr;
+};
+
+TRecordBlocks& RecordBlocks() {
+    static TRecordBlocks blocks;
+    return blocks;
+}
+
+class TBlocksLock {
+  public:
+    explicit TBlocksLock(TRecordBlocks& b) : Blocks(b) {
+        while (Blocks.Busy.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~TBlocksLock() { Blocks.Busy.clear(std::memory_order_release); }
+    TBlocksLock(const TBlocksLock&) = delete;
+    TBlocksLock& operator=(const TBlocksLock&) = delete;
+
+  private:
+    TRecordBlocks& Blocks;
+};
+#endif
+
+}  // namespace
+
+void* TLogRecord::operator new(size_t size) {
+#ifndef ORVANE_RECORDS_FROM_HEAP
+    if (size == sizeof(TLogRecord)) {
+        TRecordBlocks& b = RecordBlocks();
+        TBlocksLock lock(b);
+        if (b.Free) {
+            void* record = b.Free;
+            b.Free = *static_cast<void**>(record);
+            return record;
+        }
+        if (size_t(b.End - b.Next) < size) {
+            // Faulted in at once: a page at a time costs more than the parsing.
+            void* block = TakePopulatedBlock(RecordBlockSize);
+            b.Next = static_cast<char*>(block);
+            b.End = b.Next + RecordBlockSize;
+        }
+        void* record = b.Next;
+        b.Next += size;
+        return record;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void TLogRecord::operator delete(void* memory, size_t size) noexcept {
+    if (!memory) return;
+#ifndef ORVANE_RECORDS_FROM_HEAP
+    if (size == sizeof(TLogRecord)) {
+        // Kept for the next records: the blocks are never given back.
+        TRecordBlocks& b = RecordBlocks();
+        TBlocksLock lock(b);
+        *static_cast<void**>(memory) = b.Free;
+        b.Free = memory;
+        return;
+    }
+#endif
+    ::operator delete(memory);
+}
+
 // ---- TLogRecord
 
-QString TLogRecord::FormatLine() const {
+QString TLogRecord::FormatLine() const { return FormatLine(TDateForm::Current()); }
+
+QString TLogRecord::FormatLine(const TDateForm& form) const {
     if (!Valid) return OneLine(UserName);
     const QChar comma(u',');
-    return OneLine(UserName) % comma % OneLine(ConnName) % comma % DateTimeToText(Start) % comma %
+    return OneLine(UserName) % comma % OneLine(ConnName) % comma % form.Text(Start) % comma %
            LogSecondsText(PhoneSeconds) % comma % LogSecondsText(RasSeconds) % comma %
            LogBytesText(TxBytes) % comma % LogBytesText(RxBytes) % comma % OneLine(DevType) %
            comma % OneLine(DevName);
 }
 
 void TLogRecord::AppendLineTo(QByteArray& bytes) const {
+    AppendLineTo(bytes, TDateForm::Current());
+}
+
+void TLogRecord::AppendLineTo(QByteArray& bytes, const TDateForm& form) const {
     bytes += "\r\n";
-    bytes += FormatLine().toUtf8();
+    bytes += FormatLine(form).toUtf8();
+}
+
+bool TLogRecord::operator==(const TLogRecord& other) const {
+    return Valid == other.Valid && Start == other.Start && PhoneSeconds == other.PhoneSeconds &&
+           RasSeconds == other.RasSeconds && TxBytes == other.TxBytes && RxBytes == other.RxBytes &&
+           UserName == other.UserName && ConnName == other.ConnName && DevType == other.DevType &&
+           DevName == other.DevName;
 }
 
 bool TLogRecord::WriteTo(QIODevice& file) const {
@@ -448,7 +822,7 @@ bool TLogRecord::ReadFrom(TLogFileReader& file, bool oldFormat) {
 void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file) {
     Valid = false;
     QByteArrayView fields[9];
-    const int found = SplitFields(line, fields, 9);
+    const int found = file.Fields(line, fields, 9);
     const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
@@ -459,22 +833,34 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     TDateTime start;
     if (!file.ReadDateTime(field(3), &start)) return;
     Start = start;
-    if (oldFormat) {
-        TDateTime end;
-        if (!file.ReadDateTime(field(4), &end)) return;
+    // The layout by the line itself: a number in the fourth field is the current
+    // one, a date-time the older one, so one damaged header cannot turn every
+    // line into the other layout.
+    bool old = false;
+    TDateTime end = 0;
+    if (!IsNumberText(field(4))) {
+        old = file.ReadDateTime(field(4), &end);
+        if (!old && oldFormat) return;
+    }
+    if (old) {
         PhoneSeconds = RasSeconds = SecondsBetween(Start, end);
+        file.CountOldLayoutLine();
     }
     // Dates read with a two-digit year can land in early 1900.
     if (std::trunc(Start) < 20) Start += 2000;
-    if (oldFormat) {
+    if (old) {
         TxBytes = RxBytes = 0;
         DevType = file.Text(field(6), 2);
         DevName = file.Text(field(7), 3);
     } else {
-        PhoneSeconds = ReadLogSeconds(field(4));
-        RasSeconds = ReadLogSeconds(field(5));
-        TxBytes = ReadLogBytes(field(6));
-        RxBytes = ReadLogBytes(field(7));
+        uint64_t v = 0;
+        const char* from = line.data();
+        PhoneSeconds =
+            SwarDigits(from, field(4), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(4));
+        RasSeconds =
+            SwarDigits(from, field(5), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(5));
+        TxBytes = SwarDigits(from, field(6), &v) ? qint64(v) : ReadLogBytes(field(6));
+        RxBytes = SwarDigits(from, field(7), &v) ? qint64(v) : ReadLogBytes(field(7));
         DevType = file.Text(field(8), 2);
         DevName = file.Text(field(9), 3);
     }

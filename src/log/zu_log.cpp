@@ -23,6 +23,10 @@ constexpr qsizetype MaxPooledTexts = 1 << 16;
 
 constexpr qsizetype SaveChunk = 1 << 18;
 
+// The bytes before the end of what was read that must still be there for the
+// file to count as only grown.
+constexpr qint64 TailSize = 64;
+
 // Replaces target with a copy of source in one step, so a failed copy leaves
 // the old target whole.
 TFileError CopyOver(const QString& source, const QString& target) {
@@ -66,7 +70,7 @@ int OptionInt(const TOptions* options, TOptionId id) {
 }  // namespace
 
 TZuLog::TZuLog(const QString& fileName, const TOptions* options)
-    : LogFileName(fileName), Options(options) {
+    : LogFileName(fileName), Options(options), FileForm(TDateForm::Current()) {
     RecordList.reserve(1000);
 }
 
@@ -100,12 +104,16 @@ void TZuLog::Add(TLogRecord* record) {
     RecordList.append(record);
     ++Changes;
     ++Appends;
+    // Memory now holds a record the file may or may not get: the next reload
+    // compares the whole file.
+    Known.Valid = false;
 }
 
 void TZuLog::Delete(int index) {
     if (index < 0 || index >= Count()) return;
     delete RecordList.takeAt(index);
     ++Changes;
+    Known.Valid = false;
     IsModified = true;
 }
 
@@ -116,6 +124,7 @@ void TZuLog::Remove(TLogRecord* record) {
     if (index < 0) return;
     RecordList.removeAt(index);
     ++Changes;
+    Known.Valid = false;
     delete record;
     IsModified = true;
 }
@@ -124,6 +133,7 @@ void TZuLog::Replace(int index, const TLogRecord& record) {
     if (index < 0 || index >= Count()) return;
     RecordList[index]->Assign(record);
     ++Changes;
+    Known.Valid = false;
     IsModified = true;
 }
 
@@ -131,65 +141,91 @@ void TZuLog::Clear() {
     if (RecordList.isEmpty()) return;
     FreeRecords();
     HeaderLine.clear();
+    Kept.clear();
     Texts.Clear();
+    Known.Valid = false;
 }
 
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
-    // A merge overwrites records in place.
-    if (merge) ++Changes;
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
+    int taken = 0;
+    if (merge && name == LogFileName && ReadAppended(&taken)) return taken;
+    Known.Valid = false;
     const int before = Count();
     HeaderLine.clear();
     IsOldFormat = false;
-    int taken = 0;
+    OldHeader = false;
     if (Texts.Size() > MaxPooledTexts) Texts.Clear();
 
+    QList<QByteArray> kept;
+    bool changed = false;  // a record in place took other contents
+    bool oldLines = false;
+    qint64 bytesRead = 0;
     TFileError openError;
     const std::unique_ptr<QIODevice> file = OpenForLoad(name, &openError);
     bool failed = !file;
     QString reason = openError.Reason;
     if (!failed) {
-        TLogFileReader reader(*file, &Texts);
+        TLogFileReader reader(*file, &Texts, Today);
+        // An import is read in its own form; a reload prefers the form known.
+        reader.DetectForm(skipInvalid || merge ? FileForm : TDateForm::Current());
         // About 70 bytes a line: room for the whole file at once instead of
         // growing step by step.
         const qint64 expected = file->size() / 64 + 16;
         if (expected > RecordList.capacity() && expected < (qint64(1) << 26))
             RecordList.reserve(qsizetype(expected));
-        // Merging reads into a scratch record and copies it into the one in place;
-        // otherwise each record is read straight into the object the log keeps.
-        TLogRecord scratch;
-        std::unique_ptr<TLogRecord> fresh;
-        bool firstLine = true;
         for (;;) {
-            const bool inPlace = merge && taken < Count();
-            if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
-            TLogRecord& record = inPlace ? scratch : *fresh;
-            if (!record.ReadFrom(reader, IsOldFormat)) break;
-            const bool wasFirst = firstLine;
-            firstLine = false;
-            if (record.Valid) {
-                if (inPlace)
-                    RecordList[taken]->Assign(record);
-                else
-                    Add(fresh.release());
-                ++taken;
-                continue;
+            // Merging reads into a scratch record and copies it into the one in
+            // place; otherwise each record is read straight into the object kept.
+            TLogRecord scratch;
+            std::unique_ptr<TLogRecord> fresh;
+            bool firstLine = true;
+            taken = 0;
+            kept.clear();
+            HeaderLine.clear();
+            OldHeader = false;
+            for (;;) {
+                const bool inPlace = merge && taken < before;
+                if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
+                TLogRecord& record = inPlace ? scratch : *fresh;
+                if (!record.ReadFrom(reader, OldHeader)) break;
+                if (reader.FormChanged()) break;
+                const bool wasFirst = firstLine;
+                firstLine = false;
+                if (record.Valid) {
+                    if (!inPlace) {
+                        RecordList.append(fresh.release());
+                    } else if (*RecordList[taken] != record) {
+                        RecordList[taken]->Assign(record);
+                        changed = true;
+                    }
+                    ++taken;
+                    continue;
+                }
+                if (skipInvalid) continue;
+                // Only the first line may be the header.
+                const QString& text = record.UserName;
+                if (wasFirst && text.startsWith(QLatin1String("[="))) {
+                    HeaderLine = text;
+                } else if (wasFirst && text.startsWith(u'[')) {
+                    OldHeader = true;
+                    HeaderLine = QStringLiteral("[=") + text.mid(1, qMax(0, int(text.size()) - 2)) +
+                                 QStringLiteral("=]");
+                } else {
+                    kept.append(reader.RawLine().toByteArray());
+                }
             }
-            // Only the first line may be the header and so decide the layout: a file
-            // without one must not have its later lines read in the older layout.
-            if (skipInvalid || !wasFirst) continue;
-            const QString& text = record.UserName;
-            if (text.startsWith(QLatin1String("[="))) {
-                HeaderLine = text;
-            } else if (text.startsWith(u'[')) {
-                IsOldFormat = true;
-                HeaderLine = QStringLiteral("[=") + text.mid(1, qMax(0, int(text.size()) - 2)) +
-                             QStringLiteral("=]");
-            }
-            // Anything else is a damaged record, not a header: skipped like others.
+            if (!reader.FormChanged()) break;
+            // Day and month stand the other way round from what the first lines
+            // suggested: read again from the start with the form that fits.
+            while (Count() > before) delete RecordList.takeLast();
+            if (!reader.Rewind()) break;
         }
         failed = reader.Failed();
         if (failed) reason = file->errorString();
+        oldLines = reader.OldLayoutLines() > 0;
+        bytesRead = reader.BytesRead();
+        if (!skipInvalid) FileForm = reader.Form();
         file->close();
     }
     LoadFailed = failed;
@@ -198,17 +234,113 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     if (failed)
         ShowLogError(QStringLiteral("TZuLog.Load"), name,
                      Protected && name == LogFileName ? reason + u'\r' + NotReadWhole : reason);
+    IsOldFormat = OldHeader || oldLines;
+    if (!skipInvalid) {
+        if (merge) Kept.clear();
+        Kept += kept;
+    }
     // A reload that could not read the file keeps what memory holds rather than
     // emptying it (a later save would then wipe the file).
+    int removed = 0;
     if (merge && !failed)
-        while (Count() > taken) delete RecordList.takeLast();
+        for (; Count() > taken; ++removed) delete RecordList.takeLast();
+    const int appended = merge ? qMax(0, taken - before) : taken;
+    Changes += quint64(appended) + (changed || removed > 0 ? 1 : 0);
+    Appends += quint64(appended);
     // Records appended to a log that already held some differ from any one file.
     IsModified = taken > 0 && (name != LogFileName || (!merge && before > 0));
+    if (!failed && !skipInvalid && name == LogFileName && !IsModified)
+        RememberFile(name, bytesRead);
     return taken;
 }
 
-QString TZuLog::NewHeader() {
-    return QStringLiteral("[=Created ") + DateTimeToText(Clock().Now()) + QStringLiteral("=]");
+void TZuLog::RememberFile(const QString& name, qint64 size) {
+    Known = TKnownFile();
+    TFileError error;
+    const std::unique_ptr<QFile> file = OpenForReading(name, &error);
+    if (!file) return;
+    const TFileStamp stamp = StampOf(*file);
+    if (!stamp.Valid || stamp.Size < size) return;
+    const qint64 n = qMin(TailSize, size);
+    if (!file->seek(size - n)) return;
+    Known.Tail = file->read(n);
+    if (Known.Tail.size() != n) return;
+    static_cast<TFileStamp&>(Known) = stamp;
+    Known.Size = size;
+}
+
+bool TZuLog::ReadAppended(int* taken) {
+    if (!Known.Valid) return false;
+    TFileError error;
+    const std::unique_ptr<QFile> opened = OpenForReading(LogFileName, &error);
+    if (!opened) return false;
+    QFile& file = *opened;
+    const TFileStamp stamp = StampOf(file);
+    if (!stamp.Valid || stamp.Device != Known.Device || stamp.Inode != Known.Inode ||
+        stamp.Size < Known.Size)
+        return false;
+    // Rewritten in place without growing.
+    if (stamp.Size == Known.Size && stamp.ModifiedNs != Known.ModifiedNs) return false;
+    const qint64 n = Known.Tail.size();
+    if (!file.seek(Known.Size - n) || file.read(n) != Known.Tail) return false;
+    if (stamp.Size > Known.Size) {
+        // What was appended must start a line of its own, or the last line read
+        // was only part of one.
+        char first = 0;
+        if (file.peek(&first, 1) != 1 || (first != '\r' && first != '\n')) return false;
+        TLogFileReader reader(file, &Texts, Today);
+        reader.SetForm(FileForm);
+        QList<TLogRecord*> records;
+        QList<QByteArray> kept;
+        for (;;) {
+            auto record = std::make_unique<TLogRecord>();
+            if (!record->ReadFrom(reader, OldHeader)) break;
+            if (record->Valid)
+                records.append(record.release());
+            else
+                kept.append(reader.RawLine().toByteArray());
+        }
+        if (reader.Failed()) {
+            qDeleteAll(records);
+            return false;
+        }
+        IsOldFormat = IsOldFormat || reader.OldLayoutLines() > 0;
+        RecordList += records;
+        Kept += kept;
+        Changes += quint64(records.size());
+        Appends += quint64(records.size());
+        const qint64 size = Known.Size + reader.BytesRead();
+        file.close();
+        RememberFile(LogFileName, size);
+    }
+    LoadFailed = false;
+    IsModified = false;
+    *taken = Count();
+    return true;
+}
+
+void TZuLog::Open(TDateTime now) {
+    Today = now;
+    // An empty file is taken as none: it gets its header.
+    const QFileInfo info(LogFileName);
+    if (info.exists() && (info.size() > 0 || !info.isFile())) {
+        LoadFile(LogFileName);
+        if (IsOldFormat && !LoadFailed) {
+            // The conversion rewrites every line: the file as it was is kept first.
+            CopyBackups();
+            Save();
+        }
+        return;
+    }
+    FileForm = TDateForm::Current();
+    HeaderLine = NewHeader(now);
+    TFileStamp before;
+    if (AppendBytes(HeaderLine.toUtf8(), &before, nullptr) && before.Valid && before.Size == 0)
+        RememberFile(LogFileName, HeaderLine.toUtf8().size());
+}
+
+QString TZuLog::NewHeader(TDateTime now) const {
+    return QStringLiteral("[=Created ") + FileForm.Text(now) + QStringLiteral("=]");
 }
 
 std::unique_ptr<QIODevice> TZuLog::OpenForLoad(const QString& fileName, TFileError* error) {
@@ -228,11 +360,12 @@ int TZuLog::Save(const QString& fileName) {
     bool ok = file.Open();
     int written = 0;
     if (ok) {
-        if (HeaderLine.isEmpty()) HeaderLine = NewHeader();
+        if (HeaderLine.isEmpty()) HeaderLine = NewHeader(Clock().Now());
         QByteArray bytes = HeaderLine.toUtf8();
         bytes.reserve(SaveChunk + 4096);
+        for (const QByteArray& line : std::as_const(Kept)) bytes += "\r\n" + line;
         for (const TLogRecord* record : std::as_const(RecordList)) {
-            record->AppendLineTo(bytes);
+            record->AppendLineTo(bytes, FileForm);
             ++written;
             if (bytes.size() >= SaveChunk) {
                 if (!file.Write(bytes)) break;
@@ -248,12 +381,13 @@ int TZuLog::Save(const QString& fileName) {
         return 0;
     }
     IsModified = false;
+    Known.Valid = false;
     return written;
 }
 
-bool TZuLog::AppendToLogFile(const QString& text) {
+bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after) {
     TFileError error;
-    if (AppendToFile(LogFileName, text.toUtf8(), &error)) return true;
+    if (AppendToFile(LogFileName, bytes, &error, before, after)) return true;
     // A failed write is the caller's to keep in memory; something that is not
     // a file in the log's place is worth telling, once.
     if (error.Fault == TFileFault::Refused && !AppendRefusalShown) {
@@ -261,6 +395,33 @@ bool TZuLog::AppendToLogFile(const QString& text) {
         ShowLogError(QStringLiteral("TZuLog.AppendToLogFile"), LogFileName, error.Reason);
     }
     return false;
+}
+
+bool TZuLog::AppendToLogFile(const QString& text) {
+    Known.Valid = false;
+    return AppendBytes(text.toUtf8(), nullptr, nullptr);
+}
+
+bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
+    if (!record) return false;
+    QByteArray bytes;
+    record->AppendLineTo(bytes, FileForm);
+    RecordList.append(record.release());
+    ++Changes;
+    ++Appends;
+    TFileStamp before, after;
+    const bool ok = AppendBytes(bytes, &before, &after);
+    // Our own line: the file grew by just that, so the reload it causes reads nothing.
+    if (ok && Known.Valid && before.Valid && after.Valid && before.Device == Known.Device &&
+        before.Inode == Known.Inode && before.Size == Known.Size &&
+        after.Size == Known.Size + bytes.size()) {
+        Known.Size = after.Size;
+        Known.ModifiedNs = after.ModifiedNs;
+        Known.Tail = QByteArray(Known.Tail + bytes).right(TailSize);
+    } else {
+        Known.Valid = false;
+    }
+    return ok;
 }
 
 void TZuLog::RemoveOldRecords(TDateTime now) {
@@ -336,6 +497,10 @@ QString TZuLog::RemovedFileName() const {
 
 void TZuLog::BackupLog() {
     if (!OptionBool(Options, TOptionId::Backup) || Protected) return;
+    CopyBackups();
+}
+
+void TZuLog::CopyBackups() {
     // A backup missing at first is normal. Any other failure is told, once,
     // and the rest goes on as the save does.
     const auto failed = [](const TFileError& e) {

@@ -2,11 +2,13 @@
 // reload, import, save, the direct append and the backups.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <memory>
 
 #include "log/log_record.h"
+#include "platform/safe_file.h"
 
 class QIODevice;
 
@@ -40,9 +42,19 @@ class TZuLog {
     // no backups made: the records not read would be lost.
     bool FileProtected() const { return Protected; }
 
-    // Counters for caches over the records: ChangeCount goes up with every change
-    // of the record list, AppendCount only with Add. A cache that sees both move
-    // by the same amount knows that records were only appended at the end.
+    // The form the file's dates are written in: found by the load, the running
+    // locale's for a new log. Saves and appends write it, so the file stays uniform.
+    const TDateForm& DateForm() const { return FileForm; }
+    // Lines of the file that do not read as records (a date no form reads, a
+    // damaged line): kept as they are and written back, after the header, by
+    // every save.
+    const QList<QByteArray>& KeptLines() const { return Kept; }
+
+    // Counters for caches over the records: records appended at the end move
+    // both by their number; any other change of the record list moves
+    // ChangeCount alone. A cache that sees both move by the same amount knows
+    // that records were only appended. A reload that finds the records as they
+    // were moves neither.
     quint64 ChangeCount() const { return Changes; }
     quint64 AppendCount() const { return Appends; }
 
@@ -55,7 +67,15 @@ class TZuLog {
     void Replace(int index, const TLogRecord& record);
     void Clear();
 
-    // Returns the records taken. An empty name means FileName.
+    // The first opening of the log: loads the file, and converts a file of the
+    // older layout (saving it with a backup first); or creates the file holding
+    // only a new header. now: the moment of opening (the new header's date, and
+    // where two-digit years of older files land).
+    void Open(TDateTime now);
+
+    // Returns the records taken. An empty name means FileName. A reload of a
+    // file that only grew since it was last read (same file, the bytes read
+    // still in place) reads just what was appended.
     int Load(const QString& fileName, bool merge, bool skipInvalid);
     int LoadFile(const QString& fileName) { return Load(fileName, false, false); }
     int Reload() { return Load(QString(), true, false); }
@@ -68,6 +88,12 @@ class TZuLog {
     // missing. On the disk when it returns true; a failed append leaves the
     // file as it was.
     bool AppendToLogFile(const QString& text);
+    // Adds the record (as Add does) and appends a line end and its line, in the
+    // file's form, to the file. False when the append failed; the record stays
+    // in memory all the same. The reload that follows reads nothing.
+    bool AppendRecord(std::unique_ptr<TLogRecord> record);
+    // A record's line in the file's form.
+    QString FormatLine(const TLogRecord& record) const { return record.FormatLine(FileForm); }
 
     // Removes the records older than RemoveAfterDays whole days at now. Never
     // while now is before the newest record's start (a clock not yet set); a
@@ -76,8 +102,8 @@ class TZuLog {
     void RemoveOldRecords(TDateTime now);
     void BackupLog();
 
-    // The header line of a new log file.
-    static QString NewHeader();
+    // The header line of a new log file, in the file's form.
+    QString NewHeader(TDateTime now) const;
     // The backups beside the log file.
     QString BackupFileName() const;       // orvane.bak
     QString OlderBackupFileName() const;  // orvane.bk$
@@ -89,7 +115,18 @@ class TZuLog {
     virtual std::unique_ptr<QIODevice> OpenForLoad(const QString& fileName, TFileError* error);
 
   private:
+    // What the log knows of its file: its identity, how far it was read, and
+    // the last bytes read, to tell a file that only grew from any other.
+    struct TKnownFile : TFileStamp {
+        QByteArray Tail;
+    };
     void FreeRecords();
+    bool ReadAppended(int* taken);
+    void RememberFile(const QString& name, qint64 size);
+    // The opening and writing of the log file for an append; what the file was
+    // before it and after it.
+    bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after);
+    void CopyBackups();
 
     QList<TLogRecord*> RecordList;
     QString LogFileName;
@@ -103,6 +140,11 @@ class TZuLog {
     TLogTextPool Texts;
     quint64 Changes = 0;
     quint64 Appends = 0;
+    TDateForm FileForm;
+    QList<QByteArray> Kept;
+    bool OldHeader = false;  // the header names the older layout
+    TDateTime Today = 0;
+    TKnownFile Known;
 };
 
 }  // namespace orvane

@@ -132,7 +132,24 @@ std::unique_ptr<QFile> OpenForReading(const QString& name, TFileError* error) {
     return file;
 }
 
-bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error) {
+namespace {
+TFileStamp StampOfDescriptor(int fd) {
+    TFileStamp stamp;
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return stamp;
+    stamp.Valid = true;
+    stamp.Device = quint64(st.st_dev);
+    stamp.Inode = quint64(st.st_ino);
+    stamp.Size = qint64(st.st_size);
+    stamp.ModifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+}  // namespace
+
+TFileStamp StampOf(const QFileDevice& file) { return StampOfDescriptor(file.handle()); }
+
+bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, TFileStamp* before,
+                  TFileStamp* after) {
     TFileError local;
     TFileError& e = error ? *error : local;
     e = CheckFileName(name);
@@ -147,7 +164,9 @@ bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error) 
     struct stat st;
     int failure = ::fstat(fd, &st) == 0 ? 0 : errno;
     const bool sized = failure == 0;
+    if (before) *before = StampOfDescriptor(fd);
     if (failure == 0) failure = WriteAll(fd, bytes);
+    if (after) *after = StampOfDescriptor(fd);
     // On the disk before we answer: a record is worth a flush. A file system
     // that cannot sync (EINVAL) has nothing more to do.
     if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) failure = errno;

@@ -53,10 +53,24 @@ TFileError CheckFileName(const QString& name);
 // An existing regular file, open for reading; none, and the error, otherwise.
 std::unique_ptr<QFile> OpenForReading(const QString& name, TFileError* error);
 
+// What tells one file from another and whether it changed: device, inode,
+// size and modification time.
+struct TFileStamp {
+    bool Valid = false;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    qint64 Size = 0;
+    qint64 ModifiedNs = 0;
+};
+// The stamp of an open file; not valid when it cannot be taken.
+TFileStamp StampOf(const QFileDevice& file);
+
 // Appends the bytes to the file, creating it (0600) when missing, and has them
 // on the disk before it returns. A failure part-way cuts the file back to its
-// old size. error may be none.
-bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error);
+// old size. error may be none; before and after, when given, get the file's
+// stamps just before and after the write.
+bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error,
+                  TFileStamp* before = nullptr, TFileStamp* after = nullptr);
 
 // Removes a regular file. Anything else at the name is left alone (Refused);
 // false with Missing when there is nothing to remove.

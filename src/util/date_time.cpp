@@ -4,11 +4,10 @@
 #include <QMutexLocker>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include "util/clock.h"
 
 namespace orvane {
 
@@ -294,9 +293,23 @@ void ChopLeadingSpace(QString* s) {
     s->remove(0, k);
 }
 
+// What stands between a dropped time zone and the field beside it.
+bool IsZoneSeparator(QChar c) { return c.isSpace() || c == u',' || c == u';'; }
+
+void ChopSeparators(QString* s) {
+    while (!s->isEmpty() && IsZoneSeparator(s->back())) s->chop(1);
+}
+
+void ChopLeadingSeparators(QString* s) {
+    int k = 0;
+    while (k < s->size() && IsZoneSeparator(s->at(k))) ++k;
+    s->remove(0, k);
+}
+
 // The two mends: a two-digit year becomes four digits, and a time zone goes
-// (with its brackets and the blank beside it), since a text written with
-// either would not read back to the same moment.
+// together with its brackets and the separator in front of it ("h:mm:ss AP, t"
+// is "h:mm:ss AP"), since a text written with either would not read back to the
+// same moment.
 std::vector<TToken> Mend(std::vector<TToken> tokens) {
     for (TToken& t : tokens)
         if (t.Field == TField::Year && t.Count == 2) t.Count = 4;
@@ -321,9 +334,9 @@ std::vector<TToken> Mend(std::vector<TToken> tokens) {
         }
         const bool atStart = i == 0 || (i == 1 && prev && prev->Text.trimmed().isEmpty());
         if (prev && !atStart)
-            ChopTrailingSpace(&prev->Text);
+            ChopSeparators(&prev->Text);
         else if (next)
-            ChopLeadingSpace(&next->Text);
+            ChopLeadingSeparators(&next->Text);
         tokens.erase(tokens.begin() + std::ptrdiff_t(i));
         DropEmptyLiterals(&tokens);
         i = 0;
@@ -346,57 +359,6 @@ bool HasZone(const std::vector<TToken>& tokens) {
                        [](const TToken& t) { return t.Field == TField::Zone; });
 }
 
-// The formats of one locale, worked out once.
-struct TFormats {
-    QLocale Locale;
-    QString ShortDate;  // mended
-    QString LongTime;   // mended
-    QString RawDate;    // as the locale has them
-    QString RawTime;
-    bool RawTwoDigitYear = false;
-    bool RawTimeHasZone = false;
-};
-
-TFormats MakeFormats(const QLocale& locale) {
-    TFormats f;
-    f.Locale = locale;
-    f.RawDate = locale.dateFormat(QLocale::ShortFormat);
-    f.RawTime = locale.timeFormat(QLocale::LongFormat);
-    const std::vector<TToken> date = Tokenize(f.RawDate);
-    const std::vector<TToken> time = Tokenize(f.RawTime);
-    f.ShortDate = Build(Mend(date));
-    f.LongTime = Build(Mend(time));
-    f.RawTwoDigitYear = HasTwoDigitYear(date);
-    f.RawTimeHasZone = HasZone(time);
-    return f;
-}
-
-struct TLocaleState {
-    QMutex Lock;
-    std::optional<QLocale> Chosen;
-    std::optional<TFormats> Cache;
-};
-
-TLocaleState& LocaleState() {
-    static TLocaleState state;
-    return state;
-}
-
-TFormats CurrentFormats() {
-    TLocaleState& s = LocaleState();
-    QMutexLocker lock(&s.Lock);
-    const QLocale locale = s.Chosen ? *s.Chosen : QLocale::system();
-    // Keyed on the formats themselves: the system locale may take its date
-    // formats from LC_TIME and so differ from the locale it compares equal to.
-    if (!s.Cache || s.Cache->RawDate != locale.dateFormat(QLocale::ShortFormat) ||
-        s.Cache->RawTime != locale.timeFormat(QLocale::LongFormat))
-        s.Cache = MakeFormats(locale);
-    s.Cache->Locale = locale;
-    return *s.Cache;
-}
-
-// ---- Reading ---------------------------------------------------------------
-
 // A two-digit year lands in the century window the original program used:
 // from 50 years before this year to 49 years after it.
 int WidenTwoDigitYear(int twoDigits, int currentYear) {
@@ -404,6 +366,595 @@ int WidenTwoDigitYear(int twoDigits, int currentYear) {
     int widened = twoDigits + base / 100 * 100;
     if (widened < base) widened += 100;
     return widened;
+}
+
+int YearOf(TDateTime today) {
+    int year = 0;
+    DecodeDate(today, &year, nullptr, nullptr);
+    return year;
+}
+
+// ---- Our own reader of a locale's pattern, on UTF-8 -------------------------
+
+// One code point at p (well-formed UTF-8 only); its length, or 0.
+int DecodeUtf8(const char* p, const char* end, char32_t* cp) {
+    const uchar b = uchar(*p);
+    if (b < 0x80) {
+        *cp = b;
+        return 1;
+    }
+    const int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    if (length == 0 || end - p < length) return 0;
+    char32_t v = b & (0x3F >> (length - 1));
+    for (int k = 1; k < length; ++k) {
+        const uchar c = uchar(p[k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        v = (v << 6) | (c & 0x3F);
+    }
+    *cp = v;
+    return length;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+// Whether text at p starts with name, ASCII letters in either case.
+bool StartsWithFolded(const char* p, const char* end, const QByteArray& name) {
+    if (end - p < name.size()) return false;
+    for (qsizetype k = 0; k < name.size(); ++k)
+        if (FoldAscii(p[k]) != FoldAscii(name[k])) return false;
+    return true;
+}
+
+struct TStep {
+    TField Field = TField::Literal;
+    int MinDigits = 0;
+    int MaxDigits = 0;
+    QByteArray Text;  // a literal
+    std::vector<std::pair<QByteArray, int>>
+        Names;  // month or day names, AM (0) / PM (1); longest first
+};
+
+struct TFields {
+    int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Pm = -1;
+};
+
+void AddName(std::vector<std::pair<QByteArray, int>>* names, const QString& name, int value) {
+    for (const QString& variant : {name, name.toUpper(), name.toLower()}) {
+        if (variant.isEmpty()) continue;
+        const QByteArray bytes = variant.toUtf8();
+        const bool known = std::any_of(names->begin(), names->end(),
+                                       [&](const auto& n) { return n.first == bytes; });
+        if (!known) names->emplace_back(bytes, value);
+    }
+}
+
+void SortLongestFirst(std::vector<std::pair<QByteArray, int>>* names) {
+    std::stable_sort(names->begin(), names->end(),
+                     [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+}
+
+bool IsNumeric(TField f) {
+    return f == TField::Day || f == TField::Month || f == TField::Year || f == TField::Hour12 ||
+           f == TField::Hour24 || f == TField::Minute || f == TField::Second;
+}
+
+class TParser {
+  public:
+    bool Compile(const QLocale& locale, const std::vector<TToken>& date,
+                 const std::vector<TToken>& time, bool twoDigitYear);
+    bool RunDate(const char* begin, const char* end, const char** stop, TFields* f) const {
+        return Run(Date, begin, end, stop, f);
+    }
+    bool RunTime(const char* begin, const char* end, TFields* f) const {
+        for (const TFixedTime& t : Fixed)
+            if (end - begin == t.Length) return ReadFixed(t, begin, f) || RunSteps(begin, end, f);
+        return RunSteps(begin, end, f);
+    }
+    bool HasAmPm = false;
+    bool TwoDigitYear = false;
+    bool MonthNames = false;
+    bool DayFirst = true;
+    std::vector<TStep> Date;
+    std::vector<TStep> Time;  // begins with the blank after the date
+
+  private:
+    // The time as a template of literal bytes and digits, where its fields have
+    // fixed widths (one field of one or two digits gives two templates): most
+    // times are read this way, byte by byte.
+    struct TFixedTime {
+        int Length = 0;
+        int LiteralCount = 0;
+        int DigitCount = 0;
+        unsigned char LiteralAt[32] = {};
+        char Literal[32] = {};
+        unsigned char DigitAt[32] = {};
+        unsigned char DigitField[32] = {};  // 0 hour, 1 minute, 2 second
+        // Times of 8 to 16 bytes as two words, at the start and at the end.
+        bool Words = false;
+        uint64_t LiteralMask[2] = {}, LiteralBytes[2] = {}, DigitMask[2] = {};
+        // Per field (hour, minute, second): its digits, and where each stands.
+        unsigned char FieldDigits[3] = {};
+        unsigned char FieldWord[3][2] = {};
+        unsigned char FieldShift[3][2] = {};
+    };
+    bool RunSteps(const char* begin, const char* end, TFields* f) const {
+        const char* stop = nullptr;
+        return Run(Time, begin, end, &stop, f) && stop == end;
+    }
+    static bool ReadFixed(const TFixedTime& t, const char* p, TFields* f);
+    void MakeFixed();
+    std::vector<TFixedTime> Fixed;
+    bool Add(const QLocale& locale, const std::vector<TToken>& tokens, std::vector<TStep>* steps);
+    bool Check() const;
+    bool Run(const std::vector<TStep>& steps, const char* p, const char* end, const char** stop,
+             TFields* f) const;
+    char32_t Zero = U'0';
+};
+
+bool TParser::Compile(const QLocale& locale, const std::vector<TToken>& date,
+                      const std::vector<TToken>& time, bool twoDigitYear) {
+    TwoDigitYear = twoDigitYear;
+    const QString zero = locale.zeroDigit();
+    const QByteArray zeroBytes = zero.toUtf8();
+    if (zeroBytes.isEmpty() ||
+        DecodeUtf8(zeroBytes.constData(), zeroBytes.constData() + zeroBytes.size(), &Zero) !=
+            zeroBytes.size())
+        return false;
+    TStep blank;
+    blank.Text = " ";
+    Time.push_back(blank);
+    if (!Add(locale, date, &Date) || !Add(locale, time, &Time)) return false;
+    int day = -1, month = -1;
+    for (size_t i = 0; i < Date.size(); ++i) {
+        if (Date[i].Field == TField::Day) day = int(i);
+        if (Date[i].Field == TField::Month || Date[i].Field == TField::MonthName) month = int(i);
+    }
+    DayFirst = day < month;
+    if (!Check()) return false;
+    MakeFixed();
+    return true;
+}
+
+void TParser::MakeFixed() {
+    if (Zero != U'0' || HasAmPm) return;
+    int variable = -1;
+    for (size_t i = 0; i < Time.size(); ++i) {
+        const TStep& s = Time[i];
+        if (s.Field == TField::Literal) continue;
+        if (s.Field != TField::Hour12 && s.Field != TField::Hour24 && s.Field != TField::Minute &&
+            s.Field != TField::Second)
+            return;
+        if (s.MinDigits != s.MaxDigits) {
+            if (variable >= 0) return;
+            variable = int(i);
+        }
+    }
+    for (int narrow = 0; narrow < (variable >= 0 ? 2 : 1); ++narrow) {
+        TFixedTime t;
+        for (size_t i = 0; i < Time.size(); ++i) {
+            const TStep& s = Time[i];
+            const int count = s.Field == TField::Literal     ? int(s.Text.size())
+                              : int(i) == variable && narrow ? 1
+                                                             : s.MaxDigits;
+            if (t.Length + count > int(sizeof(t.Literal))) return;
+            for (int k = 0; k < count; ++k, ++t.Length) {
+                if (s.Field == TField::Literal) {
+                    t.LiteralAt[t.LiteralCount] = static_cast<unsigned char>(t.Length);
+                    t.Literal[t.LiteralCount++] = s.Text[k];
+                } else {
+                    t.DigitAt[t.DigitCount] = static_cast<unsigned char>(t.Length);
+                    t.DigitField[t.DigitCount++] = s.Field == TField::Minute   ? 1
+                                                   : s.Field == TField::Second ? 2
+                                                                               : 0;
+                }
+            }
+        }
+        if (t.Length >= 8 && t.Length <= 16) {
+            t.Words = true;
+            const int second = t.Length - 8;  // where the second word starts
+            for (int w = 0; w < 2; ++w) {
+                const int from = w == 0 ? 0 : second;
+                for (int i = 0; i < t.LiteralCount; ++i) {
+                    const int at = t.LiteralAt[i] - from;
+                    if (at < 0 || at >= 8) continue;
+                    t.LiteralMask[w] |= uint64_t(0xFF) << (8 * at);
+                    t.LiteralBytes[w] |= uint64_t(uchar(t.Literal[i])) << (8 * at);
+                }
+                for (int i = 0; i < t.DigitCount; ++i) {
+                    const int at = t.DigitAt[i] - from;
+                    if (at >= 0 && at < 8) t.DigitMask[w] |= uint64_t(0xFF) << (8 * at);
+                }
+            }
+            for (int i = 0; i < t.DigitCount; ++i) {
+                const int field = t.DigitField[i];
+                const int k = t.FieldDigits[field]++;
+                if (k >= 2) {
+                    t.Words = false;
+                    break;
+                }
+                const bool first = t.DigitAt[i] < 8;
+                t.FieldWord[field][k] = first ? 0 : 1;
+                t.FieldShift[field][k] =
+                    static_cast<unsigned char>(8 * (t.DigitAt[i] - (first ? 0 : second)));
+            }
+        }
+        Fixed.push_back(t);
+    }
+}
+
+// All eight bytes are ASCII digits.
+inline bool EightDigits(uint64_t v) {
+    return (((v & 0xF0F0F0F0F0F0F0F0ULL) | (((v + 0x0606060606060606ULL) & 0xF0F0F0F0F0F0F0F0ULL) >>
+                                            4)) == 0x3333333333333333ULL);
+}
+
+bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
+    if (t.Words) {
+        uint64_t w[2];
+        std::memcpy(&w[0], p, 8);
+        std::memcpy(&w[1], p + t.Length - 8, 8);
+        constexpr uint64_t Zeros = 0x3030303030303030ULL;
+        for (int k = 0; k < 2; ++k) {
+            if (((w[k] ^ t.LiteralBytes[k]) & t.LiteralMask[k]) != 0) return false;
+            if (!EightDigits((w[k] & t.DigitMask[k]) | (Zeros & ~t.DigitMask[k]))) return false;
+        }
+        const auto field = [&](int k) {
+            const auto digit = [&](int d) {
+                return int((w[t.FieldWord[k][d]] >> t.FieldShift[k][d]) & 0x0F);
+            };
+            return t.FieldDigits[k] == 2   ? digit(0) * 10 + digit(1)
+                   : t.FieldDigits[k] == 1 ? digit(0)
+                                           : 0;
+        };
+        f->Hour = field(0);
+        f->Minute = field(1);
+        f->Second = field(2);
+        return true;
+    }
+    for (int i = 0; i < t.LiteralCount; ++i)
+        if (p[t.LiteralAt[i]] != t.Literal[i]) return false;
+    int values[3] = {0, 0, 0};
+    for (int i = 0; i < t.DigitCount; ++i) {
+        const unsigned digit = unsigned(uchar(p[t.DigitAt[i]])) - unsigned('0');
+        if (digit > 9) return false;
+        values[t.DigitField[i]] = values[t.DigitField[i]] * 10 + int(digit);
+    }
+    f->Hour = values[0];
+    f->Minute = values[1];
+    f->Second = values[2];
+    return true;
+}
+
+bool TParser::Add(const QLocale& locale, const std::vector<TToken>& tokens,
+                  std::vector<TStep>* steps) {
+    for (const TToken& t : tokens) {
+        TStep s;
+        s.Field = t.Field;
+        switch (t.Field) {
+            case TField::Literal:
+                s.Text = t.Text.toUtf8();
+                break;
+            case TField::Year:
+                if (t.Count != (TwoDigitYear ? 2 : 4)) return false;
+                s.MinDigits = s.MaxDigits = t.Count;
+                break;
+            case TField::Day:
+            case TField::Month:
+            case TField::Hour12:
+            case TField::Hour24:
+            case TField::Minute:
+            case TField::Second:
+                s.MinDigits = t.Count == 1 ? 1 : 2;
+                s.MaxDigits = 2;
+                break;
+            case TField::MonthName:
+            case TField::DayName: {
+                const QLocale::FormatType type =
+                    t.Count == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
+                const bool month = t.Field == TField::MonthName;
+                MonthNames |= month;
+                for (int k = 1; k <= (month ? 12 : 7); ++k) {
+                    AddName(&s.Names, month ? locale.monthName(k, type) : locale.dayName(k, type),
+                            k);
+                    AddName(&s.Names,
+                            month ? locale.standaloneMonthName(k, type)
+                                  : locale.standaloneDayName(k, type),
+                            k);
+                }
+                SortLongestFirst(&s.Names);
+                break;
+            }
+            case TField::AmPm:
+                HasAmPm = true;
+                AddName(&s.Names, locale.amText(), 0);
+                AddName(&s.Names, locale.pmText(), 1);
+                SortLongestFirst(&s.Names);
+                break;
+            default:
+                return false;
+        }
+        steps->push_back(std::move(s));
+    }
+    return true;
+}
+
+bool TParser::Check() const {
+    // Each field once; a run of one or two digits must end at a separator,
+    // or where it ends would be a guess.
+    int seen[16] = {};
+    bool hour24 = false, hour12 = false;
+    for (const std::vector<TStep>* list : {&Date, &Time}) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            const TStep& s = (*list)[i];
+            if (s.Field == TField::Literal) continue;
+            const int f = s.Field == TField::MonthName ? int(TField::Month) : int(s.Field);
+            if (seen[f]++) return false;
+            hour24 |= s.Field == TField::Hour24;
+            hour12 |= s.Field == TField::Hour12;
+            if (IsNumeric(s.Field) && s.MinDigits != s.MaxDigits && i + 1 < list->size() &&
+                IsNumeric((*list)[i + 1].Field))
+                return false;
+        }
+    }
+    if (!seen[int(TField::Day)] || !seen[int(TField::Month)] || !seen[int(TField::Year)])
+        return false;
+    if (HasAmPm && (!hour12 || hour24)) return false;
+    return true;
+}
+
+bool TParser::Run(const std::vector<TStep>& steps, const char* p, const char* end,
+                  const char** stop, TFields* f) const {
+    for (const TStep& s : steps) {
+        switch (s.Field) {
+            case TField::Literal: {
+                // Separators are a byte or two: compared in place.
+                const qsizetype n = s.Text.size();
+                if (end - p < n) return false;
+                const char* t = s.Text.constData();
+                for (qsizetype k = 0; k < n; ++k)
+                    if (p[k] != t[k]) return false;
+                p += n;
+                break;
+            }
+            case TField::MonthName:
+            case TField::DayName:
+            case TField::AmPm: {
+                auto it = std::find_if(s.Names.begin(), s.Names.end(), [&](const auto& name) {
+                    return StartsWithFolded(p, end, name.first);
+                });
+                if (it == s.Names.end()) return false;
+                if (s.Field == TField::MonthName) f->Month = it->second;
+                if (s.Field == TField::AmPm) f->Pm = it->second;
+                p += it->first.size();
+                break;
+            }
+            default: {
+                int v = 0, digits = 0;
+                if (Zero == U'0') {
+                    while (digits < s.MaxDigits && p < end && unsigned(uchar(*p) - '0') <= 9) {
+                        v = v * 10 + (*p - '0');
+                        ++digits;
+                        ++p;
+                    }
+                } else {
+                    while (digits < s.MaxDigits && p < end) {
+                        char32_t cp = 0;
+                        const int length = DecodeUtf8(p, end, &cp);
+                        if (length == 0 || cp < Zero || cp > Zero + 9) break;
+                        v = v * 10 + int(cp - Zero);
+                        ++digits;
+                        p += length;
+                    }
+                }
+                if (digits < s.MinDigits || digits == 0) return false;
+                switch (s.Field) {
+                    case TField::Year:
+                        f->Year = v;
+                        break;
+                    case TField::Month:
+                        f->Month = v;
+                        break;
+                    case TField::Day:
+                        f->Day = v;
+                        break;
+                    case TField::Hour12:
+                    case TField::Hour24:
+                        f->Hour = v;
+                        break;
+                    case TField::Minute:
+                        f->Minute = v;
+                        break;
+                    case TField::Second:
+                        f->Second = v;
+                        break;
+                    default:
+                        return false;
+                }
+            }
+        }
+    }
+    *stop = p;
+    return true;
+}
+
+bool ValidDate(const TFields& f) {
+    return f.Year >= 1 && f.Month >= 1 && f.Month <= 12 && f.Day >= 1 &&
+           f.Day <= DaysInMonth(f.Year, f.Month);
+}
+
+// The time of day in milliseconds, or -1.
+int TimeMs(const TFields& f, bool amPm) {
+    int hour = f.Hour;
+    if (amPm) {
+        if (hour < 1 || hour > 12 || f.Pm < 0) return -1;
+        hour = hour % 12 + (f.Pm ? 12 : 0);
+    }
+    if (hour > 23 || f.Minute > 59 || f.Second > 59) return -1;
+    return ((hour * 60 + f.Minute) * 60 + f.Second) * 1000;
+}
+
+}  // namespace
+
+// ---- Date forms ------------------------------------------------------------
+
+struct TDateForm::TImpl {
+    QLocale Locale = QLocale::c();
+    QString DatePattern;
+    QString TimePattern;
+    QString Name;
+    TParser Parser;
+    bool Iso = false;
+    bool Checked = true;  // what it writes was seen to read back
+    QByteArray Key;       // what the form writes: patterns, digits, markers, names
+};
+
+namespace {
+
+QByteArray FormKey(const QLocale& locale, const QString& date, const QString& time) {
+    QString key = date + u'\x1f' + time + u'\x1f' + locale.zeroDigit();
+    if (time.contains(u'A') || time.contains(u'a'))
+        key += u'\x1f' + locale.amText() + u'\x1f' + locale.pmText();
+    if (date.contains(QLatin1String("MMM")))
+        for (int m = 1; m <= 12; ++m)
+            key += u'\x1f' + locale.monthName(m, QLocale::ShortFormat) + u'\x1f' +
+                   locale.monthName(m, QLocale::LongFormat);
+    if (date.contains(QLatin1String("ddd")))
+        for (int d = 1; d <= 7; ++d)
+            key += u'\x1f' + locale.dayName(d, QLocale::ShortFormat) + u'\x1f' +
+                   locale.dayName(d, QLocale::LongFormat);
+    return key.toUtf8();
+}
+
+std::shared_ptr<TDateForm::TImpl> MakeIso() {
+    auto impl = std::make_shared<TDateForm::TImpl>();
+    impl->DatePattern = QStringLiteral("yyyy-MM-dd");
+    impl->TimePattern = QStringLiteral("HH:mm:ss");
+    impl->Name = QStringLiteral("ISO");
+    impl->Iso = true;
+    impl->Parser.Compile(impl->Locale, Tokenize(impl->DatePattern), Tokenize(impl->TimePattern),
+                         false);
+    impl->Key = FormKey(impl->Locale, impl->DatePattern, impl->TimePattern);
+    return impl;
+}
+
+const std::shared_ptr<const TDateForm::TImpl>& IsoImpl() {
+    static const std::shared_ptr<const TDateForm::TImpl> iso = MakeIso();
+    return iso;
+}
+
+QString WriteDate(const TDateForm::TImpl& f, const QDate& date) {
+    return f.Locale.toString(date, f.DatePattern);
+}
+
+QString WriteTime(const TDateForm::TImpl& f, int ms) {
+    return f.Locale.toString(QTime::fromMSecsSinceStartOfDay(ms), f.TimePattern);
+}
+
+bool ReadForm(const TDateForm::TImpl& f, QByteArrayView text, TDateTime* value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* stop = nullptr;
+    TFields fields;
+    if (!f.Parser.RunDate(begin, end, &stop, &fields) || !ValidDate(fields)) return false;
+    int ms = 0;
+    if (stop != end) {
+        if (!f.Parser.RunTime(stop, end, &fields)) return false;
+        ms = TimeMs(fields, f.Parser.HasAmPm);
+        if (ms < 0) return false;
+    }
+    if (value) *value = EncodeDateTime(fields.Year, fields.Month, fields.Day, 0, 0, 0, ms);
+    return true;
+}
+
+// What the form writes must read back, every hour of the day, every month
+// and the days on either side of twelve included.
+bool ReadsBack(const TDateForm::TImpl& f) {
+    static const int moments[][6] = {
+        {2026, 12, 21, 22, 5, 3},   {2026, 1, 2, 0, 0, 1},     {1999, 2, 28, 12, 0, 0},
+        {2030, 6, 13, 9, 59, 59},   {2024, 2, 29, 23, 59, 59}, {2026, 3, 31, 12, 30, 45},
+        {2026, 4, 5, 13, 0, 0},     {2026, 5, 1, 0, 0, 0},     {2026, 7, 19, 1, 2, 3},
+        {2026, 8, 8, 11, 11, 11},   {2026, 9, 30, 15, 45, 0},  {2026, 10, 10, 18, 0, 59},
+        {2026, 11, 11, 21, 21, 21}, {2100, 12, 31, 6, 7, 8}};
+    for (const auto& m : moments) {
+        const QDate date(m[0], m[1], m[2]);
+        const int ms = ((m[3] * 60 + m[4]) * 60 + m[5]) * 1000;
+        const TDateTime expected = EncodeDateTime(m[0], m[1], m[2], m[3], m[4], m[5]);
+        TDateTime got = -1;
+        const QByteArray dateOnly = WriteDate(f, date).toUtf8();
+        if (!ReadForm(f, dateOnly, &got) || got != DayStart(expected)) return false;
+        const QByteArray full = (WriteDate(f, date) + u' ' + WriteTime(f, ms)).toUtf8();
+        if (!ReadForm(f, full, &got) || got != expected) return false;
+    }
+    return true;
+}
+
+std::shared_ptr<const TDateForm::TImpl> MakeForm(const QLocale& locale, bool check = true) {
+    auto impl = std::make_shared<TDateForm::TImpl>();
+    impl->Locale = locale;
+    impl->Name = locale.name();
+    impl->DatePattern = Build(Mend(Tokenize(locale.dateFormat(QLocale::ShortFormat))));
+    impl->TimePattern = Build(Mend(Tokenize(locale.timeFormat(QLocale::LongFormat))));
+    const bool compiled = impl->Parser.Compile(locale, Tokenize(impl->DatePattern),
+                                               Tokenize(impl->TimePattern), false);
+    if (!compiled || (check && !ReadsBack(*impl))) return IsoImpl();
+    impl->Checked = check;
+    impl->Key = FormKey(locale, impl->DatePattern, impl->TimePattern);
+    return impl;
+}
+
+// The locale's unmended forms, which files from before the mends have.
+struct TRawForms {
+    QString Date;
+    QString Time;
+    bool TwoDigitYear = false;
+    bool TimeHasZone = false;
+    TParser TwoDigit;  // the raw date with the mended time
+    bool TwoDigitOk = false;
+};
+
+struct TLocaleState {
+    QMutex Lock;
+    std::optional<QLocale> Chosen;
+    QString CachedFor;  // locale name and raw formats the cache was made for
+    std::shared_ptr<const TDateForm::TImpl> Form;
+    std::shared_ptr<const TRawForms> Raw;
+};
+
+TLocaleState& LocaleState() {
+    static TLocaleState state;
+    return state;
+}
+
+struct TCurrent {
+    std::shared_ptr<const TDateForm::TImpl> Form;
+    std::shared_ptr<const TRawForms> Raw;
+    QLocale Locale;
+};
+
+TCurrent CurrentState() {
+    TLocaleState& s = LocaleState();
+    QMutexLocker lock(&s.Lock);
+    const QLocale locale = s.Chosen ? *s.Chosen : QLocale::system();
+    // Keyed on the formats themselves: the system locale may take its date
+    // formats from LC_TIME and so differ from the locale it compares equal to.
+    const QString rawDate = locale.dateFormat(QLocale::ShortFormat);
+    const QString rawTime = locale.timeFormat(QLocale::LongFormat);
+    const QString key = locale.name() + u'\x1f' + rawDate + u'\x1f' + rawTime;
+    if (!s.Form || s.CachedFor != key) {
+        s.CachedFor = key;
+        s.Form = MakeForm(locale);
+        auto raw = std::make_shared<TRawForms>();
+        raw->Date = rawDate;
+        raw->Time = rawTime;
+        const std::vector<TToken> date = Tokenize(rawDate);
+        raw->TwoDigitYear = HasTwoDigitYear(date);
+        raw->TimeHasZone = HasZone(Tokenize(rawTime));
+        if (raw->TwoDigitYear && !s.Form->Iso)
+            raw->TwoDigitOk =
+                raw->TwoDigit.Compile(locale, date, Tokenize(s.Form->TimePattern), true);
+        s.Raw = raw;
+    }
+    return {s.Form, s.Raw, locale};
 }
 
 struct TWallTime {
@@ -430,258 +981,47 @@ std::optional<TWallTime> ReadZoned(const QLocale& locale, const QString& text,
     return TWallTime{local.date(), local.time()};
 }
 
-int CurrentYear();
-
-std::optional<TWallTime> WidenYear(std::optional<TWallTime> w) {
+std::optional<TWallTime> WidenYear(std::optional<TWallTime> w, int currentYear) {
     if (!w) return w;
     const int year = w->Date.year();
     if (year < 1900 || year > 1999) return w;
-    const QDate widened(WidenTwoDigitYear(year - 1900, CurrentYear()), w->Date.month(),
+    const QDate widened(WidenTwoDigitYear(year - 1900, currentYear), w->Date.month(),
                         w->Date.day());
     if (!widened.isValid()) return std::nullopt;
     w->Date = widened;
     return w;
 }
 
-// Reads texts of one locale by hand, without QDateTime, for speed: the
-// mended date and time, and the two-digit-year date of older files. Patterns
-// with weekday names, milliseconds or native digits outside the BMP are left
-// to the full reader.
-class TPatternReader {
-  public:
-    TPatternReader(const TFormats& formats, int currentYear);
-    bool ReadMended(QStringView text, TDateTime* value) const {
-        return Mended && Read(Date, false, text, value);
+// The raw two-digit date of older files, by hand: Qt reads a two-digit year
+// as 19xx and so misses 29.02.00.
+bool ReadTwoDigit(const TRawForms& raw, bool amPm, QByteArrayView text, int currentYear,
+                  TDateTime* value) {
+    if (!raw.TwoDigitOk) return false;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const char* stop = nullptr;
+    TFields f;
+    if (!raw.TwoDigit.RunDate(begin, end, &stop, &f)) return false;
+    int ms = 0;
+    if (stop != end) {
+        if (!raw.TwoDigit.RunTime(stop, end, &f)) return false;
+        ms = TimeMs(f, amPm);
+        if (ms < 0) return false;
     }
-    bool ReadOld(QStringView text, TDateTime* value) const {
-        return Old && Read(OldDate, true, text, value);
-    }
-
-  private:
-    struct TStep {
-        TField Field;
-        int MinDigits;
-        int MaxDigits;
-        QString Text;  // a literal
-    };
-    enum { FYear, FMonth, FDay, FHour, FMinute, FSecond, FPm, FieldCount };
-
-    static bool IsNumeric(TField f) {
-        return f == TField::Day || f == TField::Month || f == TField::Year || f == TField::Hour12 ||
-               f == TField::Hour24 || f == TField::Minute || f == TField::Second;
-    }
-    bool Compile(const std::vector<TToken>& tokens, bool twoDigitYear, std::vector<TStep>* steps);
-    bool Check(const std::vector<TStep>& date) const;
-    bool Run(const std::vector<TStep>& steps, QStringView text, int* pos, int fields[]) const;
-    bool Read(const std::vector<TStep>& date, bool widen, QStringView text, TDateTime* value) const;
-
-    QLocale Locale;
-    int CurrentYear;
-    bool Mended = false;
-    bool Old = false;
-    std::vector<TStep> Date;
-    std::vector<TStep> OldDate;
-    std::vector<TStep> Time;  // begins with the blank after the date
-    char16_t Zero = u'0';
-    bool HasAmPm = false;
-    QString Am, Pm;
-    std::vector<std::pair<QString, int>> MonthNames;  // longest first
-};
-
-TPatternReader::TPatternReader(const TFormats& formats, int currentYear)
-    : Locale(formats.Locale), CurrentYear(currentYear) {
-    const QString zero = Locale.zeroDigit();
-    if (zero.size() != 1) return;
-    Zero = zero[0].unicode();
-    Am = Locale.amText();
-    Pm = Locale.pmText();
-    Time.push_back({TField::Literal, 0, 0, QStringLiteral(" ")});
-    if (!Compile(Tokenize(formats.LongTime), false, &Time)) return;
-    Mended = Compile(Tokenize(formats.ShortDate), false, &Date) && Check(Date);
-    Old = formats.RawTwoDigitYear && Compile(Tokenize(formats.RawDate), true, &OldDate) &&
-          Check(OldDate);
-}
-
-bool TPatternReader::Compile(const std::vector<TToken>& tokens, bool twoDigitYear,
-                             std::vector<TStep>* steps) {
-    for (const TToken& t : tokens) {
-        switch (t.Field) {
-            case TField::Literal:
-                steps->push_back({t.Field, 0, 0, t.Text});
-                break;
-            case TField::Year:
-                if (t.Count != (twoDigitYear ? 2 : 4)) return false;
-                steps->push_back({t.Field, t.Count, t.Count, QString()});
-                break;
-            case TField::Day:
-            case TField::Month:
-            case TField::Hour12:
-            case TField::Hour24:
-            case TField::Minute:
-            case TField::Second:
-                steps->push_back({t.Field, t.Count == 1 ? 1 : 2, 2, QString()});
-                break;
-            case TField::MonthName:
-                if (MonthNames.empty()) {
-                    const QLocale::FormatType type =
-                        t.Count == 3 ? QLocale::ShortFormat : QLocale::LongFormat;
-                    for (int m = 1; m <= 12; ++m) {
-                        for (const QString& name :
-                             {Locale.monthName(m, type), Locale.standaloneMonthName(m, type)})
-                            if (!name.isEmpty()) MonthNames.emplace_back(name, m);
-                    }
-                    std::stable_sort(MonthNames.begin(), MonthNames.end(),
-                                     [](const auto& a, const auto& b) {
-                                         return a.first.size() > b.first.size();
-                                     });
-                }
-                steps->push_back({t.Field, 0, 0, QString()});
-                break;
-            case TField::AmPm:
-                HasAmPm = true;
-                steps->push_back({t.Field, 0, 0, QString()});
-                break;
-            default:
-                return false;
-        }
-    }
+    f.Year = WidenTwoDigitYear(f.Year, currentYear);
+    if (!ValidDate(f)) return false;
+    if (value) *value = EncodeDateTime(f.Year, f.Month, f.Day, 0, 0, 0, ms);
     return true;
 }
 
-bool TPatternReader::Check(const std::vector<TStep>& date) const {
-    // Each field once; a run of one or two digits must end at a separator,
-    // or where it ends would be a guess.
-    int seen[16] = {};
-    bool hour24 = false, hour12 = false;
-    for (const std::vector<TStep>* list : {&date, &Time}) {
-        for (size_t i = 0; i < list->size(); ++i) {
-            const TStep& s = (*list)[i];
-            if (s.Field == TField::Literal) continue;
-            const int f = s.Field == TField::MonthName ? int(TField::Month) : int(s.Field);
-            if (seen[f]++) return false;
-            hour24 |= s.Field == TField::Hour24;
-            hour12 |= s.Field == TField::Hour12;
-            if (IsNumeric(s.Field) && s.MinDigits != s.MaxDigits && i + 1 < list->size() &&
-                IsNumeric((*list)[i + 1].Field))
-                return false;
-        }
-    }
-    if (!seen[int(TField::Day)] || !seen[int(TField::Month)] || !seen[int(TField::Year)])
-        return false;
-    if (HasAmPm && (!hour12 || hour24 || Am.isEmpty() || Pm.isEmpty() ||
-                    Am.compare(Pm, Qt::CaseInsensitive) == 0))
-        return false;
-    return true;
-}
-
-bool TPatternReader::Run(const std::vector<TStep>& steps, QStringView text, int* pos,
-                         int fields[]) const {
-    const int n = int(text.size());
-    int p = *pos;
-    for (const TStep& s : steps) {
-        switch (s.Field) {
-            case TField::Literal:
-                if (!text.mid(p).startsWith(s.Text)) return false;
-                p += int(s.Text.size());
-                break;
-            case TField::MonthName: {
-                auto it = std::find_if(MonthNames.begin(), MonthNames.end(), [&](const auto& name) {
-                    return text.mid(p).startsWith(name.first);
-                });
-                if (it == MonthNames.end()) return false;
-                fields[FMonth] = it->second;
-                p += int(it->first.size());
-                break;
-            }
-            case TField::AmPm: {
-                // The longer marker first, so neither is mistaken for the other's start.
-                const bool amFirst = Am.size() >= Pm.size();
-                const QString* order[] = {amFirst ? &Am : &Pm, amFirst ? &Pm : &Am};
-                const QString* found = nullptr;
-                for (const QString* marker : order) {
-                    if (text.mid(p, marker->size()).compare(*marker, Qt::CaseInsensitive) == 0) {
-                        found = marker;
-                        break;
-                    }
-                }
-                if (!found) return false;
-                fields[FPm] = found == &Pm ? 1 : 0;
-                p += int(found->size());
-                break;
-            }
-            default: {
-                int v = 0, digits = 0;
-                while (digits < s.MaxDigits && p < n) {
-                    const int d = int(text[p].unicode()) - int(Zero);
-                    if (d < 0 || d > 9) break;
-                    v = v * 10 + d;
-                    ++digits;
-                    ++p;
-                }
-                if (digits < s.MinDigits || digits == 0) return false;
-                switch (s.Field) {
-                    case TField::Year:
-                        fields[FYear] = v;
-                        break;
-                    case TField::Month:
-                        fields[FMonth] = v;
-                        break;
-                    case TField::Day:
-                        fields[FDay] = v;
-                        break;
-                    case TField::Hour12:
-                    case TField::Hour24:
-                        fields[FHour] = v;
-                        break;
-                    case TField::Minute:
-                        fields[FMinute] = v;
-                        break;
-                    case TField::Second:
-                        fields[FSecond] = v;
-                        break;
-                    default:
-                        return false;
-                }
-            }
-        }
-    }
-    *pos = p;
-    return true;
-}
-
-bool TPatternReader::Read(const std::vector<TStep>& date, bool widen, QStringView text,
-                          TDateTime* value) const {
-    int fields[FieldCount] = {0, 0, 0, 0, 0, 0, 0};
-    int pos = 0;
-    if (!Run(date, text, &pos, fields)) return false;
-    const bool dateOnly = pos == text.size();
-    if (!dateOnly && (!Run(Time, text, &pos, fields) || pos != text.size())) return false;
-    if (widen) fields[FYear] = WidenTwoDigitYear(fields[FYear], CurrentYear);
-    const int y = fields[FYear], m = fields[FMonth], d = fields[FDay];
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-    int hour = fields[FHour];
-    if (!dateOnly && HasAmPm) {
-        if (hour < 1 || hour > 12) return false;
-        hour = hour % 12 + (fields[FPm] ? 12 : 0);
-    }
-    if (hour > 23 || fields[FMinute] > 59 || fields[FSecond] > 59) return false;
-    if (value) *value = EncodeDateTime(y, m, d, hour, fields[FMinute], fields[FSecond]);
-    return true;
-}
-
-int CurrentYear() {
-    int year = 0;
-    DecodeDate(Clock().Now(), &year, nullptr, nullptr);
-    return year;
-}
-
-bool ReadText(const TFormats& f, const QString& raw, TDateTime* value) {
+bool ReadText(const TCurrent& current, const QString& raw, TDateTime* value, int currentYear) {
     const QString text = raw.trimmed();
     if (text.isEmpty()) return false;
+    const QByteArray utf8 = text.toUtf8();
+    if (ReadForm(*current.Form, utf8, value)) return true;
     const QLocale c = QLocale::c();
     const QString blank = QStringLiteral(" ");
-    std::optional<TWallTime> w = ReadWall(f.Locale, text, f.ShortDate + blank + f.LongTime);
-    if (!w) w = ReadWall(f.Locale, text, f.ShortDate);
+    std::optional<TWallTime> w;
     // Forms of other locales, so a log written elsewhere still loads.
     if (!w) w = ReadWall(c, text, QStringLiteral("yyyy-M-d H:m:s"));
     if (!w) w = ReadWall(c, text, QStringLiteral("yyyy-M-d"));
@@ -694,18 +1034,19 @@ bool ReadText(const TFormats& f, const QString& raw, TDateTime* value) {
     // gets its day and month swapped, which beats losing it at the next save.
     if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy H:m:s"));
     if (!w) w = ReadWall(c, text, QStringLiteral("M/d/yyyy"));
-    // The locale's own unmended forms, as older files have them. Qt reads a
-    // two-digit year as 19xx and so misses 29.02.00; the hand reader does not.
-    if (!w && f.RawTwoDigitYear && TPatternReader(f, CurrentYear()).ReadOld(text, value))
+    const TRawForms& r = *current.Raw;
+    if (!w && r.TwoDigitYear &&
+        ReadTwoDigit(r, current.Form->Parser.HasAmPm, utf8, currentYear, value))
         return true;
-    if (!w && f.RawDate != f.ShortDate) {
-        w = ReadWall(f.Locale, text, f.RawDate + blank + f.LongTime);
-        if (!w) w = ReadWall(f.Locale, text, f.RawDate);
-        if (f.RawTwoDigitYear) w = WidenYear(w);
+    const QLocale& locale = current.Locale;
+    if (!w && r.Date != current.Form->DatePattern) {
+        w = ReadWall(locale, text, r.Date + blank + current.Form->TimePattern);
+        if (!w) w = ReadWall(locale, text, r.Date);
+        if (r.TwoDigitYear) w = WidenYear(w, currentYear);
     }
-    if (!w && f.RawTimeHasZone) {
-        w = ReadZoned(f.Locale, text, f.RawDate + blank + f.RawTime);
-        if (f.RawTwoDigitYear) w = WidenYear(w);
+    if (!w && r.TimeHasZone) {
+        w = ReadZoned(locale, text, r.Date + blank + r.Time);
+        if (r.TwoDigitYear) w = WidenYear(w, currentYear);
     }
     if (!w || !w->Date.isValid() || w->Date.year() < 1) return false;
     if (value) {
@@ -820,53 +1161,133 @@ void SetFormatLocale(const QLocale& locale) {
     s.Chosen = locale;
 }
 
-QString ShortDateFormat() { return CurrentFormats().ShortDate; }
+TDateForm::TDateForm() : Impl(IsoImpl()) {}
 
-QString LongTimeFormat() { return CurrentFormats().LongTime; }
+TDateForm TDateForm::OfLocale(const QLocale& locale) { return TDateForm(MakeForm(locale)); }
 
-QString DateTimeToText(TDateTime value) {
-    const TFormats f = CurrentFormats();
+TDateForm TDateForm::Current() { return TDateForm(CurrentState().Form); }
+
+const std::vector<TDateForm>& TDateForm::Known() {
+    static const std::vector<TDateForm> known = [] {
+        std::vector<TDateForm> forms{TDateForm()};
+        std::vector<QByteArray> keys{forms[0].Impl->Key};
+        const QList<QLocale> all = QLocale::matchingLocales(
+            QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+        for (const QLocale& locale : all) {
+            // Many locales share a form: the cheap key first, the full check once.
+            const QByteArray key =
+                FormKey(locale, Build(Mend(Tokenize(locale.dateFormat(QLocale::ShortFormat)))),
+                        Build(Mend(Tokenize(locale.timeFormat(QLocale::LongFormat)))));
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            keys.push_back(key);
+            // Checked when one is taken for writing (Checked()), not all on the way.
+            TDateForm form(MakeForm(locale, false));
+            if (!form.IsIso()) forms.push_back(form);
+        }
+        return forms;
+    }();
+    return known;
+}
+
+QString TDateForm::Text(TDateTime value) const {
     const TSplit s = Split(value);
-    const QDate date = QDate::fromJulianDay(s.Days + JulianDayOfZero);
-    QString text = f.Locale.toString(date, f.ShortDate);
+    QString text = WriteDate(*Impl, QDate::fromJulianDay(s.Days + JulianDayOfZero));
     // Milliseconds alone do not make a time worth writing.
-    if (s.Ms >= 1000)
-        text += u' ' + f.Locale.toString(QTime::fromMSecsSinceStartOfDay(s.Ms), f.LongTime);
+    if (s.Ms >= 1000) text += u' ' + WriteTime(*Impl, s.Ms);
     return text;
 }
 
-QString DateToText(TDateTime value) {
-    const TFormats f = CurrentFormats();
-    return f.Locale.toString(DateToQt(value), f.ShortDate);
+QString TDateForm::DateText(TDateTime value) const { return WriteDate(*Impl, DateToQt(value)); }
+
+QString TDateForm::TimeText(TDateTime value) const { return WriteTime(*Impl, Split(value).Ms); }
+
+bool TDateForm::Read(QByteArrayView utf8, TDateTime* value) const {
+    return ReadForm(*Impl, utf8, value);
 }
 
-QString TimeToText(TDateTime value) {
-    const TFormats f = CurrentFormats();
-    return f.Locale.toString(QTime::fromMSecsSinceStartOfDay(Split(value).Ms), f.LongTime);
+bool TDateForm::Read(QStringView text, TDateTime* value) const {
+    return ReadForm(*Impl, text.toUtf8(), value);
 }
 
-bool TextToDateTime(const QString& text, TDateTime* value) {
-    return ReadText(CurrentFormats(), text, value);
+bool TDateForm::ReadTime(QStringView text, double* fraction) const {
+    const QByteArray utf8 = (QStringLiteral(" ") + text.trimmed()).toUtf8();
+    TFields f;
+    if (!Impl->Parser.RunTime(utf8.constData(), utf8.constData() + utf8.size(), &f)) return false;
+    const int ms = TimeMs(f, Impl->Parser.HasAmPm);
+    if (ms < 0) return false;
+    if (fraction) *fraction = double(ms) / double(MsPerDay);
+    return true;
 }
 
-// ---- The fast reader -------------------------------------------------------
+bool TDateForm::ReadDatePart(QByteArrayView utf8, qsizetype* end, TDateTime* day) const {
+    const char* stop = nullptr;
+    TFields f;
+    if (!Impl->Parser.RunDate(utf8.data(), utf8.data() + utf8.size(), &stop, &f) || !ValidDate(f))
+        return false;
+    *end = stop - utf8.data();
+    *day = EncodeDateTime(f.Year, f.Month, f.Day);
+    return true;
+}
+
+bool TDateForm::ReadTimePart(QByteArrayView utf8, int* msOfDay) const {
+    TFields f;
+    if (!Impl->Parser.RunTime(utf8.data(), utf8.data() + utf8.size(), &f)) return false;
+    const int ms = TimeMs(f, Impl->Parser.HasAmPm);
+    if (ms < 0) return false;
+    *msOfDay = ms;
+    return true;
+}
+
+TDateForm TDateForm::Checked() const {
+    return Impl->Checked || ReadsBack(*Impl) ? *this : TDateForm();
+}
+
+bool TDateForm::IsIso() const { return Impl->Iso; }
+bool TDateForm::DayBeforeMonth() const { return Impl->Parser.DayFirst; }
+bool TDateForm::HasMonthNames() const { return Impl->Parser.MonthNames; }
+QString TDateForm::DatePattern() const { return Impl->DatePattern; }
+QString TDateForm::TimePattern() const { return Impl->TimePattern; }
+QString TDateForm::Name() const { return Impl->Name; }
+bool TDateForm::operator==(const TDateForm& other) const {
+    return Impl == other.Impl || Impl->Key == other.Impl->Key;
+}
+
+QString ShortDateFormat() { return CurrentState().Form->DatePattern; }
+
+QString LongTimeFormat() { return CurrentState().Form->TimePattern; }
+
+QString DateTimeToText(TDateTime value) { return TDateForm::Current().Text(value); }
+
+QString DateToText(TDateTime value) { return TDateForm::Current().DateText(value); }
+
+QString TimeToText(TDateTime value) { return TDateForm::Current().TimeText(value); }
+
+bool TextToTime(const QString& text, double* fraction) {
+    if (TDateForm::Current().ReadTime(text, fraction)) return true;
+    const QTime time = QTime::fromString(text.trimmed(), QStringLiteral("H:m:s"));
+    if (!time.isValid()) return false;
+    if (fraction) *fraction = double(time.msecsSinceStartOfDay()) / double(MsPerDay);
+    return true;
+}
+
+bool TextToDateTime(const QString& text, TDateTime* value, TDateTime today) {
+    return ReadText(CurrentState(), text, value, YearOf(today));
+}
+
+// ---- The reader ------------------------------------------------------------
 
 struct TDateTimeReader::TPattern {
-    TFormats Formats;
-    TPatternReader Reader;
+    TCurrent Current;
+    int Year;
 };
 
-TDateTimeReader::TDateTimeReader() {
-    TFormats formats = CurrentFormats();
-    Pattern = new TPattern{formats, TPatternReader(formats, CurrentYear())};
-}
+TDateTimeReader::TDateTimeReader(TDateTime today)
+    : Pattern(new TPattern{CurrentState(), YearOf(today)}) {}
 
 TDateTimeReader::~TDateTimeReader() { delete Pattern; }
 
 bool TDateTimeReader::Read(QStringView text, TDateTime* value) const {
-    const QStringView t = text.trimmed();
-    if (Pattern->Reader.ReadMended(t, value) || Pattern->Reader.ReadOld(t, value)) return true;
-    return ReadText(Pattern->Formats, t.toString(), value);
+    return ReadText(Pattern->Current, text.toString(), value, Pattern->Year);
 }
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <random>
 
 #include "test_support.h"
 #include "util/numbers.h"
@@ -135,6 +136,8 @@ TEST_F(LogRecordTest, ReadLineTable) {
          true, true, "anna", "Provider", 1260, 1260, 0, 0, "modem", "Standard"},
         {"old layout over two days", "anna,P,20.12.2026 23:00:00,22.12.2026 01:00:01,x,modem,S",
          true, true, "anna", "P", 93601, 93601, 0, 0, "modem", "S"},
+        {"old layout, ISO dates", "anna,P,2026-12-21 10:00:00,2026-12-22,xx,modem,S", false, true,
+         "anna", "P", 50400, 50400, 0, 0, "modem", "S"},
         {"old layout, unreadable end", "anna,P,21.12.2026 10:00:00,later,xx,modem,S", true, false,
          "anna", "P", 0, 0, 0, 0, "", ""},
     };
@@ -311,69 +314,160 @@ TEST_F(LogRecordTest, RepeatedNamesShareOneText) {
 
 namespace {
 
-// The log's reader takes shortcuts for the usual time forms; it must answer as
-// the date utilities do for every text, in every locale.
-TEST(LogDateReading, AgreesWithTextToDateTime) {
-    const QLocale old = FormatLocale();
-    const char* const texts[] = {
-        "21.12.2026 10:05:03",
-        "21.12.2026 7:05:03",
-        "21.12.2026 07:05:03",
-        "21.12.2026",
-        "1.2.2026 3:04:05",
-        "21.12.2026  10:05:03",
-        "21.12.2026 10:05",
-        "21.12.2026 24:00:00",
-        "21.12.2026 10:60:00",
-        "21.12.2026 10:05:03 10:05:03",
-        "31.02.2026 10:05:03",
-        "12/21/2026 10:05:03 PM",
-        "12/21/2026 12:00:01 AM",
-        "12/21/2026 0:05:03 AM",
-        "12/21/2026 13:05:03 PM",
-        "12/21/2026 10:05:03 pm",
-        "12/21/2026 10:05:03",
-        "1/2/2026",
-        "1/2/2026 1:02:03 AM",
-        "01/02/2026 01:02:03 AM",
-        "2026-12-21 22:05:03",
-        "2026-12-21",
-        "2026-12-21 22:05:03 PM",
-        "21/12/2026 22:05:03",
-        "21 Dec 2026 22:05:03",
-        "21.12.26 22:05:03",
-        "abc",
-        "10:05:03",
-        " 10:05:03",
-        "x 10:05:03",
-        "2026/12/21 22:05:03",
-        "2026.12.21 22:05:03",
-    };
-    for (const char* name :
-         {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "sv_SE", "zh_CN", "C"}) {
-        SetFormatLocale(QLocale(QString::fromLatin1(name)));
+// The log's reader reads each day's date once and the time alone after it; it
+// must answer as the plain reading of the whole text with the file's form does,
+// on random texts of every kind of form, damaged ones included.
+TEST(LogDateReading, AgreesWithThePlainReader) {
+    const TDateTime today = EncodeDateTime(2026, 6, 1);
+    std::mt19937 random(20261221);
+    for (const char* name : {"de_DE", "en_US", "en_GB", "fr_FR", "ru_RU", "ja_JP", "ko_KR", "ar_EG",
+                             "fa_IR", "as_IN", "ccp_BD", "sq_AL", "bg_BG", "C"}) {
+        SCOPED_TRACE(name);
+        const TDateForm form = TDateForm::OfLocale(QLocale(QString::fromLatin1(name)));
         QBuffer none;
-        TLogFileReader reader(none);
-        for (const char* text : texts) {
-            TDateTime expected = -1, got = -1;
-            const bool ok = TextToDateTime(QString::fromLatin1(text), &expected);
-            EXPECT_EQ(reader.ReadDateTime(QByteArrayView(text), &got), ok) << name << ": " << text;
-            if (ok) {
-                EXPECT_EQ(got, expected) << name << ": " << text;
+        TLogFileReader reader(none, nullptr, today);
+        reader.SetForm(form);
+        qint64 seconds = 0;
+        for (int i = 0; i < 3000; ++i) {
+            // Runs of records on one day, now and then a day's midnight alone.
+            seconds += std::uniform_int_distribution<int>(0, 3)(random) == 0
+                           ? std::uniform_int_distribution<int>(0, 40 * 3600)(random)
+                           : std::uniform_int_distribution<int>(1, 3600)(random);
+            const TDateTime moment = EncodeDateTime(2026, 12, 30, 0, 0, int(seconds));
+            const TDateTime written = i % 17 == 0 ? DayStart(moment) : moment;
+            QByteArray text = form.Text(written).toUtf8();
+            // Every fourth text damaged: a byte changed, dropped or doubled.
+            if (i % 4 == 3 && !text.isEmpty()) {
+                const int at = std::uniform_int_distribution<int>(0, int(text.size()) - 1)(random);
+                switch (i % 3) {
+                    case 0:
+                        text[at] = char("0123456789:/. AP"[random() % 16]);
+                        break;
+                    case 1:
+                        text.remove(at, 1);
+                        break;
+                    default:
+                        text.insert(at, text[at]);
+                }
+            }
+            SCOPED_TRACE(text.toStdString());
+            TDateTime plain = -1, fast = -1, fresh = -1;
+            const bool plainOk = form.Read(QByteArrayView(text).trimmed(), &plain);
+            const bool fastOk = reader.ReadDateTime(text, &fast);
+            if (plainOk) {
+                ASSERT_TRUE(fastOk);
+                ASSERT_EQ(fast, plain);
+                if (i % 4 != 3) {
+                    ASSERT_NEAR(plain, written, 1e-9);
+                }
+            } else {
+                // Not the file's form: the same answer as a reader that saw nothing before.
+                TLogFileReader other(none, nullptr, today);
+                other.SetForm(form);
+                ASSERT_EQ(other.ReadDateTime(text, &fresh), fastOk);
+                if (fastOk) {
+                    ASSERT_EQ(fast, fresh);
+                }
             }
         }
-        // What the locale writes reads back, with the day read once.
+        EXPECT_FALSE(reader.FormChanged());
+    }
+}
+
+// Under the running locale, what TextToDateTime reads the reader reads the same.
+TEST(LogDateReading, ReadsTheRunningLocalesTextsAsTextToDateTime) {
+    const TDateTime today = EncodeDateTime(2026, 6, 1);
+    const QLocale old = FormatLocale();
+    for (const char* name : {"de_DE", "en_US", "en_GB", "ja_JP", "C"}) {
+        SetFormatLocale(QLocale(QString::fromLatin1(name)));
+        QBuffer none;
+        TLogFileReader reader(none, nullptr, today);
         for (int i = 0; i < 50; ++i) {
             const TDateTime moment = EncodeDateTime(2026, 12, 30, 0, 0, 1) + i * 0.047;
             const QByteArray text = DateTimeToText(moment).toUtf8();
             TDateTime expected = -1, got = -1;
-            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected))
+            ASSERT_TRUE(TextToDateTime(QString::fromUtf8(text), &expected, today))
                 << name << ": " << text.constData();
             EXPECT_TRUE(reader.ReadDateTime(text, &got)) << name << ": " << text.constData();
             EXPECT_EQ(got, expected) << name << ": " << text.constData();
             EXPECT_NEAR(got, moment, OneSecond) << name << ": " << text.constData();
         }
     }
+    SetFormatLocale(old);
+}
+
+// The reader's fast paths (commas found with the line end, numbers eight digits
+// at a time, names from a small table) against a plain reading of each line's
+// fields, on random lines of every shape.
+TEST(LogLineReading, AgreesWithThePlainReading) {
+    const QLocale old = FormatLocale();
+    SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    std::mt19937 random(7);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const char* const names[] = {
+        "anna",  "bert",    " carla ", "dieter-x", "eva", "Office VPN line 2",
+        "ttyS0", "ttyUSB0", "wwan0",   "ppp0",     "a",   "ab"};
+    const auto number = [&]() {
+        QByteArray text;
+        const int digits = pick(21);
+        for (int i = 0; i < digits; ++i) text += char('0' + pick(10));
+        switch (pick(8)) {
+            case 0:
+                text.prepend('-');
+                break;
+            case 1:
+                text.prepend(' ');
+                break;
+            case 2:
+                text += 'x';
+                break;
+            case 3:
+                text.insert(text.size() / 2, '-');
+                break;
+            default:
+                break;
+        }
+        return text;
+    };
+    QList<QByteArray> lines;
+    QByteArray bytes = "[=Created 01.01.2026=]";
+    for (int i = 0; i < 5000; ++i) {
+        QByteArray line = QByteArray(names[pick(12)]) + ',' + names[pick(12)] + ',' +
+                          QByteArray::number(1 + pick(28)) + ".0" +
+                          QByteArray::number(1 + pick(9)) + ".2026 1" +
+                          QByteArray::number(pick(10)) + ":05:0" + QByteArray::number(pick(10));
+        for (int k = 0; k < 4; ++k) line += (pick(10) == 0 ? ",," : ",") + number();
+        line += QByteArray(",") + names[pick(12)] + ',' + names[pick(12)];
+        if (pick(20) == 0) line += ",more,fields,,here";
+        if (pick(10) == 0) line.prepend("  ");
+        lines << line;
+        bytes += (pick(3) == 0 ? "\n" : "\r\n") + line;
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TLogFileReader reader(buffer);
+    TLogRecord header;
+    ASSERT_TRUE(header.ReadFrom(reader, false));
+    for (const QByteArray& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        TLogRecord r;
+        ASSERT_TRUE(r.ReadFrom(reader, false));
+        ASSERT_TRUE(r.Valid);
+        QList<QByteArray> fields;
+        for (const QByteArray& f : line.trimmed().split(','))
+            if (!f.isEmpty()) fields << f;
+        while (fields.size() < 9) fields << QByteArray();
+        EXPECT_EQ(r.UserName, QString::fromUtf8(fields[0].trimmed()));
+        EXPECT_EQ(r.ConnName, QString::fromUtf8(fields[1].trimmed()));
+        EXPECT_EQ(r.PhoneSeconds, ReadLogSeconds(fields[3]));
+        EXPECT_EQ(r.RasSeconds, ReadLogSeconds(fields[4]));
+        EXPECT_EQ(r.TxBytes, ReadLogBytes(fields[5]));
+        EXPECT_EQ(r.RxBytes, ReadLogBytes(fields[6]));
+        EXPECT_EQ(r.DevType, QString::fromUtf8(fields[7]));
+        EXPECT_EQ(r.DevName, QString::fromUtf8(fields[8]));
+    }
+    TLogRecord end;
+    EXPECT_FALSE(end.ReadFrom(reader, false));
     SetFormatLocale(old);
 }
 

@@ -190,11 +190,14 @@ TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
 TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
     struct TCase {
         const char* Name;
+        QByteArray Odd;  // the line that is no record
         QByteArray Bytes;
     } cases[] = {
-        {"header-like line after records", Lines({LineA, "[Created 21.12.2026]", LineB, LineC})},
-        {"damaged first line", Lines({"anna,Provider,garbage,1,1,1,1,m,d", LineA, LineB, LineC})},
-        {"plain text first", Lines({"some words", LineA, LineB, LineC})},
+        {"header-like line after records", "[Created 21.12.2026]",
+         Lines({LineA, "[Created 21.12.2026]", LineB, LineC})},
+        {"damaged first line", "anna,Provider,garbage,1,1,1,1,m,d",
+         Lines({"anna,Provider,garbage,1,1,1,1,m,d", LineA, LineB, LineC})},
+        {"plain text first", "some words", Lines({"some words", LineA, LineB, LineC})},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -203,9 +206,9 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
         EXPECT_EQ(log.LoadFile(Path), 3);
         EXPECT_FALSE(log.OldFormat());
         EXPECT_TRUE(log.Header().isEmpty());
-        // The save writes a fresh header and every record.
+        // The save writes a fresh header, the odd line as it was, and every record.
         EXPECT_EQ(log.Save(), 3);
-        EXPECT_EQ(ReadFile(Path), Lines({TZuLog::NewHeader().toUtf8(), LineA, LineB, LineC}));
+        EXPECT_EQ(ReadFile(Path), Lines({log.NewHeader(Now).toUtf8(), c.Odd, LineA, LineB, LineC}));
     }
 }
 
@@ -798,6 +801,152 @@ TEST_F(ZuLogTest, TheLogAndItsBackupsAreTheUsersAlone) {
     ASSERT_EQ(log.Save(), 2);
     EXPECT_EQ(RightsOf(Path), PrivateFileRights);
     EXPECT_EQ(RightsOf(log.BackupFileName()), PrivateFileRights);
+}
+
+}  // namespace
+
+namespace {
+
+// One damaged byte in the header must not turn the records into the older
+// layout; a conversion of a real old file keeps the file as it was first.
+TEST_F(ZuLogTest, DamagedHeaderKeepsEveryRecordAndConversionsBackUp) {
+    TOptions options;
+    options.SetBackup(false);  // the conversion's backup does not depend on it
+    const QByteArray damaged = Lines({"[-Created 21.12.2026 10:05:03=]", LineA, LineB, LineC});
+    WriteFile(Path, damaged);
+    {
+        TZuLog log(Path, &options);
+        log.Open(Now);
+        ASSERT_EQ(log.Count(), 3);
+        EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
+                                             QString::fromUtf8(LineC)}));
+        EXPECT_EQ(ReadFile(log.BackupFileName()), damaged);
+    }
+    TZuLog again(Path);
+    EXPECT_EQ(again.LoadFile(Path), 3);
+
+    // Old and current lines side by side: each read in its own layout.
+    const QByteArray mixed = Lines(
+        {"[Created 21.12.2026 10:05:03]",
+         "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem", LineB});
+    WriteFile(Path, mixed);
+    TZuLog log(Path, &options);
+    log.Open(Now);
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_EQ(log.Item(0)->PhoneSeconds, 1260);
+    EXPECT_EQ(log.Item(1)->FormatLine(), QString::fromUtf8(LineB));
+    EXPECT_EQ(ReadFile(log.BackupFileName()), mixed);
+    EXPECT_EQ(ReadFile(Path),
+              Lines({Header, "anna,Provider,21.12.2026 10:00:00,1260,1260,0,0,modem,Standard Modem",
+                     LineB}));
+}
+
+TEST_F(ZuLogTest, OpenCreatesTheFileWithItsHeader) {
+    for (bool empty : {false, true}) {
+        SCOPED_TRACE(empty ? "an empty file" : "no file");
+        QFile::remove(Path);
+        if (empty) WriteFile(Path, QByteArray());
+        TZuLog log(Path);
+        log.Open(EncodeDateTime(2026, 12, 21, 10, 5, 3));
+        EXPECT_EQ(ReadFile(Path), Header);
+        EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+        EXPECT_EQ(log.Count(), 0);
+    }
+}
+
+// Every line-end form reads the same records, across the reader's chunks too.
+TEST_F(ZuLogTest, EveryLineEndReadsTheSameRecords) {
+    QList<QByteArray> lines{Header};
+    for (int i = 0; i < 20000; ++i)
+        lines << "user" + QByteArray::number(i % 7) + ",P," + QByteArray::number(1 + i % 28) +
+                     ".12.2026 10:05:03," + QByteArray::number(i) + ",1,2,3,modem,ttyS0";
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    QList<QStringList> results;
+    for (int form = 0; form < 4; ++form) {
+        QByteArray bytes = lines[0];
+        // The fourth form mixes all three, one after another.
+        for (int i = 1; i < lines.size(); ++i) bytes += ends[form < 3 ? form : i % 3] + lines[i];
+        WriteFile(Path, bytes);
+        TZuLog log(Path);
+        EXPECT_EQ(log.LoadFile(Path), 20000) << form;
+        EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
+        EXPECT_TRUE(log.KeptLines().isEmpty());
+        results << LinesOf(log);
+    }
+    for (int form = 1; form < 4; ++form) EXPECT_EQ(results[form], results[0]) << form;
+    EXPECT_EQ(results[0].last(),
+              QStringLiteral("user0,P,08.12.2026 10:05:03,19999,1,2,3,modem,ttyS0"));
+}
+
+// A reload after appends reads only what was appended, and the counters say
+// truly what changed.
+TEST_F(ZuLogTest, ReloadReadsOnlyWhatWasAppended) {
+    WriteFile(Path, Lines({Header, LineA, LineB}));
+    TZuLog log(Path);
+    ASSERT_EQ(log.LoadFile(Path), 2);
+    const QList<TLogRecord*> before = log.Records();
+    quint64 changes = log.ChangeCount(), appends = log.AppendCount();
+    const auto moved = [&](quint64 c, quint64 a) {
+        const bool ok = log.ChangeCount() - changes == c && log.AppendCount() - appends == a;
+        changes = log.ChangeCount();
+        appends = log.AppendCount();
+        return ok;
+    };
+
+    // The same file again: nothing changed.
+    EXPECT_EQ(log.Reload(), 2);
+    EXPECT_TRUE(moved(0, 0));
+
+    // Our own append: the reload that follows finds nothing new.
+    TLogRecord r;
+    r.ReadLine(QString::fromUtf8(LineC), false);
+    ASSERT_TRUE(log.AppendRecord(std::make_unique<TLogRecord>(r)));
+    EXPECT_TRUE(moved(1, 1));
+    EXPECT_EQ(ReadFile(Path), Lines({Header, LineA, LineB, LineC}));
+    EXPECT_EQ(log.Reload(), 3);
+    EXPECT_TRUE(moved(0, 0));
+
+    // Another writer's lines are read and appended.
+    QFile other(Path);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("\r\n" + LineB + "\r\nno date here\r\n" + LineA);
+    other.close();
+    EXPECT_EQ(log.Reload(), 5);
+    EXPECT_TRUE(moved(2, 2));
+    EXPECT_EQ(log.KeptLines(), QList<QByteArray>{"no date here"});
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(log.Item(i), before[i]);
+    EXPECT_EQ(log.Item(4)->FormatLine(), QString::fromUtf8(LineA));
+
+    // A change before the end the log knows: the whole file again, in place.
+    QByteArray bytes = ReadFile(Path);
+    bytes.replace("bert", "bertram");
+    WriteFile(Path, bytes);
+    EXPECT_EQ(log.Reload(), 5);
+    EXPECT_TRUE(moved(1, 0));
+    EXPECT_EQ(log.Item(1), before[1]);
+    EXPECT_EQ(log.Item(1)->UserName, QStringLiteral("bertram"));
+
+    // A file replaced by a shorter one.
+    WriteFile(Dir + QStringLiteral("/new.txt"), Lines({Header, LineA}));
+    QFile::remove(Path);
+    QFile::rename(Dir + QStringLiteral("/new.txt"), Path);
+    EXPECT_EQ(log.Reload(), 1);
+    EXPECT_TRUE(moved(1, 0));
+    EXPECT_EQ(log.Item(0), before[0]);
+    EXPECT_TRUE(log.KeptLines().isEmpty());
+
+    // A line the other writer left half-written is read whole once it is complete.
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("\r\nanna,Pro");
+    other.close();
+    EXPECT_EQ(log.Reload(), 1);
+    ASSERT_TRUE(other.open(QIODevice::Append));
+    other.write("vider,23.12.2026,10,9,1,2,pppoe,eth0");
+    other.close();
+    EXPECT_EQ(log.Reload(), 2);
+    EXPECT_EQ(log.Item(1)->FormatLine(),
+              QStringLiteral("anna,Provider,23.12.2026,10,9,1,2,pppoe,eth0"));
+    EXPECT_TRUE(log.KeptLines().isEmpty());
 }
 
 }  // namespace

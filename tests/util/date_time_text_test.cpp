@@ -8,13 +8,15 @@
 #include "util/date_time.h"
 
 using namespace orvane;
-using orvane::test::TClockScope;
 using orvane::test::TFormatLocaleScope;
 using orvane::test::TTimeZoneScope;
 
 namespace {
 
 QString Q(const char* s) { return QString::fromUtf8(s); }
+
+// Two-digit years land within 50 years of this day.
+const TDateTime Today = EncodeDateTime(2026, 6, 1);
 
 // Locales picked for what is awkward in them: 12-hour clocks with the marker
 // before or after the time, two-digit years, a time zone at the start or in
@@ -82,17 +84,16 @@ TEST(DateTimeText, WritesDateAndTimeOrTheDateAlone) {
 // Every text a locale writes reads back to the same moment, through the full
 // reader and through the fast one.
 TEST(DateTimeText, WrittenTextsReadBackInEveryLocale) {
-    TClockScope clock(EncodeDateTime(2026, 6, 1));
     const QList<TDateTime> moments = Moments();
     for (const char* name : Locales) {
         SCOPED_TRACE(name);
         TFormatLocaleScope locale(name);
-        const TDateTimeReader reader;
+        const TDateTimeReader reader(Today);
         for (TDateTime moment : moments) {
             const QString text = DateTimeToText(moment);
             SCOPED_TRACE(text.toStdString());
             TDateTime slow = -1, fast = -1;
-            ASSERT_TRUE(TextToDateTime(text, &slow));
+            ASSERT_TRUE(TextToDateTime(text, &slow, Today));
             EXPECT_EQ(slow, moment);
             ASSERT_TRUE(reader.Read(text, &fast));
             EXPECT_EQ(fast, slow);
@@ -102,7 +103,6 @@ TEST(DateTimeText, WrittenTextsReadBackInEveryLocale) {
 
 // Texts a locale does not write: the fast reader answers as the full one does.
 TEST(DateTimeText, FastReaderAgreesOnOtherTexts) {
-    TClockScope clock(EncodeDateTime(2026, 6, 1));
     const char* const texts[] = {
         "2026-12-21 22:05:03",
         "2026-12-21",
@@ -143,12 +143,12 @@ TEST(DateTimeText, FastReaderAgreesOnOtherTexts) {
     for (const char* name : Locales) {
         SCOPED_TRACE(name);
         TFormatLocaleScope locale(name);
-        const TDateTimeReader reader;
+        const TDateTimeReader reader(Today);
         for (const char* raw : texts) {
             const QString text = Q(raw);
             SCOPED_TRACE(raw);
             TDateTime slow = -1, fast = -1;
-            const bool slowOk = TextToDateTime(text, &slow);
+            const bool slowOk = TextToDateTime(text, &slow, Today);
             EXPECT_EQ(reader.Read(text, &fast), slowOk);
             EXPECT_EQ(fast, slow);
         }
@@ -175,7 +175,7 @@ TEST(DateTimeText, ReadsFallbackFormsUnderAnyLocale) {
         for (const TReadCase& c : cases) {
             SCOPED_TRACE(c.Text);
             TDateTime value = -1;
-            EXPECT_TRUE(TextToDateTime(Q(c.Text), &value));
+            EXPECT_TRUE(TextToDateTime(Q(c.Text), &value, Today));
             EXPECT_EQ(value, c.Value);
         }
     }
@@ -183,7 +183,6 @@ TEST(DateTimeText, ReadsFallbackFormsUnderAnyLocale) {
 
 // Files written before the mends have two-digit years (and may name a zone).
 TEST(DateTimeText, ReadsTheLocalesUnmendedForms) {
-    TClockScope clock(EncodeDateTime(2026, 6, 1));
     TTimeZoneScope zone("CET-1CEST,M3.5.0,M10.5.0/3");
     struct TCase {
         const char* Locale;
@@ -204,7 +203,7 @@ TEST(DateTimeText, ReadsTheLocalesUnmendedForms) {
         SCOPED_TRACE(c.Text);
         TFormatLocaleScope locale(c.Locale);
         TDateTime value = -1;
-        EXPECT_TRUE(TextToDateTime(Q(c.Text), &value));
+        EXPECT_TRUE(TextToDateTime(Q(c.Text), &value, Today));
         EXPECT_EQ(value, c.Value);
     }
 }
@@ -226,11 +225,11 @@ TEST(DateTimeText, GarbageReadsAsFalseAndLeavesTheValue) {
                                  ",,,"};
     for (const char* name : {"de_DE", "en_US", "C"}) {
         TFormatLocaleScope locale(name);
-        const TDateTimeReader reader;
+        const TDateTimeReader reader(Today);
         for (const char* raw : texts) {
             SCOPED_TRACE(std::string(name) + " " + raw);
             TDateTime value = 42;
-            EXPECT_FALSE(TextToDateTime(Q(raw), &value));
+            EXPECT_FALSE(TextToDateTime(Q(raw), &value, Today));
             EXPECT_FALSE(reader.Read(Q(raw), &value));
             EXPECT_EQ(value, 42);
         }
@@ -243,18 +242,17 @@ TEST(DateTimeText, TimeInADaylightSavingGapReads) {
     TFormatLocaleScope locale("de_DE");
     const TDateTime expected = EncodeDateTime(2026, 3, 29, 2, 30);
     TDateTime value = -1;
-    EXPECT_TRUE(TextToDateTime(Q("29.03.2026 02:30:00"), &value));
+    EXPECT_TRUE(TextToDateTime(Q("29.03.2026 02:30:00"), &value, Today));
     EXPECT_EQ(value, expected);
     value = -1;
-    EXPECT_TRUE(TDateTimeReader().Read(u"29.03.2026 02:30:00", &value));
+    EXPECT_TRUE(TDateTimeReader(Today).Read(u"29.03.2026 02:30:00", &value));
     EXPECT_EQ(value, expected);
     EXPECT_EQ(DateTimeToText(expected), Q("29.03.2026 02:30:00"));
 }
 
 TEST(DateTimeText, ReaderKeepsTheLocaleItWasBuiltFor) {
-    TClockScope clock(EncodeDateTime(2026, 6, 1));
     TFormatLocaleScope german("de_DE");
-    const TDateTimeReader reader;
+    const TDateTimeReader reader(Today);
     TFormatLocaleScope american("en_US");
     TDateTime value = -1;
     EXPECT_TRUE(reader.Read(u"21.12.2026 22:05:03", &value));
