@@ -13,6 +13,7 @@
 
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
+#include "bench_clock.h"
 #include "log/zu_log.h"
 
 using namespace orvane;
@@ -130,7 +131,7 @@ void BM_PriceEveryRecordVsLoad(benchmark::State& state) {
     int taken = 0;
     double total = 0;
     for (auto _ : state) {
-        TZuLog log(f.Path);
+        TZuLog log(f.Path, BenchClock());
         const auto start = SteadyClock::now();
         taken = log.LoadFile(f.Path);
         const auto loaded = SteadyClock::now();
@@ -163,7 +164,7 @@ void BM_PriceAfterAppend(benchmark::State& state) {
     TPricedLog& f = PricedLog();
     TPriceRules rules;
     MakeRules(rules);
-    TZuLog log(f.Path);
+    TZuLog log(f.Path, BenchClock());
     log.LoadFile(f.Path);
     TCostCalculator costs(rules, &log);
     PriceAll(costs, log);
@@ -218,7 +219,7 @@ int64_t QueryMonth(TMonthSecondsIndex& index) {
 
 void BM_MonthSecondsWithAMonthLongRecord(benchmark::State& state) {
     TPricedLog& f = IndexedLog();
-    TZuLog plain(f.Path), withLong(f.Path);
+    TZuLog plain(f.Path, BenchClock()), withLong(f.Path, BenchClock());
     plain.LoadFile(f.Path);
     withLong.LoadFile(f.Path);
     withLong.Add(new TLogRecord(MonthLongRecord()));
@@ -254,7 +255,7 @@ void BM_MonthIndexBuildVsLoad(benchmark::State& state) {
     int taken = 0;
     size_t bytes = 0;
     for (auto _ : state) {
-        TZuLog log(f.Path);
+        TZuLog log(f.Path, BenchClock());
         const auto start = SteadyClock::now();
         taken = log.LoadFile(f.Path);
         const auto loaded = SteadyClock::now();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_clock.h"
 #include "log/zu_log.h"
 
 using namespace orvane;
@@ -208,7 +209,7 @@ void BM_LogForeignForm(benchmark::State& state) {
 BENCHMARK(BM_LogForeignForm)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 double LoadSeconds(const QString& path) {
-    TZuLog log(path);
+    TZuLog log(path, BenchClock());
     const auto start = Clock::now();
     const int taken = log.LoadFile(path);
     const double s = Seconds(Clock::now() - start);
@@ -245,12 +246,12 @@ BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 void BM_LogAppendAndReload(benchmark::State& state) {
     TLogFixture& f = Fixture();
     const QString path = f.Write(QStringLiteral("big.txt"), LogBytes(Reader(), BigCount));
-    TZuLog log(path);
+    TZuLog log(path, BenchClock());
     if (log.LoadFile(path) != BigCount) {
         state.SkipWithError("not every record was read");
         return;
     }
-    const QList<TLogRecord*> before = log.Records();
+    const QList<TLogRecord*> before = log.Records().toList();
     std::vector<double> appends, fulls;
     int appended = 0;
     for (auto _ : state) {
@@ -292,7 +293,7 @@ int RunLogLoadOnce(int argc, char** argv) {
     SetFormatLocale(Reader());
     const bool memory = argc >= 5 && QByteArray(argv[4]) == "memory";
     const QString path = QString::fromLocal8Bit(argv[2]);
-    TZuLog log(path);
+    TZuLog log(path, BenchClock());
     const long before = ResidentKb();
     const auto start = Clock::now();
     const int taken = log.LoadFile(path);

@@ -50,7 +50,7 @@ double ReopenAndEnd(const QByteArray& file, int* written) {
     TScriptedLinkSource links(clock);
     TOptions options;
     TMessageTable messages;
-    TZuLog log(dir.path() + QStringLiteral("/orvane.txt"), &options);
+    TZuLog log(dir.path() + QStringLiteral("/orvane.txt"), clock, &options);
     TConnectionTracker tracker(
         links, log, options, clock, messages, [](int) {}, state);
     const auto start = SteadyClock::now();

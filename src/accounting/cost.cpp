@@ -152,7 +152,7 @@ void TMonthSecondsIndex::AddRecord(uint32_t number) {
 void TMonthSecondsIndex::Extend(int from) {
     NextRecent = 0;
     for (TRecentName& recent : RecentNames) recent = TRecentName();
-    const QList<TLogRecord*>& records = Log->Records();
+    const TRecordView records = Log->Records();
     for (int i = from; i < records.size(); ++i)
         if (records[i]) AddRecord(uint32_t(i));
     // The texts of records to come may reuse the memory of names seen here.
@@ -559,7 +559,7 @@ double TCostCalculator::LoggedCost(const QString& entryName, const QString& user
     double sum = 0.0;
     // Pricing does not change the log, but the list is copied so that nothing
     // done while pricing can pull it from under the loop.
-    const QList<TLogRecord*> records = LogFile->Records();
+    const TRecordView records = LogFile->Records();
     for (const TLogRecord* record : records) {
         if (!record || !Matches(*record, entryName, userName)) continue;
         if (kind == PkPhoneTime || kind == PkRasTime) {

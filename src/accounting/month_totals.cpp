@@ -26,7 +26,7 @@ QList<TMonthTotals> MonthTotals(const TZuLog& log, TCostCalculator& costs, TDate
     // One pass, summing as LoggedSeconds, LoggedBytes and LoggedCost do, but
     // with names compared exactly: an empty name is a name here, not "any".
     std::map<std::pair<QString, QString>, TMonthTotals> totals;
-    const QList<TLogRecord*> records = log.Records();
+    const TRecordView records = log.Records();
     for (const TLogRecord* record : records) {
         if (!record) continue;
         const TDateTime rasStart = RasStartOf(*record);

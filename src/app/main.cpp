@@ -53,9 +53,9 @@ int RefuseToRun(const QString& why) {
     return 1;
 }
 
-int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, bool demo, bool visible) {
+int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock& clock, bool demo,
+                  bool visible) {
     SeedHomeFolder();
-    const TSystemClock clock;
     TMultimediaSoundPlayer player(visible ? std::function<void()>(WidgetBeep)
                                           : std::function<void()>());
     std::unique_ptr<TLinkSource> links = MakeLinkSource(demo, clock);
@@ -135,8 +135,10 @@ int main(int argc, char** argv) {
     if (!ParseCommandLine(arguments, &commandLine, visible ? ShowKeyListBox : PrintKeyList))
         return 0;
 
+    // The one clock of the run: the trace, the core and the demo's timeline take it.
+    const TSystemClock clock;
     if (commandLine.DiagnosticMode) {
-        SetDiagnosticLog(HomeFile(QStringLiteral("errlog.txt")));
+        SetDiagnosticLog(HomeFile(QStringLiteral("errlog.txt")), clock);
         WriteDiagnosticLine();
         WriteDiagnosticLine(QStringLiteral("Start"));
     }
@@ -180,7 +182,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        return RunMainWindow(*app, instance, commandLine.DemoMode, visible);
+        return RunMainWindow(*app, instance, clock, commandLine.DemoMode, visible);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvane: %s\n", e.what());
     } catch (...) {

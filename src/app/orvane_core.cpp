@@ -31,7 +31,8 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
     LanguageList = files.LanguageFolder.isEmpty()
                        ? std::make_unique<TLngList>()
                        : std::make_unique<TLngList>(files.LanguageFolder, QStringLiteral("*.lng"));
-    ConnectionLog = std::make_unique<TZuLog>(home + QStringLiteral("/orvane.txt"), &OptionValues);
+    ConnectionLog =
+        std::make_unique<TZuLog>(home + QStringLiteral("/orvane.txt"), ClockRef, &OptionValues);
     LinkSource = std::move(links);
     ConnectionTracker = std::make_unique<TConnectionTracker>(
         *LinkSource, *ConnectionLog, OptionValues, ClockRef, *LanguageList,

@@ -12,6 +12,7 @@
 #include "accounting/price_rule.h"
 #include "cli/cli_commands.h"
 #include "log/zu_log.h"
+#include "platform/system_clock.h"
 #include "settings/settings_store.h"
 #include "util/paths.h"
 
@@ -144,7 +145,8 @@ int CostCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     // The log only feeds the month quotas; it is read, never written.
     const QString logName = HomeFile(QStringLiteral("orvane.txt"));
-    TZuLog log(logName);
+    const TSystemClock clock;
+    TZuLog log(logName, clock);
     if (timeKind && QFileInfo(logName).isFile()) log.LoadFile(logName);
     // Figures from a log that could not be read would be wrong, not empty.
     if (log.LastLoadFailed()) return CliFailed;

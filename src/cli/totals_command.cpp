@@ -173,7 +173,7 @@ int TotalsCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "orvanectl totals: " << problem << '\n';
         return CliFailed;
     }
-    TZuLog log(logName);
+    TZuLog log(logName, clock);
     log.LoadFile(logName);
     // Read only: the log is never written from here.
     log.SetModified(false);

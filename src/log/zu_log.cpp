@@ -69,8 +69,8 @@ int OptionInt(const TOptions* options, TOptionId id) {
 
 }  // namespace
 
-TZuLog::TZuLog(const QString& fileName, const TOptions* options)
-    : LogFileName(fileName), Options(options), FileForm(TDateForm::Current()) {
+TZuLog::TZuLog(const QString& fileName, const TClock& clock, const TOptions* options)
+    : LogFileName(fileName), ClockRef(clock), Options(options), FileForm(TDateForm::Current()) {
     RecordList.reserve(1000);
 }
 
@@ -81,7 +81,7 @@ TZuLog::~TZuLog() {
         step = 1;
         FreeRecords();
         step = 2;
-        RecordList = QList<TLogRecord*>();
+        TRecordList().swap(RecordList);
     } catch (...) {
         ShowMessageBox(nullptr, QStringLiteral("Orvane"),
                        QStringLiteral("Log destroy fatal error: ") + QString::number(step),
@@ -91,17 +91,18 @@ TZuLog::~TZuLog() {
 
 void TZuLog::FreeRecords() {
     ++Changes;
-    qDeleteAll(RecordList);
     RecordList.clear();
 }
 
 TLogRecord* TZuLog::Item(int index) const {
-    return index >= 0 && index < Count() ? RecordList[index] : nullptr;
+    return index >= 0 && index < Count() ? RecordList[size_t(index)].get() : nullptr;
 }
 
-void TZuLog::Add(TLogRecord* record) {
+void TZuLog::Add(TLogRecord* record) { Add(std::unique_ptr<TLogRecord>(record)); }
+
+void TZuLog::Add(std::unique_ptr<TLogRecord> record) {
     if (!record) return;
-    RecordList.append(record);
+    RecordList.push_back(std::move(record));
     ++Changes;
     ++Appends;
     // Memory now holds a record the file may or may not get: the next reload
@@ -111,7 +112,7 @@ void TZuLog::Add(TLogRecord* record) {
 
 void TZuLog::Delete(int index) {
     if (index < 0 || index >= Count()) return;
-    delete RecordList.takeAt(index);
+    RecordList.erase(RecordList.begin() + index);
     ++Changes;
     Known.Valid = false;
     IsModified = true;
@@ -120,25 +121,25 @@ void TZuLog::Delete(int index) {
 void TZuLog::Remove(TLogRecord* record) {
     if (!record) return;
     // Only a record of this log is freed; the newest are the likeliest to go.
-    const qsizetype index = RecordList.lastIndexOf(record);
-    if (index < 0) return;
-    RecordList.removeAt(index);
+    const auto found = std::find_if(RecordList.rbegin(), RecordList.rend(),
+                                    [record](const auto& r) { return r.get() == record; });
+    if (found == RecordList.rend()) return;
+    RecordList.erase(std::next(found).base());
     ++Changes;
     Known.Valid = false;
-    delete record;
     IsModified = true;
 }
 
 void TZuLog::Replace(int index, const TLogRecord& record) {
     if (index < 0 || index >= Count()) return;
-    RecordList[index]->Assign(record);
+    RecordList[size_t(index)]->Assign(record);
     ++Changes;
     Known.Valid = false;
     IsModified = true;
 }
 
 void TZuLog::Clear() {
-    if (RecordList.isEmpty()) return;
+    if (RecordList.empty()) return;
     FreeRecords();
     HeaderLine.clear();
     Kept.clear();
@@ -172,8 +173,8 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
         // About 70 bytes a line: room for the whole file at once instead of
         // growing step by step.
         const qint64 expected = file->size() / 64 + 16;
-        if (expected > RecordList.capacity() && expected < (qint64(1) << 26))
-            RecordList.reserve(qsizetype(expected));
+        if (expected > qint64(RecordList.capacity()) && expected < (qint64(1) << 26))
+            RecordList.reserve(size_t(expected));
         for (;;) {
             // Merging reads into a scratch record and copies it into the one in
             // place; otherwise each record is read straight into the object kept.
@@ -194,9 +195,9 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
                 firstLine = false;
                 if (record.Valid) {
                     if (!inPlace) {
-                        RecordList.append(fresh.release());
-                    } else if (*RecordList[taken] != record) {
-                        RecordList[taken]->Assign(record);
+                        RecordList.push_back(std::move(fresh));
+                    } else if (*RecordList[size_t(taken)] != record) {
+                        RecordList[size_t(taken)]->Assign(record);
                         changed = true;
                     }
                     ++taken;
@@ -218,7 +219,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
             if (!reader.FormChanged()) break;
             // Day and month stand the other way round from what the first lines
             // suggested: read again from the start with the form that fits.
-            while (Count() > before) delete RecordList.takeLast();
+            RecordList.resize(size_t(before));
             if (!reader.Rewind()) break;
         }
         failed = reader.Failed();
@@ -243,7 +244,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     // emptying it (a later save would then wipe the file).
     int removed = 0;
     if (merge && !failed)
-        for (; Count() > taken; ++removed) delete RecordList.takeLast();
+        for (; Count() > taken; ++removed) RecordList.pop_back();
     const int appended = merge ? qMax(0, taken - before) : taken;
     Changes += quint64(appended) + (changed || removed > 0 ? 1 : 0);
     Appends += quint64(appended);
@@ -290,22 +291,19 @@ bool TZuLog::ReadAppended(int* taken) {
         if (file.peek(&first, 1) != 1 || (first != '\r' && first != '\n')) return false;
         TLogFileReader reader(file, &Texts, Today);
         reader.SetForm(FileForm);
-        QList<TLogRecord*> records;
+        TRecordList records;
         QList<QByteArray> kept;
         for (;;) {
             auto record = std::make_unique<TLogRecord>();
             if (!record->ReadFrom(reader, OldHeader)) break;
             if (record->Valid)
-                records.append(record.release());
+                records.push_back(std::move(record));
             else
                 kept.append(reader.RawLine().toByteArray());
         }
-        if (reader.Failed()) {
-            qDeleteAll(records);
-            return false;
-        }
+        if (reader.Failed()) return false;
         IsOldFormat = IsOldFormat || reader.OldLayoutLines() > 0;
-        RecordList += records;
+        for (auto& record : records) RecordList.push_back(std::move(record));
         Kept += kept;
         Changes += quint64(records.size());
         Appends += quint64(records.size());
@@ -360,11 +358,11 @@ int TZuLog::Save(const QString& fileName) {
     bool ok = file.Open();
     int written = 0;
     if (ok) {
-        if (HeaderLine.isEmpty()) HeaderLine = NewHeader(Clock().Now());
+        if (HeaderLine.isEmpty()) HeaderLine = NewHeader(ClockRef.Now());
         QByteArray bytes = HeaderLine.toUtf8();
         bytes.reserve(SaveChunk + 4096);
         for (const QByteArray& line : std::as_const(Kept)) bytes += "\r\n" + line;
-        for (const TLogRecord* record : std::as_const(RecordList)) {
+        for (const auto& record : RecordList) {
             record->AppendLineTo(bytes, FileForm);
             ++written;
             if (bytes.size() >= SaveChunk) {
@@ -406,7 +404,7 @@ bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     if (!record) return false;
     QByteArray bytes;
     record->AppendLineTo(bytes, FileForm);
-    RecordList.append(record.release());
+    RecordList.push_back(std::move(record));
     ++Changes;
     ++Appends;
     TFileStamp before, after;
@@ -425,25 +423,24 @@ bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
 }
 
 void TZuLog::RemoveOldRecords(TDateTime now) {
-    if (!OptionBool(Options, TOptionId::RemoveOlder) || RecordList.isEmpty()) return;
+    if (!OptionBool(Options, TOptionId::RemoveOlder) || RecordList.empty()) return;
     if (Protected) return;
     // A negative age limit would take today's records too.
     const qint64 maxDays = qMax(0, OptionInt(Options, TOptionId::RemoveAfterDays));
     // A clock before the newest record is wrong (a board without a real-time
     // clock, before its time is set): no age measured on it means anything.
-    TDateTime newest = RecordList.first()->Start;
-    for (const TLogRecord* record : std::as_const(RecordList)) newest = qMax(newest, record->Start);
+    TDateTime newest = RecordList.front()->Start;
+    for (const auto& record : RecordList) newest = qMax(newest, record->Start);
     if (now < newest) return;
     constexpr qint64 MsPerDay = 86400000;
-    QList<TLogRecord*> kept;
-    QList<TLogRecord*> removed;
-    kept.reserve(RecordList.size());
-    for (TLogRecord* record : std::as_const(RecordList)) {
-        // Whole days of age counted on milliseconds, so that 101 days computed as
-        // 100.99999999 still counts as 101.
-        const qint64 ageMs = std::llround((now - record->Start) * double(MsPerDay));
-        (ageMs / MsPerDay > maxDays ? removed : kept).append(record);
-    }
+    // Whole days of age counted on milliseconds, so that 101 days computed as
+    // 100.99999999 still counts as 101.
+    const auto old = [&](const TLogRecord& record) {
+        return std::llround((now - record.Start) * double(MsPerDay)) / MsPerDay > maxDays;
+    };
+    QList<const TLogRecord*> removed;
+    for (const auto& record : RecordList)
+        if (old(*record)) removed.append(record.get());
     if (removed.isEmpty()) return;
     // So many at once may be a clock far ahead or a mistaken setting: the
     // records are kept in a file of their own first, from where an import
@@ -456,7 +453,8 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
         bytes += QStringLiteral("[=Removed %1 from %2=]")
                      .arg(DateTimeToText(now), QFileInfo(LogFileName).fileName())
                      .toUtf8();
-        for (const TLogRecord* record : std::as_const(removed)) record->AppendLineTo(bytes);
+        for (const TLogRecord* record : std::as_const(removed))
+            record->AppendLineTo(bytes, FileForm);
         TFileError error;
         if (!AppendToFile(RemovedFileName(), bytes, &error)) {
             ShowLogError(QStringLiteral("TZuLog.RemoveOldRecords"), RemovedFileName(),
@@ -465,8 +463,11 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
         }
     }
     const int before = Count();
-    qDeleteAll(removed);
-    RecordList = std::move(kept);
+    const int removedCount = int(removed.size());
+    removed.clear();
+    RecordList.erase(std::remove_if(RecordList.begin(), RecordList.end(),
+                                    [&](const auto& record) { return old(*record); }),
+                     RecordList.end());
     ++Changes;
     IsModified = true;
     BackupLog();
@@ -476,7 +477,7 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
                        QStringLiteral("%1 of the log's %2 records were older than %3 days and "
                                       "were removed. They were copied first to\r%4\rfrom "
                                       "where an import brings them back.")
-                           .arg(removed.size())
+                           .arg(removedCount)
                            .arg(before)
                            .arg(maxDays)
                            .arg(RemovedFileName()),

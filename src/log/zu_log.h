@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "log/log_record.h"
 #include "platform/safe_file.h"
@@ -14,21 +15,62 @@ class QIODevice;
 
 namespace orvane {
 
+class TClock;
 class TOptions;
 struct TFileError;
 
+// The log's records, owned by it, in file order.
+using TRecordList = std::vector<std::unique_ptr<TLogRecord>>;
+
+// The records as readers see them: plain pointers, valid until the log changes.
+class TRecordView {
+  public:
+    explicit TRecordView(const TRecordList& list) : List(list) {}
+    class iterator {
+      public:
+        explicit iterator(TRecordList::const_iterator it) : It(it) {}
+        TLogRecord* operator*() const { return It->get(); }
+        iterator& operator++() {
+            ++It;
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return It != other.It; }
+        bool operator==(const iterator& other) const { return It == other.It; }
+
+      private:
+        TRecordList::const_iterator It;
+    };
+    iterator begin() const { return iterator(List.begin()); }
+    iterator end() const { return iterator(List.end()); }
+    qsizetype size() const { return qsizetype(List.size()); }
+    bool isEmpty() const { return List.empty(); }
+    TLogRecord* operator[](qsizetype i) const { return List[size_t(i)].get(); }
+    TLogRecord* at(qsizetype i) const { return List.at(size_t(i)).get(); }
+    TLogRecord* last() const { return List.back().get(); }
+    QList<TLogRecord*> toList() const {
+        QList<TLogRecord*> list;
+        list.reserve(size());
+        for (const auto& r : List) list.append(r.get());
+        return list;
+    }
+
+  private:
+    const TRecordList& List;
+};
+
 class TZuLog {
   public:
-    // Nothing is read. options: RemoveOlder, RemoveAfterDays and Backup (not owned;
-    // their defaults when none).
-    explicit TZuLog(const QString& fileName, const TOptions* options = nullptr);
+    // Nothing is read. The clock dates the header of a new file; options:
+    // RemoveOlder, RemoveAfterDays and Backup (neither owned; the options'
+    // defaults when none).
+    TZuLog(const QString& fileName, const TClock& clock, const TOptions* options = nullptr);
     virtual ~TZuLog();
     TZuLog(const TZuLog&) = delete;
     TZuLog& operator=(const TZuLog&) = delete;
 
     void SetOptions(const TOptions* options) { Options = options; }
 
-    const QList<TLogRecord*>& Records() const { return RecordList; }
+    TRecordView Records() const { return TRecordView(RecordList); }
     const QString& FileName() const { return LogFileName; }
     const QString& Header() const { return HeaderLine; }
     void SetHeader(const QString& header) { HeaderLine = header; }
@@ -62,6 +104,7 @@ class TZuLog {
     TLogRecord* Item(int index) const;  // none when out of range
 
     void Add(TLogRecord* record);  // takes ownership; Modified untouched
+    void Add(std::unique_ptr<TLogRecord> record);
     void Delete(int index);
     void Remove(TLogRecord* record);
     void Replace(int index, const TLogRecord& record);
@@ -128,7 +171,7 @@ class TZuLog {
     bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after);
     void CopyBackups();
 
-    QList<TLogRecord*> RecordList;
+    TRecordList RecordList;
     QString LogFileName;
     QString HeaderLine;
     bool IsModified = false;
@@ -136,6 +179,7 @@ class TZuLog {
     bool LoadFailed = false;
     bool Protected = false;
     bool AppendRefusalShown = false;
+    const TClock& ClockRef;
     const TOptions* Options;
     TLogTextPool Texts;
     quint64 Changes = 0;

@@ -10,16 +10,28 @@ QString& LogFileName() {
     static QString name;
     return name;
 }
+const TClock*& LogClock() {
+    static const TClock* clock = nullptr;
+    return clock;
+}
 }  // namespace
 
-void SetDiagnosticLog(const QString& fileName) { LogFileName() = fileName; }
+void SetDiagnosticLog(const QString& fileName, const TClock& clock) {
+    LogFileName() = fileName;
+    LogClock() = &clock;
+}
 
-bool DiagnosticMode() { return !LogFileName().isEmpty(); }
+void StopDiagnosticLog() {
+    LogFileName().clear();
+    LogClock() = nullptr;
+}
+
+bool DiagnosticMode() { return !LogFileName().isEmpty() && LogClock(); }
 
 void WriteDiagnosticLine(const QString& text) {
     if (!DiagnosticMode()) return;
     QString line;
-    if (!text.isEmpty()) line = DateTimeToText(Clock().Now()) + u' ' + text;
+    if (!text.isEmpty()) line = DateTimeToText(LogClock()->Now()) + u' ' + text;
     line += QStringLiteral("\r\n");
     // A folder that cannot be written, or a link or FIFO put in the file's
     // place, must never stop the program: the line is passed over.

@@ -5,8 +5,12 @@
 
 namespace orvane {
 
-// Switches the trace on with a file, or off with an empty name.
-void SetDiagnosticLog(const QString& fileName);
+class TClock;
+
+// Switches the trace on with a file and the clock its lines are dated by (not
+// owned; it must outlive the trace).
+void SetDiagnosticLog(const QString& fileName, const TClock& clock);
+void StopDiagnosticLog();
 bool DiagnosticMode();
 // Appends "<date> <time> text" and CR LF; an empty text writes an empty line.
 // Never fails: a file that cannot be written is passed over.

@@ -18,11 +18,6 @@ class TClock {
     double Time() const { return TimeOfDay(Now()); }
 };
 
-// The reading of the log and the diagnostic trace still take the time from
-// here; they move to the clock they are given next.
-TClock& Clock();
-TClock* SetClock(TClock* clock);
-
 // A clock that moves only when told; starts at the given moment.
 class TManualClock : public TClock {
   public:

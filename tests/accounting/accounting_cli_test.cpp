@@ -84,7 +84,7 @@ class AccountingCli : public ::testing::Test {
     }
 
     void WriteLog(const QList<TLogRecord>& records) const {
-        TZuLog log(Home + QStringLiteral("/orvane.txt"));
+        TZuLog log(Home + QStringLiteral("/orvane.txt"), StillClock());
         for (const TLogRecord& r : records) log.Add(new TLogRecord(r));
         ASSERT_EQ(log.Save(), records.size());
     }

@@ -59,7 +59,7 @@ const QString Entry = QStringLiteral("Office");
 
 // A log in a temporary folder, never written.
 struct TLogFixture {
-    TLogFixture() : Log(NewTempDir() + QStringLiteral("/orvane.txt")) {}
+    TLogFixture() : Log(NewTempDir() + QStringLiteral("/orvane.txt"), StillClock()) {}
     ~TLogFixture() { Log.SetModified(false); }
     TZuLog Log;
 };

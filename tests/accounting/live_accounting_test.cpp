@@ -65,18 +65,14 @@ class LiveAccounting : public ::testing::Test {
   protected:
     LiveAccounting()
         : Clock(EncodeDateTime(2024, 3, 13, 12, 0, 0)),
-          Log(NewTempDir() + QStringLiteral("/orvane.txt")),
+          Log(NewTempDir() + QStringLiteral("/orvane.txt"), Clock),
           Costs(Rules, &Log),
           Live(Costs, Rules, Options, Clock, Messages, &Panel, &Tray) {}
 
     void SetUp() override {
-        PreviousClock = SetClock(&Clock);
         Messages.Set(QStringLiteral("MsgDisconnected"), QStringLiteral("Not connected"));
     }
-    void TearDown() override {
-        SetClock(PreviousClock);
-        Log.SetModified(false);
-    }
+    void TearDown() override { Log.SetModified(false); }
 
     TPriceRule* AddRule(int kind, double price) {
         TPriceRule* r = Rules.AddNew(TPriceKind(kind));
@@ -119,7 +115,6 @@ class LiveAccounting : public ::testing::Test {
     }
 
     TManualClock Clock;
-    TClock* PreviousClock = nullptr;
     TMessageTable Messages;
     TPriceRules Rules;
     TZuLog Log;

@@ -14,7 +14,7 @@ using namespace orvane::test;
 namespace {
 
 TEST(MonthTotals, TheMonthOfAnyMomentWithNamesComparedExactly) {
-    TZuLog log(NewTempDir() + QStringLiteral("/orvane.txt"));
+    TZuLog log(NewTempDir() + QStringLiteral("/orvane.txt"), StillClock());
     const QString office = QStringLiteral("Office");
     AddRecord(log, office, EncodeDateTime(2024, 3, 2, 10, 0, 0), 600, 540, 100, 200);
     AddRecord(log, office, EncodeDateTime(2024, 3, 9, 10, 0, 0), 60, 60, 1, 2);

@@ -364,10 +364,10 @@ TEST_F(PriceRuleStore, AValueLongerThan64KiBIsSkippedWithADiagnosticLine) {
     store.WriteText(QStringLiteral("Options"), QStringLiteral("Price1"), DayRate);
     store.WriteInteger(QStringLiteral("Options"), QStringLiteral("PriceCount"), 2);
     const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
-    SetDiagnosticLog(diag);
+    SetDiagnosticLog(diag, StillClock());
     TPriceRules rules;
     rules.Load(store);
-    SetDiagnosticLog(QString());
+    StopDiagnosticLog();
     ASSERT_EQ(rules.Count(), 1);
     EXPECT_EQ(rules.Item(0)->Name, QStringLiteral("Day rate"));
     EXPECT_TRUE(ReadFile(diag).contains(

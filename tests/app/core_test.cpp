@@ -82,7 +82,7 @@ TEST_F(Core, AScriptedCallReachesTheLogAndTheNextCallsMonthFigures) {
     EXPECT_EQ(first.TxBytes, 60000);
     EXPECT_EQ(first.DevName, QStringLiteral("ttyS0"));
     // The record reached the file, not only the memory.
-    TZuLog reread(C().Log().FileName());
+    TZuLog reread(C().Log().FileName(), Clock);
     reread.LoadFile(reread.FileName());
     ASSERT_EQ(reread.Count(), 1);
     EXPECT_EQ(reread.Item(0)->RasSeconds, 60);

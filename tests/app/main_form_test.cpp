@@ -28,9 +28,9 @@ class MainForm : public testing::Test {
         store.DeleteKeyTree(QString());
         store.Sync();
         LogFile = NewTempDir() + QStringLiteral("/errlog.txt");
-        SetDiagnosticLog(LogFile);
+        SetDiagnosticLog(LogFile, StillClock());
     }
-    void TearDown() override { SetDiagnosticLog(QString()); }
+    void TearDown() override { StopDiagnosticLog(); }
     // A core on no links, with the user's settings file of this test process.
     std::unique_ptr<TTestCore> MakeCore() { return std::make_unique<TTestCore>(); }
     QStringList LogLines() const {

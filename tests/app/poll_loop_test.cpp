@@ -75,7 +75,7 @@ class TFakeHost : public TPollHost {
 class PollLoop : public testing::Test {
   protected:
     void SetUp() override { Host.Clock = &TestClock; }
-    void TearDown() override { SetDiagnosticLog(QString()); }
+    void TearDown() override { StopDiagnosticLog(); }
     TManualClock TestClock{EncodeDateTime(2024, 3, 14, 10, 0, 0)};
     TOptions Options;
     TFakeHost Host;
@@ -120,7 +120,7 @@ TEST_F(PollLoop, IntervalFollowsQuickPollingFromTheFirstTickOn) {
 
 TEST_F(PollLoop, FailedSettingsLoadIsLoggedAndTheTickGoesOn) {
     const QString log = NewTempDir() + QStringLiteral("/errlog.txt");
-    SetDiagnosticLog(log);
+    SetDiagnosticLog(log, StillClock());
     Host.FailAt = QStringLiteral("LoadSettings");
     TPollLoop loop(Host, Options, TestClock);
     loop.Tick();

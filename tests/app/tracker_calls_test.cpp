@@ -156,7 +156,7 @@ TEST_F(TrackerTest, EveryNameReadsBackAsTheRecordWritten) {
     EXPECT_EQ(Record(1).ConnName, QStringLiteral("Unknow"));
     EXPECT_EQ(Record(1).DevType, QStringLiteral("Unknow"));
 
-    TZuLog reread(Log.FileName());
+    TZuLog reread(Log.FileName(), Clock);
     reread.LoadFile(Log.FileName());
     ASSERT_EQ(reread.Count(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -213,7 +213,7 @@ TEST_F(TrackerTest, AHostileStateFileIsReadToItsFirstPlausibleEntries) {
     ASSERT_EQ(boxes.Boxes.size(), 1);
     EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile()));
     Tracker->ClearConnections();
-    TZuLog reread(Log.FileName());
+    TZuLog reread(Log.FileName(), Clock);
     EXPECT_EQ(reread.LoadFile(Log.FileName()), 64 - 5);
 }
 

@@ -27,11 +27,9 @@ class TrackerTest : public testing::Test {
         : Dir(NewTempDir(QStringLiteral("tracker"))),
           Clock(StartTime()),
           Source(Clock),
-          Log(Dir + QStringLiteral("/orvane.txt"), &Options) {
-        PreviousClock = SetClock(&Clock);
+          Log(Dir + QStringLiteral("/orvane.txt"), Clock, &Options) {
         MakeTracker();
     }
-    ~TrackerTest() override { SetClock(PreviousClock); }
 
     // A new tracker on the same source, log and state file: the program started again.
     void MakeTracker() {
@@ -69,7 +67,6 @@ class TrackerTest : public testing::Test {
 
     QString Dir;
     TManualClock Clock;
-    TClock* PreviousClock = nullptr;
     TScriptedLinkSource Source;
     TOptions Options;
     TMessageTable Messages;

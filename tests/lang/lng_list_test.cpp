@@ -289,10 +289,10 @@ TEST_F(LngListTest, ALineOverTheLimitMakesTheFileUnusableAndSaysWhere) {
                          QStringLiteral("[OrvaneMainForm]\nMnuExport=") +
                              QString(MaxTextLineBytes - 10, u'x') + u'\n'));
     const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
-    SetDiagnosticLog(diag);
+    SetDiagnosticLog(diag, StillClock());
     TLngList list(Dir, QStringLiteral("*.lng"));
     ASSERT_TRUE(list.Scan());
-    SetDiagnosticLog(QString());
+    StopDiagnosticLog();
 
     ASSERT_EQ(list.LanguageCount(), 2);
     const QString problem = QStringLiteral("Line 9 of %1 is longer than 65536 bytes.")

@@ -98,7 +98,7 @@ class LogLocaleTest : public testing::Test {
     // below it, one at midnight.
     void Write(const char* locale, const QList<TDateTime>& starts) {
         SetFormatLocale(QLocale(QString::fromLatin1(locale)));
-        TZuLog log(Path);
+        TZuLog log(Path, StillClock());
         for (int i = 0; i < starts.size(); ++i) log.Add(new TLogRecord(Record(starts[i], i)));
         log.SetHeader(log.NewHeader(EncodeDateTime(2026, 5, 1, 8, 0, 0)));
         ASSERT_EQ(log.Save(), starts.size());
@@ -119,7 +119,7 @@ TEST_F(LogLocaleTest, LogWrittenUnderOneLocaleReadsUnderEveryOther) {
             Write(writer, starts);
             const QByteArray bytes = ReadFile(Path);
             SetFormatLocale(QLocale(QString::fromLatin1(reader)));
-            TZuLog log(Path);
+            TZuLog log(Path, StillClock());
             ASSERT_EQ(log.LoadFile(Path), starts.size());
             for (int i = 0; i < starts.size(); ++i) EXPECT_EQ(log.Item(i)->Start, starts[i]);
             EXPECT_TRUE(log.KeptLines().isEmpty());
@@ -153,7 +153,7 @@ TEST_F(LogLocaleTest, DayAndMonthOrderFromTheWholeFile) {
             SCOPED_TRACE(std::string(writer) + " read under " + reader);
             Write(writer, starts);
             SetFormatLocale(QLocale(QString::fromLatin1(reader)));
-            TZuLog log(Path);
+            TZuLog log(Path, StillClock());
             ASSERT_EQ(log.LoadFile(Path), starts.size());
             for (int i = 0; i < starts.size(); ++i) ASSERT_EQ(log.Item(i)->Start, starts[i]) << i;
         }
@@ -164,7 +164,7 @@ TEST_F(LogLocaleTest, DayAndMonthOrderFromTheWholeFile) {
     Write("en_GB", {EncodeDateTime(2026, 12, 5)});
     WriteFile(Path, "[=Created 05/12/2026=]\r\nanna,P,05/12/2026,1,1,1,1,m,d");
     SetFormatLocale(QLocale(QStringLiteral("en_US")));
-    TZuLog log(Path);
+    TZuLog log(Path, StillClock());
     ASSERT_EQ(log.LoadFile(Path), 1);
     EXPECT_EQ(log.Item(0)->Start, EncodeDateTime(2026, 5, 12));
 }
@@ -178,12 +178,12 @@ TEST_F(LogLocaleTest, UnreadableLinesAreKeptAndWrittenBack) {
         "[=Created 01.01.2026=]\r\nanna,P,01.01.2026 10:00:00,60,50,1,2,m,d\r\n" + odd +
         "\r\nnot a record\r\nanna,P,02.01.2026,1,1,1,1,m,d";
     WriteFile(Path, bytes);
-    TZuLog log(Path);
+    TZuLog log(Path, StillClock());
     ASSERT_EQ(log.LoadFile(Path), 2);
     EXPECT_EQ(log.KeptLines(), (QList<QByteArray>{odd, "not a record"}));
     log.SetModified(true);
     ASSERT_EQ(log.Save(), 2);
-    TZuLog again(Path);
+    TZuLog again(Path, StillClock());
     ASSERT_EQ(again.LoadFile(Path), 2);
     EXPECT_EQ(again.KeptLines(), log.KeptLines());
     again.SetModified(true);
@@ -196,7 +196,7 @@ TEST_F(LogLocaleTest, UnreadableLinesAreKeptAndWrittenBack) {
 // A new log takes the running locale's form.
 TEST_F(LogLocaleTest, NewLogTakesTheRunningLocalesForm) {
     SetFormatLocale(QLocale(QStringLiteral("en_US")));
-    TZuLog log(Path);
+    TZuLog log(Path, StillClock());
     log.Open(EncodeDateTime(2026, 12, 21, 22, 5, 3));
     EXPECT_EQ(ReadFile(Path), "[=Created 12/21/2026 10:05:03 PM=]");
     EXPECT_EQ(log.DateForm(), TDateForm::Current());

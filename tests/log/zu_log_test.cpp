@@ -111,14 +111,10 @@ class ZuLogTest : public testing::Test {
         SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
         Now = EncodeDateTime(2027, 3, 1, 12, 0, 0);
         Manual = std::make_unique<TManualClock>(Now);
-        OldClock = SetClock(Manual.get());
         Dir = NewTempDir(QStringLiteral("log"));
         Path = Dir + QStringLiteral("/orvane.txt");
     }
-    void TearDown() override {
-        SetClock(OldClock);
-        SetFormatLocale(OldLocale);
-    }
+    void TearDown() override { SetFormatLocale(OldLocale); }
     QStringList LinesOf(const TZuLog& log) {
         QStringList lines;
         for (const TLogRecord* r : log.Records()) lines << r->FormatLine();
@@ -128,7 +124,6 @@ class ZuLogTest : public testing::Test {
     QLocale OldLocale;
     TDateTime Now = 0;
     std::unique_ptr<TManualClock> Manual;
-    TClock* OldClock = nullptr;
     TMessageBoxRecorder Boxes;
     QString Dir;
     QString Path;
@@ -136,7 +131,7 @@ class ZuLogTest : public testing::Test {
 
 TEST_F(ZuLogTest, NewLogReadsNothing) {
     WriteFile(Path, Lines({Header, LineA}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     EXPECT_EQ(log.Count(), 0);
     EXPECT_TRUE(log.Header().isEmpty());
     EXPECT_FALSE(log.Modified());
@@ -146,7 +141,7 @@ TEST_F(ZuLogTest, NewLogReadsNothing) {
 
 TEST_F(ZuLogTest, HeaderOnlyFile) {
     WriteFile(Path, Header);
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     EXPECT_EQ(log.LoadFile(Path), 0);
     EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
     EXPECT_FALSE(log.OldFormat());
@@ -157,7 +152,7 @@ TEST_F(ZuLogTest, HeaderOnlyFile) {
 TEST_F(ZuLogTest, LoadKeepsFileOrderAndSkipsDamagedLines) {
     WriteFile(Path, Lines({Header, LineA, "not a record", "", "x,y,no date", LineB,
                            "[=Created again=]", LineC}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     EXPECT_EQ(log.LoadFile(QString()), 3);
     EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
                                          QString::fromUtf8(LineC)}));
@@ -170,7 +165,7 @@ TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
         Path,
         Lines({"[Created 21.12.2026 10:05:03]",
                "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem"}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 1);
     EXPECT_TRUE(log.OldFormat());
     EXPECT_EQ(log.Header(), QStringLiteral("[=Created 21.12.2026 10:05:03=]"));
@@ -182,7 +177,7 @@ TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
     EXPECT_EQ(
         ReadFile(Path),
         Lines({Header, "anna,Provider,21.12.2026 10:00:00,1260,1260,0,0,modem,Standard Modem"}));
-    TZuLog again(Path);
+    TZuLog again(Path, *Manual);
     EXPECT_EQ(again.LoadFile(Path), 1);
     EXPECT_FALSE(again.OldFormat());
 }
@@ -202,7 +197,7 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         WriteFile(Path, c.Bytes);
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         EXPECT_EQ(log.LoadFile(Path), 3);
         EXPECT_FALSE(log.OldFormat());
         EXPECT_TRUE(log.Header().isEmpty());
@@ -214,9 +209,9 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
 
 TEST_F(ZuLogTest, ReloadKeepsRecordObjects) {
     WriteFile(Path, Lines({Header, LineA, LineB}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 2);
-    const QList<TLogRecord*> before = log.Records();
+    const QList<TLogRecord*> before = log.Records().toList();
 
     // A record appended while connected: the old objects stay, the new one joins.
     ASSERT_TRUE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineC)));
@@ -239,7 +234,7 @@ TEST_F(ZuLogTest, ReloadKeepsRecordObjects) {
 
 TEST_F(ZuLogTest, ReloadThatCannotReadKeepsTheRecords) {
     WriteFile(Path, Lines({Header, LineA, LineB}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 2);
     QFile::remove(Path);
     EXPECT_EQ(log.Reload(), 0);
@@ -254,7 +249,7 @@ TEST_F(ZuLogTest, ReloadThatCannotReadKeepsTheRecords) {
 
 TEST_F(ZuLogTest, LoadOfAMissingFileShowsTheError) {
     const QString missing = Dir + QStringLiteral("/missing.txt");
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     EXPECT_EQ(log.LoadFile(missing), 0);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("TLog error"));
@@ -268,7 +263,7 @@ TEST_F(ZuLogTest, ImportAppendsMarksModifiedAndDropsTheHeader) {
     WriteFile(Path, Lines({Header, LineA}));
     const QString other = WriteFile(Dir + QStringLiteral("/export.txt"),
                                     Lines({"[*Exported 01.01.2027*]", LineB, "junk", LineC}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 1);
     TLogRecord* first = log.Item(0);
     EXPECT_EQ(log.ImportFile(other), 2);
@@ -293,7 +288,7 @@ TEST_F(ZuLogTest, ImportAppendsMarksModifiedAndDropsTheHeader) {
 }
 
 TEST_F(ZuLogTest, ListOperations) {
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     auto make = [](const char* user) {
         auto* r = new TLogRecord;
         r->UserName = QString::fromLatin1(user);
@@ -336,7 +331,7 @@ TEST_F(ZuLogTest, ListOperations) {
 }
 
 TEST_F(ZuLogTest, SaveWritesANewHeaderWhenNoneWasRead) {
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     TLogRecord r;
     r.ReadLine(QString::fromUtf8(LineA), false);
     log.Add(new TLogRecord(r));
@@ -349,14 +344,14 @@ TEST_F(ZuLogTest, SaveWritesANewHeaderWhenNoneWasRead) {
 
 TEST_F(ZuLogTest, DestructionSavesOnlyWhenModified) {
     {
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         auto* r = new TLogRecord;
         r->ReadLine(QString::fromUtf8(LineB), false);
         log.Add(r);
     }
     EXPECT_FALSE(QFile::exists(Path));
     {
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         auto* r = new TLogRecord;
         r->ReadLine(QString::fromUtf8(LineB), false);
         log.Add(r);
@@ -366,7 +361,7 @@ TEST_F(ZuLogTest, DestructionSavesOnlyWhenModified) {
 }
 
 TEST_F(ZuLogTest, AppendToLogFile) {
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     EXPECT_TRUE(log.AppendToLogFile(QString::fromLatin1(Header)));  // creates the file
     EXPECT_TRUE(log.AppendToLogFile(QStringLiteral("\r\nj\u00fcrgen,P,01.01.2027")));
     EXPECT_EQ(ReadFile(Path), Header + "\r\nj\xc3\xbcrgen,P,01.01.2027");
@@ -374,7 +369,7 @@ TEST_F(ZuLogTest, AppendToLogFile) {
     EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("j\u00fcrgen"));
 
     WriteFile(Dir + QStringLiteral("/file"), "x");
-    TZuLog blocked(Dir + QStringLiteral("/file/orvane.txt"));  // its folder is a file
+    TZuLog blocked(Dir + QStringLiteral("/file/orvane.txt"), *Manual);  // its folder is a file
     EXPECT_FALSE(blocked.AppendToLogFile(QStringLiteral("x")));
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
@@ -382,7 +377,7 @@ TEST_F(ZuLogTest, AppendToLogFile) {
 TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
     TOptions options;
     options.SetRemoveAfterDays(100);
-    TZuLog log(Path, &options);
+    TZuLog log(Path, *Manual, &options);
     auto add = [&](const char* user, double age) {
         auto* r = new TLogRecord;
         r->UserName = QString::fromLatin1(user);
@@ -404,7 +399,7 @@ TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
     EXPECT_EQ(log.Item(1)->UserName, QStringLiteral("recent"));
     EXPECT_FALSE(log.Modified());  // saved at once, with a backup first
     EXPECT_EQ(ReadFile(log.BackupFileName()), before);
-    TZuLog saved(Path);
+    TZuLog saved(Path, *Manual);
     EXPECT_EQ(saved.LoadFile(Path), 3);
 
     // Switched off, nothing goes.
@@ -416,7 +411,7 @@ TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
 TEST_F(ZuLogTest, TwoSavesLeaveTheirBackups) {
     const QByteArray state0 = Lines({Header, LineA});
     WriteFile(Path, state0);
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     log.LoadFile(Path);
     log.Delete(0);
     log.BackupLog();
@@ -442,7 +437,7 @@ TEST_F(ZuLogTest, TwoSavesLeaveTheirBackups) {
 TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
     const QByteArray old = Lines({Header, LineA});
     WriteFile(Path, old);
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 1);
     TLogRecord r;
     r.ReadLine(QString::fromUtf8(LineB), false);
@@ -465,7 +460,7 @@ TEST_F(ZuLogTest, FailedSaveLeavesTheOldLogWhole) {
     EXPECT_EQ(ReadFile(Path), old);
     EXPECT_EQ(QDir(Dir).entryList(QDir::Files), QStringList{QStringLiteral("orvane.txt")});
 
-    TZuLog again(Path);
+    TZuLog again(Path, *Manual);
     EXPECT_EQ(again.LoadFile(Path), 1);
 
     // A folder that cannot exist fails at once, with the same box.
@@ -497,7 +492,7 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
         SetFormatLocale(c.Writer);
         QStringList written;
         {
-            TZuLog log(Path);
+            TZuLog log(Path, *Manual);
             for (int i = 0; i < 3; ++i) {
                 auto* r = new TLogRecord;
                 r->UserName = QStringLiteral("anna");
@@ -512,7 +507,7 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
             log.Save();
         }
         SetFormatLocale(c.Reader);
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         ASSERT_EQ(log.LoadFile(Path), 3);
         EXPECT_DOUBLE_EQ(log.Item(0)->Start, EncodeDateTime(2026, 12, 21));
         for (int i = 1; i < 3; ++i)
@@ -521,7 +516,7 @@ TEST_F(ZuLogTest, LogWrittenUnderAnotherLocaleKeepsItsRecords) {
 }
 
 TEST_F(ZuLogTest, LargeLogRoundTrip) {
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     for (int i = 0; i < 30000; ++i) {
         auto* r = new TLogRecord;
         r->UserName = QStringLiteral("user%1").arg(i % 7);
@@ -539,7 +534,7 @@ TEST_F(ZuLogTest, LargeLogRoundTrip) {
         log.Add(r);
     }
     ASSERT_EQ(log.Save(), 30000);
-    TZuLog loaded(Path);
+    TZuLog loaded(Path, *Manual);
     ASSERT_EQ(loaded.LoadFile(Path), 30000);
     const QStringList expected = LinesOf(log);
     const QStringList read = LinesOf(loaded);
@@ -556,7 +551,7 @@ TEST_F(ZuLogTest, AFullDiskLeavesTheLogAndBothBackupsWhole) {
         ASSERT_GT(log0.size(), 2 * 1024);
         ASSERT_LT(log0.size(), 15 * 1024);
         WriteFile(Path, log0);
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         ASSERT_EQ(log.LoadFile(Path), count);
         WriteFile(log.BackupFileName(), bak0);
         WriteFile(log.OlderBackupFileName(), bk0);
@@ -587,7 +582,7 @@ TEST_F(ZuLogTest, AnAppendThatFailsPartWayLeavesNoTornRecord) {
     const QByteArray old = LogOf(14);
     ASSERT_LT(old.size(), 1024);
     WriteFile(Path, old);
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     // A 12-second call of 104 kB whose line would cross the limit: a part of
     // it would read back as a call of 1 second and 0 bytes.
     const QString line = QStringLiteral(
@@ -611,7 +606,7 @@ TEST_F(ZuLogTest, ALogThatFailedToLoadIsNeverWrittenOver) {
     ASSERT_GT(whole.size(), 100000);
     WriteFile(Path, whole);
     {
-        TBadSectorLog log(Path, &options);
+        TBadSectorLog log(Path, *Manual, &options);
         log.FailAt = 100000;
         const int taken = log.LoadFile(Path);
         EXPECT_GT(taken, 0);
@@ -637,7 +632,7 @@ TEST_F(ZuLogTest, ALogThatFailedToLoadIsNeverWrittenOver) {
     EXPECT_EQ(QDir(Dir).entryList(QDir::Files), QStringList{QStringLiteral("orvane.txt")});
 
     // A load that reads it whole lifts the refusal.
-    TBadSectorLog log(Path, &options);
+    TBadSectorLog log(Path, *Manual, &options);
     log.FailAt = 100000;
     log.LoadFile(Path);
     log.FailAt = -1;
@@ -651,7 +646,7 @@ TEST_F(ZuLogTest, ALogThatFailedToLoadIsNeverWrittenOver) {
 
 TEST_F(ZuLogTest, RemovalWaitsForTheClockAndNeverTakesToday) {
     TOptions options;
-    TZuLog log(Path, &options);
+    TZuLog log(Path, *Manual, &options);
     auto add = [&](const char* user, double age) {
         auto* r = new TLogRecord;
         r->UserName = QString::fromLatin1(user);
@@ -685,7 +680,7 @@ TEST_F(ZuLogTest, RemovalWaitsForTheClockAndNeverTakesToday) {
     } cases[] = {{-1, 1}, {-100, 1}, {0, 1}, {1, 2}, {2, 3}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Days);
-        TZuLog again(Path, &options);
+        TZuLog again(Path, *Manual, &options);
         WriteFile(Path, saved);
         again.LoadFile(Path);
         options.SetRemoveAfterDays(c.Days);
@@ -698,7 +693,7 @@ TEST_F(ZuLogTest, RemovalWaitsForTheClockAndNeverTakesToday) {
 TEST_F(ZuLogTest, ALargeRemovalKeepsTheRecordsInAFileOfTheirOwn) {
     TOptions options;
     WriteFile(Path, LogOf(10));
-    TZuLog log(Path, &options);
+    TZuLog log(Path, *Manual, &options);
     ASSERT_EQ(log.LoadFile(Path), 10);
     const QStringList all = LinesOf(log);
 
@@ -706,7 +701,7 @@ TEST_F(ZuLogTest, ALargeRemovalKeepsTheRecordsInAFileOfTheirOwn) {
     const TDateTime ahead = log.Item(9)->Start + 200;
     log.RemoveOldRecords(ahead);
     EXPECT_EQ(log.Count(), 0);
-    TZuLog saved(Path);
+    TZuLog saved(Path, *Manual);
     EXPECT_EQ(saved.LoadFile(Path), 0);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
     EXPECT_EQ(Boxes.Boxes[0].Flags & 0xF0, unsigned(MbIconInformation));
@@ -721,7 +716,7 @@ TEST_F(ZuLogTest, ALargeRemovalKeepsTheRecordsInAFileOfTheirOwn) {
     // A second large removal adds to the file; a small one does not touch it.
     log.RemoveOldRecords(ahead);
     EXPECT_EQ(log.Count(), 0);
-    TZuLog removed(Dir + QStringLiteral("/removed.txt"));
+    TZuLog removed(Dir + QStringLiteral("/removed.txt"), *Manual);
     EXPECT_EQ(removed.ImportFile(log.RemovedFileName()), 20);
     const QByteArray twice = ReadFile(log.RemovedFileName());
     EXPECT_EQ(twice.count("[=Removed "), 2);
@@ -755,7 +750,7 @@ TEST_F(ZuLogTest, NothingButAFileIsTakenForTheLog) {
             continue;
         }
         Boxes.Boxes.clear();
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         EXPECT_EQ(log.LoadFile(Path), 0);
         EXPECT_TRUE(log.FileProtected());
         ASSERT_EQ(Boxes.Boxes.size(), 1);
@@ -784,14 +779,14 @@ TEST_F(ZuLogTest, NothingButAFileIsTakenForTheLog) {
 TEST_F(ZuLogTest, TheLogAndItsBackupsAreTheUsersAlone) {
     constexpr auto Shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                             QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    TZuLog fresh(Path);
+    TZuLog fresh(Path, *Manual);
     ASSERT_TRUE(fresh.AppendToLogFile(QString::fromLatin1(Header)));
     EXPECT_EQ(RightsOf(Path), PrivateFileRights);
 
     // A log of an earlier version keeps working as it is until we rewrite it.
     WriteFile(Path, Lines({Header, LineA}));
     QFile::setPermissions(Path, Shared);
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 1);
     ASSERT_TRUE(log.AppendToLogFile(QStringLiteral("\r\n") + QString::fromUtf8(LineB)));
     EXPECT_EQ(RightsOf(Path), Shared);
@@ -815,14 +810,14 @@ TEST_F(ZuLogTest, DamagedHeaderKeepsEveryRecordAndConversionsBackUp) {
     const QByteArray damaged = Lines({"[-Created 21.12.2026 10:05:03=]", LineA, LineB, LineC});
     WriteFile(Path, damaged);
     {
-        TZuLog log(Path, &options);
+        TZuLog log(Path, *Manual, &options);
         log.Open(Now);
         ASSERT_EQ(log.Count(), 3);
         EXPECT_EQ(LinesOf(log), (QStringList{QString::fromUtf8(LineA), QString::fromUtf8(LineB),
                                              QString::fromUtf8(LineC)}));
         EXPECT_EQ(ReadFile(log.BackupFileName()), damaged);
     }
-    TZuLog again(Path);
+    TZuLog again(Path, *Manual);
     EXPECT_EQ(again.LoadFile(Path), 3);
 
     // Old and current lines side by side: each read in its own layout.
@@ -830,7 +825,7 @@ TEST_F(ZuLogTest, DamagedHeaderKeepsEveryRecordAndConversionsBackUp) {
         {"[Created 21.12.2026 10:05:03]",
          "anna,Provider,21.12.2026 10:00:00,21.12.2026 10:21:00,x,modem,Standard Modem", LineB});
     WriteFile(Path, mixed);
-    TZuLog log(Path, &options);
+    TZuLog log(Path, *Manual, &options);
     log.Open(Now);
     ASSERT_EQ(log.Count(), 2);
     EXPECT_EQ(log.Item(0)->PhoneSeconds, 1260);
@@ -846,7 +841,7 @@ TEST_F(ZuLogTest, OpenCreatesTheFileWithItsHeader) {
         SCOPED_TRACE(empty ? "an empty file" : "no file");
         QFile::remove(Path);
         if (empty) WriteFile(Path, QByteArray());
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         log.Open(EncodeDateTime(2026, 12, 21, 10, 5, 3));
         EXPECT_EQ(ReadFile(Path), Header);
         EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
@@ -867,7 +862,7 @@ TEST_F(ZuLogTest, EveryLineEndReadsTheSameRecords) {
         // The fourth form mixes all three, one after another.
         for (int i = 1; i < lines.size(); ++i) bytes += ends[form < 3 ? form : i % 3] + lines[i];
         WriteFile(Path, bytes);
-        TZuLog log(Path);
+        TZuLog log(Path, *Manual);
         EXPECT_EQ(log.LoadFile(Path), 20000) << form;
         EXPECT_EQ(log.Header(), QString::fromLatin1(Header));
         EXPECT_TRUE(log.KeptLines().isEmpty());
@@ -882,9 +877,9 @@ TEST_F(ZuLogTest, EveryLineEndReadsTheSameRecords) {
 // truly what changed.
 TEST_F(ZuLogTest, ReloadReadsOnlyWhatWasAppended) {
     WriteFile(Path, Lines({Header, LineA, LineB}));
-    TZuLog log(Path);
+    TZuLog log(Path, *Manual);
     ASSERT_EQ(log.LoadFile(Path), 2);
-    const QList<TLogRecord*> before = log.Records();
+    const QList<TLogRecord*> before = log.Records().toList();
     quint64 changes = log.ChangeCount(), appends = log.AppendCount();
     const auto moved = [&](quint64 c, quint64 a) {
         const bool ok = log.ChangeCount() - changes == c && log.AppendCount() - appends == a;

@@ -216,7 +216,7 @@ TEST_F(SafeFileTest, AKeptFileComesBackWhole) {
 
 TEST_F(SafeFileTest, TheDiagnosticLogIsPrivateAndNeverFollowsALink) {
     const QString errlog = Dir + QStringLiteral("/errlog.txt");
-    SetDiagnosticLog(errlog);
+    SetDiagnosticLog(errlog, StillClock());
     WriteDiagnosticLine(QStringLiteral("Start"));
     EXPECT_TRUE(ReadFile(errlog).endsWith(" Start\r\n"));
     EXPECT_EQ(RightsOf(errlog), PrivateFileRights);
@@ -228,7 +228,7 @@ TEST_F(SafeFileTest, TheDiagnosticLogIsPrivateAndNeverFollowsALink) {
     QFile::remove(errlog);
     ASSERT_TRUE(MakeOddFile(TOddFile::Fifo, errlog));
     WriteDiagnosticLine(QStringLiteral("Start"));  // returns at once
-    SetDiagnosticLog(QString());
+    StopDiagnosticLog();
 }
 
 }  // namespace

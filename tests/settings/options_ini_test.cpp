@@ -61,9 +61,9 @@ struct TFakeRules {
 class TDiagnosticFile {
   public:
     TDiagnosticFile() : Name(NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt")) {
-        SetDiagnosticLog(Name);
+        SetDiagnosticLog(Name, test::StillClock());
     }
-    ~TDiagnosticFile() { SetDiagnosticLog(QString()); }
+    ~TDiagnosticFile() { StopDiagnosticLog(); }
     QByteArray Text() const { return ReadFile(Name); }
     const QString Name;
 };

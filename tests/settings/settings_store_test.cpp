@@ -280,10 +280,10 @@ TEST(SettingsStore, ALineOverTheLimitIsLeftOutAndTheFileKeptBesideIt) {
                                 "\nPriceCount=2\n\n[Main]\nLanguage=DE\n";
     WriteFile(ini, original);
     const QString diag = NewTempDir(QStringLiteral("diag")) + QStringLiteral("/errlog.txt");
-    SetDiagnosticLog(diag);
+    SetDiagnosticLog(diag, test::StillClock());
     TMessageBoxRecorder boxes;
     TSettingsStore store(ini);
-    SetDiagnosticLog(QString());
+    StopDiagnosticLog();
 
     const QString aside = ini + QStringLiteral(".orig");
     EXPECT_EQ(

@@ -56,6 +56,11 @@ TRun RunProgram(const QString& program, const QStringList& args,
     return r;
 }
 
+const TClock& StillClock() {
+    static const TManualClock clock(EncodeDateTime(2024, 3, 13, 12, 0, 0));
+    return clock;
+}
+
 TMessageBoxRecorder::TMessageBoxRecorder(int answer) : Answer(answer) {
     Previous = SetMessageBoxHandler([this](const TMessageBoxRequest& r) {
         Boxes.append(r);

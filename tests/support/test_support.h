@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/sound_player.h"
+#include "util/clock.h"
 #include "util/message_box.h"
 
 namespace orvane::test {
@@ -45,6 +46,10 @@ class TMessageBoxRecorder {
   private:
     TMessageBoxHandler Previous;
 };
+
+// A clock standing still at noon on 13 March 2024, for the parts a test gives
+// a clock it has no need to move.
+const TClock& StillClock();
 
 // A sound player that records what would have played and every beep.
 class TRecordingSoundPlayer : public TSoundPlayer {

@@ -59,16 +59,4 @@ class TFormatLocaleScope {
     QLocale Old;
 };
 
-class TClockScope {
-  public:
-    explicit TClockScope(TDateTime now) : Manual(now), Old(SetClock(&Manual)) {}
-    ~TClockScope() { SetClock(Old); }
-    TClockScope(const TClockScope&) = delete;
-    TClockScope& operator=(const TClockScope&) = delete;
-    TManualClock Manual;
-
-  private:
-    TClock* Old;
-};
-
 }  // namespace orvane::test
