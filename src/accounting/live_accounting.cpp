@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "accounting/cost.h"
@@ -104,6 +105,21 @@ void TLiveAccounting::FillPhoneFigures(const QString& e, const QString& u,
 }
 
 void TLiveAccounting::FillRasFigures(const QString& e, const QString& u, TAccountingCache& cache) {
+    // Taken once: only a figure still unknown needs the log.
+    const double figures[] = {double(cache.DayRasSeconds),
+                              cache.DayRasCost,
+                              double(cache.MonthRasSeconds),
+                              cache.MonthRasCost,
+                              cache.DayTxBytes,
+                              cache.DayTxCost,
+                              cache.MonthTxBytes,
+                              cache.MonthTxCost,
+                              cache.DayRxBytes,
+                              cache.DayRxCost,
+                              cache.MonthRxBytes,
+                              cache.MonthRxCost};
+    if (std::none_of(std::begin(figures), std::end(figures), [](double f) { return f == -1.0; }))
+        return;
     const TRanges r = RangesAt(ClockRef.Now());
     auto seconds = [&](int32_t& v, TDateTime from, TDateTime to) {
         if (v == -1) v = Costs.LoggedSeconds(e, u, false, from, to);

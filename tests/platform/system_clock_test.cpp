@@ -25,6 +25,18 @@ TEST(SystemClock, TellsLocalTimeAndNeverGoesBack) {
     EXPECT_GT(first, 0);
 }
 
+// The local time kept from the zone's offset agrees with Qt's own local time.
+TEST(SystemClock, AgreesWithQtsLocalTimeCallAfterCall) {
+    const TSystemClock clock;
+    for (int i = 0; i < 1000; ++i) {
+        const TDateTime before = DateTimeFromQt(QDateTime::currentDateTime());
+        const TDateTime now = clock.Now();
+        const TDateTime after = DateTimeFromQt(QDateTime::currentDateTime());
+        ASSERT_GE(now, before - 0.002 * OneSecond);
+        ASSERT_LE(now, after + 0.002 * OneSecond);
+    }
+}
+
 // A link that stays up across a suspend is counted for its whole time: the
 // count is the boot-time clock's, which the plain monotonic clock is not.
 TEST(SystemClock, CountsTheTimeSpentSuspended) {
