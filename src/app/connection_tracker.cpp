@@ -258,8 +258,9 @@ bool TConnectionTracker::WriteRecord(TRasConnection& c) {
     record->DevType = CleanLogName(c.RasConn.DeviceType);
     record->DevName = CleanLogText(c.RasConn.DeviceName);
     record->Valid = true;
-    // Kept in memory all the same; the log's next full save writes it.
-    if (!Log.AppendRecord(std::move(record))) Log.SetModified(true);
+    // Kept in memory all the same when the file cannot take it: the log
+    // writes it as soon as it can, or sets it aside at the end.
+    Log.AppendRecord(std::move(record));
 
     // The bases move on by whole seconds only, so the part's fraction of a
     // second is counted in the next part instead of being lost at each cut.

@@ -25,6 +25,7 @@ QString PrepareDemoEnvironment() {
     qputenv("ORVANE_HOME", QFile::encodeName(folder));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("TMPDIR", QFile::encodeName(temp));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(folder + QStringLiteral("/state")));
     return folder;
 }
 

@@ -4,10 +4,13 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include "platform/diagnostic_log.h"
 #include "platform/link_monitor.h"
+#include "platform/safe_file.h"
 #include "platform/sound_player.h"
 #include "settings/options_ini.h"
 #include "util/clock.h"
+#include "util/message_box.h"
 #include "util/paths.h"
 
 namespace orvane {
@@ -23,7 +26,8 @@ QString ProgramFolder() {
 TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock,
                          TSoundPlayer& player, const TCoreFiles& files, QObject* parent)
     : QObject(parent), ClockRef(clock), EventSounds(player) {
-    const QString home = files.HomeFolder.isEmpty() ? HomeFolder() : files.HomeFolder;
+    Home = files.HomeFolder.isEmpty() ? HomeFolder() : files.HomeFolder;
+    const QString& home = Home;
     SettingsStore = files.SettingsFile.isEmpty()
                         ? std::make_unique<TSettingsStore>()
                         : std::make_unique<TSettingsStore>(files.SettingsFile);
@@ -33,6 +37,8 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
                        : std::make_unique<TLngList>(files.LanguageFolder, QStringLiteral("*.lng"));
     ConnectionLog =
         std::make_unique<TZuLog>(home + QStringLiteral("/orvane.txt"), ClockRef, &OptionValues);
+    ConnectionLog->SetUnsavedFile(files.UnsavedFile.isEmpty() ? UnsavedRecordsFile()
+                                                              : files.UnsavedFile);
     LinkSource = std::move(links);
     ConnectionTracker = std::make_unique<TConnectionTracker>(
         *LinkSource, *ConnectionLog, OptionValues, ClockRef, *LanguageList,
@@ -114,7 +120,21 @@ void TOrvaneCore::ShowCaption() {
 
 void TOrvaneCore::LoadState() { ConnectionTracker->LoadState(); }
 
-void TOrvaneCore::OpenLog() { ConnectionLog->Open(ClockRef.Now()); }
+void TOrvaneCore::OpenLog() {
+    // A home folder that cannot be written is told when it is found, not only
+    // by the records that later cannot be written into it.
+    QString why;
+    if (!FolderWritable(Home, &why)) {
+        const QString text = QStringLiteral(
+                                 "Orvane cannot write in its folder %1: %2.\rThe calls of this "
+                                 "run are kept and written as soon as it can.")
+                                 .arg(Home, why);
+        WriteDiagnosticLine(QString(text).replace(u'\r', u' '));
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+    }
+    ConnectionLog->Open(ClockRef.Now());
+    ConnectionLog->MergeUnsaved();
+}
 
 void TOrvaneCore::BuildLanguageMenu() {
     if (Window) {
@@ -162,7 +182,11 @@ void TOrvaneCore::UpdateInfoPanelVisibility(int connectionCount) {
 
 void TOrvaneCore::LiveAccounting() { LiveFigures->Run(ConnectionTracker->Fields()); }
 
-void TOrvaneCore::SaveState() { ConnectionTracker->SaveState(); }
+void TOrvaneCore::SaveState() {
+    ConnectionTracker->SaveState();
+    // Records waiting for a log that could not take them try again.
+    ConnectionLog->RetryUnsaved();
+}
 
 void TOrvaneCore::MoveDateFilterToNewDay() {
     if (Window) Window->MoveDateFilterToNewDay();

@@ -53,6 +53,7 @@ struct TCoreFiles {
     QString HomeFolder;      // the log and the state file; HomeFolder() when empty
     QString SettingsFile;    // the user's settings file when empty
     QString LanguageFolder;  // the data folder's language/ when empty
+    QString UnsavedFile;     // records the log could not take; UnsavedRecordsFile() when empty
 };
 
 class TOrvaneCore : public QObject, private TPollHost {
@@ -148,6 +149,7 @@ class TOrvaneCore : public QObject, private TPollHost {
     TTrayState TrayState;
     std::unique_ptr<TLiveAccounting> LiveFigures;
     std::unique_ptr<TPollLoop> PollLoop;
+    QString Home;
     bool Closed = false;
     bool ReloadPending = false;
 };

@@ -1,11 +1,14 @@
 #include "log/zu_log.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <cmath>
 #include <memory>
 
+#include "platform/diagnostic_log.h"
 #include "platform/safe_file.h"
 #include "settings/options.h"
 #include "util/clock.h"
@@ -77,7 +80,9 @@ TZuLog::TZuLog(const QString& fileName, const TClock& clock, const TOptions* opt
 TZuLog::~TZuLog() {
     int step = 0;
     try {
-        if (IsModified) Save(LogFileName);
+        if (Modified()) Save(LogFileName);
+        // What the file could not take is not lost with the program.
+        WriteUnsavedAside();
         step = 1;
         FreeRecords();
         step = 2;
@@ -379,13 +384,120 @@ int TZuLog::Save(const QString& fileName) {
         return 0;
     }
     IsModified = false;
+    UnsavedFrom = -1;
+    UnsavedFault.clear();
     Known.Valid = false;
     return written;
 }
 
-bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after) {
+bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
+                         TFileError* failure) {
     TFileError error;
     if (AppendToFile(LogFileName, bytes, &error, before, after)) return true;
+    if (failure) *failure = error;
+    return false;
+}
+
+void TZuLog::TellUnsaved(const TFileError& error) {
+    // Once per fault: every record of a long outage would repeat it.
+    const QString reason = error.Reason.isEmpty() ? QStringLiteral("unknown error") : error.Reason;
+    if (reason == UnsavedFault) return;
+    UnsavedFault = reason;
+    const QString text =
+        QStringLiteral(
+            "Orvane cannot write to its log %1: %2.\rThe calls of this run are kept "
+            "and written as soon as the log takes them; if it still cannot when "
+            "Orvane ends, they are kept in %3 and added to the log at the next start.")
+            .arg(LogFileName, reason,
+                 UnsavedFile.isEmpty() ? QStringLiteral("memory only") : UnsavedFile);
+    WriteDiagnosticLine(QString(text).replace(u'\r', u' '));
+    ShowMessageBox(nullptr, ErrorCaption, text, MbOk | MbIconWarning);
+}
+
+bool TZuLog::RetryUnsaved() {
+    if (UnsavedFrom < 0) return true;
+    QByteArray bytes;
+    for (size_t i = size_t(UnsavedFrom); i < RecordList.size(); ++i)
+        RecordList[i]->AppendLineTo(bytes, FileForm);
+    TFileError error;
+    Known.Valid = false;
+    if (!AppendBytes(bytes, nullptr, nullptr, &error)) {
+        TellUnsaved(error);
+        return false;
+    }
+    UnsavedFrom = -1;
+    UnsavedFault.clear();
+    return true;
+}
+
+bool TZuLog::WriteUnsavedAside() {
+    if (UnsavedFrom < 0 || UnsavedFile.isEmpty()) return UnsavedFrom < 0;
+    // Named for the log they belong to: only that log takes them back.
+    QByteArray bytes;
+    const TFileError at = CheckFileName(UnsavedFile);
+    if (at.Fault != TFileFault::Missing) bytes += "\r\n";
+    bytes += (QStringLiteral("[=Unsaved for ") + LogFileName + QStringLiteral("=]")).toUtf8();
+    int count = 0;
+    for (size_t i = size_t(UnsavedFrom); i < RecordList.size(); ++i, ++count)
+        RecordList[i]->AppendLineTo(bytes, FileForm);
+    QDir().mkpath(QFileInfo(UnsavedFile).absolutePath());
+    TFileError error;
+    if (!AppendToFile(UnsavedFile, bytes, &error)) {
+        ShowLogError(QStringLiteral("TZuLog.WriteUnsaved"), UnsavedFile, error.Reason);
+        return false;
+    }
+    ShowMessageBox(nullptr, ErrorCaption,
+                   QStringLiteral("%1 records of this run could not be written to the log %2. "
+                                  "They are kept in\r%3\rand added to the log at the next start.")
+                       .arg(count)
+                       .arg(LogFileName, UnsavedFile),
+                   MbOk | MbIconWarning);
+    UnsavedFrom = -1;
+    return true;
+}
+
+int TZuLog::MergeUnsaved() {
+    if (UnsavedFile.isEmpty() || CheckFileName(UnsavedFile).Fault == TFileFault::Missing) return 0;
+    TZuLog pending(UnsavedFile, ClockRef);
+    pending.LoadFile(UnsavedFile);
+    if (pending.LastLoadFailed()) return 0;
+    // Kept for another log (another home folder): not ours to take.
+    if (pending.Header() != QStringLiteral("[=Unsaved for ") + LogFileName + QStringLiteral("=]"))
+        return 0;
+    QSet<QByteArray> present;
+    for (const auto& r : RecordList) {
+        QByteArray line;
+        r->AppendLineTo(line, FileForm);
+        present.insert(line);
+    }
+    int added = 0;
+    bool written = true;
+    for (const TLogRecord* r : pending.Records()) {
+        QByteArray line;
+        r->AppendLineTo(line, FileForm);
+        if (present.contains(line)) continue;  // reached the log after all
+        present.insert(line);
+        written = AppendRecord(std::make_unique<TLogRecord>(*r)) && written;
+        ++added;
+    }
+    pending.SetModified(false);
+    // Still kept in memory when the log took them not: the end of this run
+    // sets them aside again.
+    if (written) RemoveFile(UnsavedFile, nullptr);
+    if (added > 0)
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"),
+                       QStringLiteral("%1 records that an earlier run could not write were added "
+                                      "to the log from\r%2")
+                           .arg(added)
+                           .arg(UnsavedFile),
+                       MbOk | MbIconInformation);
+    return added;
+}
+
+bool TZuLog::AppendToLogFile(const QString& text) {
+    Known.Valid = false;
+    TFileError error;
+    if (AppendBytes(text.toUtf8(), nullptr, nullptr, &error)) return true;
     // A failed write is the caller's to keep in memory; something that is not
     // a file in the log's place is worth telling, once.
     if (error.Fault == TFileFault::Refused && !AppendRefusalShown) {
@@ -395,11 +507,6 @@ bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp
     return false;
 }
 
-bool TZuLog::AppendToLogFile(const QString& text) {
-    Known.Valid = false;
-    return AppendBytes(text.toUtf8(), nullptr, nullptr);
-}
-
 bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     if (!record) return false;
     QByteArray bytes;
@@ -407,8 +514,15 @@ bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     RecordList.push_back(std::move(record));
     ++Changes;
     ++Appends;
+    // Records still waiting for the file go first, so the file never has a gap.
+    if (UnsavedFrom >= 0) return RetryUnsaved();
     TFileStamp before, after;
-    const bool ok = AppendBytes(bytes, &before, &after);
+    TFileError error;
+    const bool ok = AppendBytes(bytes, &before, &after, &error);
+    if (!ok) {
+        UnsavedFrom = Count() - 1;
+        TellUnsaved(error);
+    }
     // Our own line: the file grew by just that, so the reload it causes reads nothing.
     if (ok && Known.Valid && before.Valid && after.Valid && before.Device == Known.Device &&
         before.Inode == Known.Inode && before.Size == Known.Size &&

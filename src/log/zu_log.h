@@ -74,7 +74,8 @@ class TZuLog {
     const QString& FileName() const { return LogFileName; }
     const QString& Header() const { return HeaderLine; }
     void SetHeader(const QString& header) { HeaderLine = header; }
-    bool Modified() const { return IsModified; }
+    // The memory holds what the file lacks (also while records wait for it).
+    bool Modified() const { return IsModified || UnsavedFrom >= 0; }
     void SetModified(bool modified) { IsModified = modified; }
     bool OldFormat() const { return IsOldFormat; }
     // The last load could not open or read its file (its box was shown).
@@ -138,6 +139,19 @@ class TZuLog {
     // A record's line in the file's form.
     QString FormatLine(const TLogRecord& record) const { return record.FormatLine(FileForm); }
 
+    // Records whose lines the file could not take (a full disk, a folder that
+    // cannot be written) stay in memory and wait: each later append, and each
+    // RetryUnsaved, writes them first, in order; the fault is told once. What is
+    // still waiting when the log goes is appended to the unsaved file instead,
+    // under a header naming this log, and MergeUnsaved adds such records to the
+    // log at the next start (once: records already there are passed over).
+    void SetUnsavedFile(const QString& fileName) { UnsavedFile = fileName; }
+    const QString& UnsavedFileName() const { return UnsavedFile; }
+    int UnsavedCount() const { return UnsavedFrom < 0 ? 0 : Count() - UnsavedFrom; }
+    bool RetryUnsaved();
+    bool WriteUnsavedAside();
+    int MergeUnsaved();
+
     // Removes the records older than RemoveAfterDays whole days at now. Never
     // while now is before the newest record's start (a clock not yet set); a
     // removal of more than half the records first copies them to the
@@ -168,7 +182,9 @@ class TZuLog {
     void RememberFile(const QString& name, qint64 size);
     // The opening and writing of the log file for an append; what the file was
     // before it and after it.
-    bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after);
+    bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
+                     TFileError* failure = nullptr);
+    void TellUnsaved(const TFileError& error);
     void CopyBackups();
 
     TRecordList RecordList;
@@ -189,6 +205,9 @@ class TZuLog {
     bool OldHeader = false;  // the header names the older layout
     TDateTime Today = 0;
     TKnownFile Known;
+    int UnsavedFrom = -1;  // the first record the file lacks, or -1
+    QString UnsavedFault;  // the last fault told
+    QString UnsavedFile;
 };
 
 }  // namespace orvane

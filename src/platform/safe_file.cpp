@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace orvane {
@@ -180,6 +181,18 @@ bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, 
         e.Set(TFileFault::Failed, SystemReason(failure));
         return false;
     }
+    return true;
+}
+
+bool FolderWritable(const QString& folder, QString* why) {
+    QByteArray probe = QFile::encodeName(folder) + "/.orvane-write-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        if (why) *why = SystemReason(errno);
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
     return true;
 }
 

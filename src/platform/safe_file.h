@@ -72,6 +72,10 @@ TFileStamp StampOf(const QFileDevice& file);
 bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error,
                   TFileStamp* before = nullptr, TFileStamp* after = nullptr);
 
+// Whether a file can be made in the folder (one is made and removed again);
+// the system's reason when not.
+bool FolderWritable(const QString& folder, QString* why = nullptr);
+
 // Removes a regular file. Anything else at the name is left alone (Refused);
 // false with Missing when there is nothing to remove.
 bool RemoveFile(const QString& name, TFileError* error);

@@ -59,6 +59,12 @@ QString HomeFolder() {
 
 QString HomeFile(const QString& name) { return HomeFolder() + u'/' + name; }
 
+QString UnsavedRecordsFile() {
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty()) state = QDir::homePath() + QStringLiteral("/.local/state");
+    return Clean(state) + QStringLiteral("/orvane/unsaved.txt");
+}
+
 QString DataFolder() {
     // A place counts as the data folder when it holds the language files; the
     // home folder normally holds only the user's own copies of a few files.

@@ -10,6 +10,10 @@ namespace orvane {
 QString HomeFolder();
 QString HomeFile(const QString& name);
 
+// Where records the log could not take wait for the next start:
+// $XDG_STATE_HOME/orvane/unsaved.txt (~/.local/state when unset).
+QString UnsavedRecordsFile();
+
 // Read-only side files: the home folder first, then <prefix>/share/orvane, then
 // the source tree's data/ when run from a build folder. No trailing slash.
 QString DataFolder();

@@ -191,4 +191,26 @@ TEST_F(Core, TheRecordsOfOneTickReadTheLogOnce) {
     EXPECT_EQ(Written->count(), 1);
 }
 
+// A home folder that cannot be written is told when it is found; the calls
+// of the run stay in memory meanwhile.
+TEST_F(Core, AHomeFolderThatCannotBeWrittenIsToldAtOnce) {
+    WriteFile(Home + QStringLiteral("/not-a-folder"), "a file");
+    const QString unwritable = Home + QStringLiteral("/not-a-folder/orvane");
+    auto source = std::make_unique<TScriptedLinkSource>(Clock);
+    ASSERT_TRUE(
+        source->LoadText(QStringLiteral("0 appear 1 ISP ppp ppp0 Connected\n5 disappear 1")));
+    Source = source.get();
+    Instance = std::make_unique<TOrvaneCore>(
+        std::move(source), Clock, Player,
+        TCoreFiles{unwritable, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
+                   Home + QStringLiteral("/unsaved.txt")});
+    TickUntil(7);
+    ASSERT_FALSE(Boxes.Boxes.isEmpty());
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(unwritable));
+    ASSERT_EQ(C().Log().Count(), 1);
+    EXPECT_EQ(C().Log().UnsavedCount(), 1);
+    Instance.reset();  // the end: the record is kept aside
+    EXPECT_TRUE(ReadFile(Home + QStringLiteral("/unsaved.txt")).contains("ISP"));
+}
+
 }  // namespace

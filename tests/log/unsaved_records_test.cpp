@@ -1,0 +1,136 @@
+// Records the log file could not take (a full disk, a folder that cannot be
+// written) are never lost: they wait in memory and reach the file in order as
+// soon as it takes them, the fault is told once, and what still waits at the
+// end is kept aside and added to the log at the next start.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <memory>
+
+#include "file_faults.h"
+#include "log/zu_log.h"
+#include "test_support.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+std::unique_ptr<TLogRecord> Call(int i) {
+    auto r = std::make_unique<TLogRecord>();
+    r->UserName = QStringLiteral("anna");
+    r->ConnName = QStringLiteral("Provider");
+    r->Start = EncodeDateTime(2024, 3, 13, 10, 0, 0) + i * 600 * OneSecond;
+    r->PhoneSeconds = 300 + i;
+    r->RasSeconds = 290 + i;
+    r->TxBytes = 104000 + i;
+    r->RxBytes = 2000000 + i;
+    r->DevType = QStringLiteral("modem");
+    r->DevName = QStringLiteral("ttyS0");
+    r->Valid = true;
+    return r;
+}
+
+class UnsavedRecords : public testing::Test {
+  protected:
+    QString Dir = NewTempDir(QStringLiteral("unsaved"));
+    QString Path = Dir + QStringLiteral("/orvane.txt");
+    QString Aside = Dir + QStringLiteral("/state/orvane/unsaved.txt");
+    TMessageBoxRecorder Boxes;
+
+    std::unique_ptr<TZuLog> OpenLog() {
+        auto log = std::make_unique<TZuLog>(Path, StillClock());
+        log->SetUnsavedFile(Aside);
+        log->Open(StillClock().Now());
+        return log;
+    }
+    QStringList FileLines() {
+        TZuLog reread(Path, StillClock());
+        reread.LoadFile(Path);
+        QStringList lines;
+        for (const TLogRecord* r : reread.Records()) lines << r->FormatLine();
+        reread.SetModified(false);
+        return lines;
+    }
+    static QStringList Lines(const TZuLog& log) {
+        QStringList lines;
+        for (const TLogRecord* r : log.Records()) lines << r->FormatLine();
+        return lines;
+    }
+};
+
+TEST_F(UnsavedRecords, AFullDiskKeepsTheRecordsUntilTheFileTakesThemInOrder) {
+    auto log = OpenLog();
+    ASSERT_TRUE(log->AppendRecord(Call(0)));
+    {
+        TFileSizeLimit full(QFileInfo(Path).size());  // no byte more fits
+        EXPECT_FALSE(log->AppendRecord(Call(1)));
+        EXPECT_FALSE(log->AppendRecord(Call(2)));
+        EXPECT_FALSE(log->RetryUnsaved());
+    }
+    // Told once, with the file and the system's reason.
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(Path));
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(SystemReason(EFBIG)));
+    EXPECT_EQ(log->UnsavedCount(), 2);
+    EXPECT_TRUE(log->Modified());
+    EXPECT_EQ(FileLines().size(), 1);
+
+    // Room again: the next record takes the waiting ones along, in order.
+    EXPECT_TRUE(log->AppendRecord(Call(3)));
+    EXPECT_EQ(log->UnsavedCount(), 0);
+    EXPECT_FALSE(log->Modified());
+    EXPECT_EQ(FileLines(), Lines(*log));
+    EXPECT_EQ(Boxes.Boxes.size(), 1);
+}
+
+// A folder stands where the log file was (a mistake, a broken restore): the
+// log file takes nothing, also not the save at the end.
+TEST_F(UnsavedRecords, WhatStillWaitsAtTheEndIsAddedToTheLogAtTheNextStart) {
+    QStringList expected;
+    const QString moved = Dir + QStringLiteral("/moved.txt");
+    {
+        auto log = OpenLog();
+        ASSERT_TRUE(log->AppendRecord(Call(0)));
+        ASSERT_TRUE(QFile::rename(Path, moved));
+        ASSERT_TRUE(QDir().mkpath(Path));
+        EXPECT_FALSE(log->AppendRecord(Call(1)));
+        EXPECT_FALSE(log->AppendRecord(Call(2)));
+        expected = Lines(*log);
+    }  // the end of the run: the save fails too
+    ASSERT_TRUE(QFileInfo::exists(Aside));
+    EXPECT_TRUE(Boxes.Boxes.last().Text.contains(Aside));
+    ASSERT_TRUE(QDir().rmdir(Path));
+    ASSERT_TRUE(QFile::rename(moved, Path));
+    EXPECT_EQ(FileLines().size(), 1);
+
+    auto next = OpenLog();
+    EXPECT_EQ(next->MergeUnsaved(), 2);
+    EXPECT_FALSE(QFileInfo::exists(Aside));
+    EXPECT_EQ(Lines(*next), expected);
+    EXPECT_EQ(FileLines(), expected);
+}
+
+// Kept for another log, or already in this one: nothing is added twice.
+TEST_F(UnsavedRecords, OnlyTheLogTheRecordsBelongToTakesThemAndOnlyOnce) {
+    {
+        auto log = OpenLog();
+        ASSERT_TRUE(QFile::remove(Path));
+        ASSERT_TRUE(QDir().mkpath(Path));
+        EXPECT_FALSE(log->AppendRecord(Call(7)));
+    }
+    ASSERT_TRUE(QDir().rmdir(Path));
+    TZuLog other(Dir + QStringLiteral("/other.txt"), StillClock());
+    other.SetUnsavedFile(Aside);
+    EXPECT_EQ(other.MergeUnsaved(), 0);
+    EXPECT_TRUE(QFileInfo::exists(Aside));
+
+    auto log = OpenLog();
+    ASSERT_TRUE(log->AppendRecord(Call(7)));  // it reached the file some other way
+    EXPECT_EQ(log->MergeUnsaved(), 0);
+    EXPECT_EQ(log->Count(), 1);
+}
+
+}  // namespace
