@@ -705,7 +705,7 @@ namespace {
 #endif
 
 #ifndef ORVANE_RECORDS_FROM_HEAP
-constexpr size_t RecordBlockSize = size_t(1) << 20;
+constexpr size_t RecordBlockSize = size_t(2) << 20;  // one huge page
 
 struct TRecordBlocks {
     std::atomic_flag Busy = ATOMIC_FLAG_INIT;
@@ -819,9 +819,19 @@ bool TLogRecord::ReadFrom(TLogFileReader& file, bool oldFormat) {
     return true;
 }
 
+namespace {
+// Room for the fields of a line, left unset: only the ones found are read, and
+// clearing nine views for every line of a log costs more than using them.
+union TFieldSlots {
+    TFieldSlots() {}
+    QByteArrayView Items[9];
+};
+}  // namespace
+
 void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file) {
     Valid = false;
-    QByteArrayView fields[9];
+    TFieldSlots storage;
+    QByteArrayView* const fields = storage.Items;
     const int found = file.Fields(line, fields, 9);
     const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
     const auto name = [&](int n) {
