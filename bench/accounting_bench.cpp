@@ -13,7 +13,7 @@
 
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
-#include "bench_clock.h"
+#include "bench_support.h"
 #include "log/zu_log.h"
 
 using namespace orvane;

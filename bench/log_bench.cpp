@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "bench_clock.h"
+#include "bench_support.h"
 #include "log/zu_log.h"
 
 using namespace orvane;
@@ -47,25 +47,6 @@ long ResidentKb() {
     return -1;
 }
 
-TLogRecord Record(int i) {
-    static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva"};
-    static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Backup line",
-                                          "Roaming",  "Home",   "Hotel",      "Night rate"};
-    static const char* const devices[] = {"ttyS0", "ttyUSB0", "wwan0", "ppp0"};
-    TLogRecord r;
-    r.UserName = QString::fromLatin1(users[i % 5]);
-    r.ConnName = QString::fromLatin1(entries[(i / 3) % 8]);
-    r.Start = EncodeDateTime(2020, 1, 1) + i * 0.0213;
-    r.PhoneSeconds = 60 + (i * 37) % 7200;
-    r.RasSeconds = r.PhoneSeconds - 15;
-    r.TxBytes = (qint64(i) * 7919) % 50'000'000;
-    r.RxBytes = (qint64(i) * 104729) % 900'000'000;
-    r.DevType = QStringLiteral("modem");
-    r.DevName = QString::fromLatin1(devices[i % 4]);
-    r.Valid = true;
-    return r;
-}
-
 // A log written the way the program writes it, in one locale's form.
 QByteArray LogBytes(const QLocale& locale, int count, const char* lineEnd = "\r\n") {
     const TDateForm form = TDateForm::OfLocale(locale);
@@ -73,7 +54,7 @@ QByteArray LogBytes(const QLocale& locale, int count, const char* lineEnd = "\r\
     bytes.reserve(qsizetype(count) * 80);
     for (int i = 0; i < count; ++i) {
         QByteArray line;
-        Record(i).AppendLineTo(line, form);
+        BenchRecord(i).AppendLineTo(line, form);
         bytes += lineEnd + line.mid(2);
     }
     return bytes;
@@ -263,7 +244,7 @@ void BM_LogAppendAndReload(benchmark::State& state) {
             log.Reload();
             fulls.push_back(Seconds(Clock::now() - start));
             start = Clock::now();
-            log.AppendRecord(std::make_unique<TLogRecord>(Record(BigCount + appended++)));
+            log.AppendRecord(std::make_unique<TLogRecord>(BenchRecord(BigCount + appended++)));
             log.Reload();
             appends.push_back(Seconds(Clock::now() - start));
         }

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "log/log_record.h"
+#include "bench_support.h"
 
 using namespace orvane;
 
@@ -22,26 +22,11 @@ constexpr int StartUpRecords = 100000;
 constexpr int Runs = 7;
 
 QByteArray StartUpLog() {
-    static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Home"};
     QByteArray bytes = "[=Created 2020-01-01=]";
-    for (int i = 0; i < StartUpRecords; ++i) {
-        TLogRecord r;
-        r.UserName = QStringLiteral("anna");
-        r.ConnName = QString::fromLatin1(entries[i % 4]);
-        r.Start = EncodeDateTime(2020, 1, 1) + i * 0.0213;
-        r.PhoneSeconds = 60 + (i * 37) % 7200;
-        r.RasSeconds = r.PhoneSeconds - 15;
-        r.TxBytes = (qint64(i) * 7919) % 50'000'000;
-        r.RxBytes = (qint64(i) * 104729) % 900'000'000;
-        r.DevType = QStringLiteral("modem");
-        r.DevName = QStringLiteral("ttyS0");
-        r.Valid = true;
-        r.AppendLineTo(bytes);
-    }
+    for (int i = 0; i < StartUpRecords; ++i) BenchRecord(i).AppendLineTo(bytes);
     return bytes;
 }
 
-// Milliseconds the probe printed; negative when it did not run to its end.
 double RunProbe(const QString& program, const QProcessEnvironment& env) {
     QProcess p;
     p.setProcessEnvironment(env);

@@ -14,26 +14,6 @@ namespace {
 
 const QString InfoSection = QStringLiteral("Info");
 
-// The characters a text reader ends a line at; the checksum splits at the same
-// set. LF and CR only matter to Parse: a file comes in lines already.
-bool IsLineBreak(char16_t c) {
-    switch (c) {
-        case u'\n':
-        case u'\r':
-        case 0x0B:
-        case 0x0C:
-        case 0x1C:
-        case 0x1D:
-        case 0x1E:
-        case 0x85:
-        case 0x2028:
-        case 0x2029:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
 
 uint16_t ParseCrcValue(const QString& value) {

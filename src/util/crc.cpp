@@ -23,15 +23,6 @@ uint16_t CrcOfBuffer(const char* bytes, qsizetype length, uint32_t generator) {
     return crc;
 }
 
-uint16_t CrcOfText(const QString& text, uint32_t generator) {
-    const QByteArray bytes = text.toUtf8();
-    return CrcOfBuffer(bytes.constData(), bytes.size(), generator);
-}
-
-namespace {
-
-// The characters a text-file reader ends a line at; the language reader splits
-// at the same set, so the checksum covers exactly the lines it reads.
 bool IsLineBreak(char16_t c) {
     switch (c) {
         case u'\n':
@@ -49,6 +40,13 @@ bool IsLineBreak(char16_t c) {
             return false;
     }
 }
+
+uint16_t CrcOfText(const QString& text, uint32_t generator) {
+    const QByteArray bytes = text.toUtf8();
+    return CrcOfBuffer(bytes.constData(), bytes.size(), generator);
+}
+
+namespace {
 
 uint16_t CrcOfLine(const QString& line, uint16_t crc, uint32_t generator) {
     const QString trimmed = TrimBlanks(line);

@@ -1,0 +1,36 @@
+// What the benchmarks share: the clock they give the log, which stands still
+// so every run writes the same headers, and the records of their logs.
+#pragma once
+
+#include "log/log_record.h"
+#include "util/clock.h"
+
+namespace orvane {
+
+inline const TClock& BenchClock() {
+    static const TManualClock clock(EncodeDateTime(2024, 3, 13, 12, 0, 0));
+    return clock;
+}
+
+// Record i of a benchmark log: five users, eight entries, four devices, about
+// 47 records a day from 1 January 2020.
+inline TLogRecord BenchRecord(int i) {
+    static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva"};
+    static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Backup line",
+                                          "Roaming",  "Home",   "Hotel",      "Night rate"};
+    static const char* const devices[] = {"ttyS0", "ttyUSB0", "wwan0", "ppp0"};
+    TLogRecord r;
+    r.UserName = QString::fromLatin1(users[i % 5]);
+    r.ConnName = QString::fromLatin1(entries[(i / 3) % 8]);
+    r.Start = EncodeDateTime(2020, 1, 1) + i * 0.0213;
+    r.PhoneSeconds = 60 + (i * 37) % 7200;
+    r.RasSeconds = r.PhoneSeconds - 15;
+    r.TxBytes = (qint64(i) * 7919) % 50'000'000;
+    r.RxBytes = (qint64(i) * 104729) % 900'000'000;
+    r.DevType = QStringLiteral("modem");
+    r.DevName = QString::fromLatin1(devices[i % 4]);
+    r.Valid = true;
+    return r;
+}
+
+}  // namespace orvane
