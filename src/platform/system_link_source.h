@@ -86,7 +86,7 @@ class TSystemLinkSource : public TLinkSource {
     bool FindInterface(int index, TInterface* out) const;
     QString InterfaceKind(const TInterface& itf) const;
     int PppdState(const TPppd& pppd) const;
-    int HangUpInterface(const QString& name);
+    int HangUpInterface(const QString& name, TLinkHandle handle);
 
     QString RootPath;
     bool LiveSystem;
