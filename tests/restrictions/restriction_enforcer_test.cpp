@@ -371,13 +371,14 @@ TEST_F(Restrictions, AnEndedCallTakesItsHistoryAndANewCallOnTheSameHandleStartsC
     Pass(c, 31);
     Tick(c);
     EXPECT_EQ(Fired(), 1);
-    TickNone();
+    // The link goes on as a new call (it was out of the connected state too long).
+    TConnectionFields next = Call(2);
+    next.PhoneSeconds = 40;
+    Tick(next);
     EXPECT_FALSE(Enforcer.HasHistory(1, rule));
-    TConnectionFields next = Call(2);  // the same handle
-    Tick(next);
-    Pass(next, 31);
-    Tick(next);
     EXPECT_EQ(Fired(), 2);
+    TickNone();
+    EXPECT_FALSE(Enforcer.HasHistory(2, rule));
 }
 
 // A call that leaves the connected state for a moment does not fire its
