@@ -27,7 +27,8 @@ constexpr int LabelWidth = 281;
 
 TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& languages,
                                  std::function<bool()> programMinimized, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Store(store),
       Languages(&languages),
       ProgramMinimized(std::move(programMinimized)) {
@@ -35,6 +36,7 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     setWindowTitle(QStringLiteral("Orvane User Restrictions"));
     // A key typed into another program must never dismiss it unseen.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setModal(false);
 
     ImgIcon = new QLabel(this);
     ImgIcon->setObjectName(QStringLiteral("ImgIcon"));
@@ -129,7 +131,7 @@ void TFrmRestriction::keyPressEvent(QKeyEvent* event) {
             ButOKClick();
             return;
         default:
-            QWidget::keyPressEvent(event);
+            QDialog::keyPressEvent(event);
     }
 }
 
@@ -140,12 +142,12 @@ void TFrmRestriction::closeEvent(QCloseEvent* event) {
 }
 
 void TFrmRestriction::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
     if (ProgramMinimized && ProgramMinimized()) emit HideAppRequested();
 }
 
 void TFrmRestriction::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
+    QDialog::hideEvent(event);
     if (ProgramMinimized && ProgramMinimized()) emit HideAppRequested();
 }
 

@@ -5,8 +5,8 @@
 // destroys it once it has been dismissed.
 #pragma once
 
+#include <QDialog>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 class QLabel;
@@ -17,7 +17,8 @@ namespace orvane {
 class TLngList;
 class TSettingsStore;
 
-class TFrmRestriction : public QWidget {
+// A dialog to screen readers; never modal.
+class TFrmRestriction : public QDialog {
     Q_OBJECT
   public:
     // The placement comes from and goes to the section "Restrict" of the

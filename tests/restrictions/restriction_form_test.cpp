@@ -156,7 +156,7 @@ TEST_F(RestrictionForm, TheWindowSpeaksTheLanguageShown) {
     languages.Select(languages.IndexOfSign(QStringLiteral("RU")));
     ASSERT_TRUE(languages.HasValidCurrent());
     Fire();
-    EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Orvane — ограничения пользователей"));
+    EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Ограничения Orvane"));
     EXPECT_EQ(Window()->ButOK->toolTip(), QStringLiteral("Закрыть это предупреждение"));
     EXPECT_EQ(Window()->ButOK->accessibleName().isEmpty() ? Window()->ButOK->text()
                                                           : Window()->ButOK->accessibleName(),
