@@ -37,6 +37,8 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     // A key typed into another program must never dismiss it unseen.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setModal(false);
+    // Dismissing it while the main window is in the tray never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
 
     ImgIcon = new QLabel(this);
     ImgIcon->setObjectName(QStringLiteral("ImgIcon"));
