@@ -121,7 +121,7 @@ TEST_F(RestRuleString, TheLimitReadsWithEitherSeparatorAndRefusesWhatIsNoNumber)
     EXPECT_FALSE(shortBody.ReadFromString(Stamped(QStringLiteral("alice!___!A!x!"))));
 }
 
-TEST_F(RestRuleString, TheOtherFieldsReadAsThePartSays) {
+TEST_F(RestRuleString, TheOtherFieldsReadTheirFlagAndCodes) {
     struct TCase {
         const char* Why;
         const char* Body;
