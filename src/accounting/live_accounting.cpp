@@ -7,6 +7,7 @@
 
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
+#include "log/log_names.h"
 #include "platform/link_monitor.h"
 #include "settings/options.h"
 #include "util/clock.h"
@@ -169,11 +170,13 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
     int connected = 0;
     for (int row = 0; row < n; ++row) {
         const TConnectionFields& c = *connections[row];
-        const QString entry = c.RasConn.EntryName.trimmed();
+        // The names as the log keeps them, so the day and month figures find its records.
+        const QString entry = CleanLogName(c.RasConn.EntryName);
+        const QString user = CleanLogName(c.UserName);
         TAccountingCache& cache = Caches[c.CallId];
         TLiveFigures f;
 
-        FillPhoneFigures(entry, c.UserName, cache);
+        FillPhoneFigures(entry, user, cache);
         f.PhoneSeconds = c.SessionPhoneSeconds();
         f.PhoneCost =
             Costs.TimeCost(entry, PkPhoneTime, f.PhoneSeconds, c.SessionStart, true, false);
@@ -187,7 +190,7 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
         const double txRate = double(c.TxRate), rxRate = double(c.RxRate);
         if (c.Connected()) {
             ++connected;
-            FillRasFigures(entry, c.UserName, cache);
+            FillRasFigures(entry, user, cache);
             f.RasSeconds = c.SessionRasSeconds();
             f.RasStart =
                 c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;

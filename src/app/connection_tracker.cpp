@@ -48,7 +48,7 @@ TConnectionTracker::TConnectionTracker(TLinkSource& source, TZuLog& log, const T
       Messages(messages),
       Sound(std::move(sound)),
       StateFile(stateFile),
-      UserName(SystemUserName()) {
+      UserName(CleanLogName(SystemUserName())) {
     List.reserve(16);
 }
 

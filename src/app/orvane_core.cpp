@@ -48,6 +48,13 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
     CostCalculator->SetReminderHook([this] { EventSounds.PlayEventSound(SndReminder); });
     LiveFigures = std::make_unique<TLiveAccounting>(*CostCalculator, Prices, OptionValues, ClockRef,
                                                     *LanguageList, nullptr, &TrayState);
+    Enforcer = std::make_unique<TRestrictionEnforcer>(
+        RestrictionRules, *CostCalculator, ConnectionLog.get(), *LinkSource, ClockRef,
+        *LanguageList, [this](int event) { EventSounds.PlayEventSound(event); });
+    LiveFigures->SetRestrictionCheck(
+        [this](int, const TConnectionFields& c, const TLiveFigures& f) { Enforcer->Check(c, f); });
+    LinkSource->SetHangUpFailedHook(
+        [this](TLinkHandle handle, int error) { Enforcer->HangUpFailed(handle, error); });
     TPollHost& host = *this;
     PollLoop = std::make_unique<TPollLoop>(host, OptionValues, ClockRef);
 
@@ -64,6 +71,7 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
 
 TOrvaneCore::~TOrvaneCore() {
     PollLoop->Stop();
+    LinkSource->SetHangUpFailedHook(nullptr);
     // What ClearConnections did not write waits in the state file.
     ConnectionTracker.reset();
     SettingsStore->Sync();
@@ -75,6 +83,10 @@ TIniHooks TOrvaneCore::IniHooks() {
     hooks.SaveSounds = [this](TSettingsStore& store) { return EventSounds.Save(store); };
     hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) { Prices.Load(store, step); };
     hooks.SavePriceRules = [this](TSettingsStore& store) { return Prices.Save(store); };
+    hooks.LoadRestRules = [this](TSettingsStore& store) { RestrictionRules.Load(store); };
+    hooks.SaveRestRules = [this](TSettingsStore& store) {
+        return SaveRestRules(RestrictionRules, store, *LanguageList);
+    };
     hooks.Beep = [this] { EventSounds.Beep(); };
     return hooks;
 }
@@ -180,7 +192,11 @@ void TOrvaneCore::UpdateInfoPanelVisibility(int connectionCount) {
     if (Window) Window->UpdateInfoPanelVisibility(connectionCount);
 }
 
-void TOrvaneCore::LiveAccounting() { LiveFigures->Run(ConnectionTracker->Fields()); }
+void TOrvaneCore::LiveAccounting() {
+    const QList<const TConnectionFields*> fields = ConnectionTracker->Fields();
+    LiveFigures->Run(fields);
+    Enforcer->TickDone(fields);
+}
 
 void TOrvaneCore::SaveState() {
     ConnectionTracker->SaveState();

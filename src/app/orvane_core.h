@@ -17,6 +17,8 @@
 #include "app/poll_loop.h"
 #include "lang/lng_list.h"
 #include "log/zu_log.h"
+#include "restrictions/rest_rule.h"
+#include "restrictions/restriction_enforcer.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "settings/sound.h"
@@ -74,6 +76,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     TPriceRules& PriceRules() { return Prices; }
     TCostCalculator& Costs() { return *CostCalculator; }
     TLiveAccounting& Live() { return *LiveFigures; }
+    TRestRules& RestRules() { return RestrictionRules; }
+    TRestrictionEnforcer& Restrictions() { return *Enforcer; }
     TSounds& Sounds() { return EventSounds; }
     TLngList& Languages() { return *LanguageList; }
     const TMessageLookup& Messages() const { return *LanguageList; }
@@ -101,6 +105,9 @@ class TOrvaneCore : public QObject, private TPollHost {
     // A record reached the log and the log was read again. Queued: windows
     // follow the log's counters from here.
     void RecordWritten();
+    // A window came up or went while the program is minimized: the main
+    // window hides its taskbar button again.
+    void HideAppRequested();
 
   private:
     // TPollHost: the first tick.
@@ -148,6 +155,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     std::unique_ptr<TCostCalculator> CostCalculator;
     TTrayState TrayState;
     std::unique_ptr<TLiveAccounting> LiveFigures;
+    TRestRules RestrictionRules;
+    std::unique_ptr<TRestrictionEnforcer> Enforcer;
     std::unique_ptr<TPollLoop> PollLoop;
     QString Home;
     bool Closed = false;

@@ -10,6 +10,7 @@
 
 #include "lang/language_menu_widget.h"
 #include "platform/diagnostic_log.h"
+#include "restrictions/restriction_form.h"
 #include "settings/placement_widget.h"
 
 namespace orvane {
@@ -53,6 +54,7 @@ void TOrvaneMainForm::FormCreate() {
         setCentralWidget(new QWidget(this));
         CoreRef.SetWindow(this);
         CoreRef.Loop().SetBoxOwner(this);
+        CoreRef.Restrictions().SetSink(this);
 
         step = 4;
         if (!RestorePlacement(this, CoreRef.Store(), TOrvaneCore::MainSection())) {
@@ -89,6 +91,8 @@ void TOrvaneMainForm::FormDestroy() {
         CoreRef.Loop().Stop();
         CoreRef.SetWindow(nullptr);
         CoreRef.Loop().SetBoxOwner(nullptr);
+        CoreRef.Restrictions().SetSink(nullptr);
+        delete FrmRestriction;  // its placement goes to the settings
         CoreRef.Store().Sync();
     } catch (const std::exception& e) {
         qWarning("Orvane: destroying the main window: %s", e.what());
@@ -154,6 +158,23 @@ void TOrvaneMainForm::MinimizeForSave() { showMinimized(); }
 
 void TOrvaneMainForm::SavePlacement() {
     orvane::SavePlacement(this, CoreRef.Store(), TOrvaneCore::MainSection());
+}
+
+void TOrvaneMainForm::ShowRestriction(const QString& action, const QString& reason) {
+    if (!FrmRestriction) {
+        FrmRestriction = new TFrmRestriction(CoreRef.Store(), CoreRef.Languages(),
+                                             [this] { return isMinimized() || isHidden(); });
+        connect(FrmRestriction, &TFrmRestriction::Done, this, &TOrvaneMainForm::RestrictionDone,
+                Qt::QueuedConnection);
+        connect(FrmRestriction, &TFrmRestriction::HideAppRequested, &CoreRef,
+                &TOrvaneCore::HideAppRequested);
+    }
+    FrmRestriction->ShowRestriction(action, reason);
+}
+
+void TOrvaneMainForm::RestrictionDone() {
+    // A firing between the OK and now showed the window again: it stays.
+    if (FrmRestriction && !FrmRestriction->isVisible()) delete FrmRestriction;
 }
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/orvane_core.h"
 
@@ -11,7 +12,9 @@ class QMenu;
 
 namespace orvane {
 
-class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
+class TFrmRestriction;
+
+class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
     Q_OBJECT
   public:
     explicit TOrvaneMainForm(TOrvaneCore& core, QWidget* parent = nullptr);
@@ -32,6 +35,8 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
 
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
+    // The restriction warning window while it exists.
+    QPointer<TFrmRestriction> FrmRestriction;
 
   signals:
     // The window has closed through the orderly path; the run ends.
@@ -51,6 +56,11 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     void BuildLanguageMenu() override;
     void MinimizeForSave() override;
     void SavePlacement() override;
+
+    // TRestrictionSink: the warning window is made on the first firing and
+    // destroyed once it was dismissed.
+    void ShowRestriction(const QString& action, const QString& reason) override;
+    void RestrictionDone();
 
     TOrvaneCore& CoreRef;
     bool ExitRequested = false;

@@ -83,6 +83,11 @@ QString LinkErrorText(int code) {
             return QStringLiteral("Neither nmcli nor ip was found to take the interface down.");
         case LinkErrHangUpStart:
             return QStringLiteral("The hang-up command could not be started.");
+        case LinkErrHangUpFailed:
+            return QStringLiteral("The hang-up command ended with an error.");
+        case LinkErrNotPermitted:
+            return QStringLiteral(
+                "Orvane may not end this connection: its pppd runs as another user (root, say).");
         default:
             return QStringLiteral("Unknown error %1.").arg(code);
     }

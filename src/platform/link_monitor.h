@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 namespace orvane {
 
@@ -87,6 +88,8 @@ enum TLinkError : int {
     LinkErrBadInterfaceName = 906,  // the name is not a valid interface name
     LinkErrNoHangUpTool = 907,      // neither nmcli nor ip was found
     LinkErrHangUpStart = 908,       // the hang-up command could not be started
+    LinkErrHangUpFailed = 909,      // the hang-up commands ended with an error
+    LinkErrNotPermitted = 910,      // the link belongs to another user (a pppd run by root)
     LinkErrorLast = 999,
 };
 // The text of a code; "Unknown error N" for a code with no text of its own.
@@ -105,6 +108,10 @@ class TLinkSource {
     virtual QString ErrorText(int code) const { return LinkErrorText(code); }
     // Asks the link to end; it leaves the table on a later enumeration.
     virtual int HangUp(TLinkHandle handle) = 0;
+    // Told, from the event loop, when a hang-up that HangUp answered with 0
+    // failed afterwards (a source whose hang-up goes on after it returned).
+    using THangUpFailedHook = std::function<void(TLinkHandle handle, int error)>;
+    void SetHangUpFailedHook(THangUpFailedHook hook) { HangUpFailed = std::move(hook); }
 
     // The link's outgoing and incoming byte counters. Both are 0 when CheckPerf
     // is off or they cannot be read; the result tells whether they were read.
@@ -114,9 +121,13 @@ class TLinkSource {
 
   protected:
     virtual bool ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx) = 0;
+    void ReportHangUpFailed(TLinkHandle handle, int error) {
+        if (HangUpFailed) HangUpFailed(handle, error);
+    }
 
   private:
     bool CheckPerfOn = true;
+    THangUpFailedHook HangUpFailed;
 };
 
 }  // namespace orvane

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/diagnostic_log.h"
+
 namespace orvane {
 
 namespace {
@@ -447,28 +449,36 @@ int DefaultSignal(qint64 pid, int signal, const std::function<bool()>& stillPppd
     } else {
         rc = ::kill(pid_t(pid), signal);
     }
-    return rc == 0 ? LinkOk : (errno == ESRCH ? LinkErrNoSuchLink : LinkErrSignalFailed);
+    if (rc == 0) return LinkOk;
+    return errno == ESRCH   ? LinkErrNoSuchLink
+           : errno == EPERM ? LinkErrNotPermitted
+                            : LinkErrSignalFailed;
 }
 
-// Starts a hang-up tool; when it cannot start or fails and a fallback is
-// given, the fallback runs instead.
+// Starts a hang-up tool; false when it cannot start. When it starts but ends
+// with an error, failed runs from the event loop.
 bool StartTool(QObject* parent, const QString& program, const QStringList& args,
-               std::function<void()> fallback) {
+               std::function<void()> failed) {
     auto* process = new QProcess(parent);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->setStandardOutputFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, fallback](int code, QProcess::ExitStatus status) {
-                         process->deleteLater();
-                         if ((status != QProcess::NormalExit || code != 0) && fallback) fallback();
-                     });
+    QObject::connect(
+        process, &QProcess::finished, process,
+        [process, program, args, failed](int code, QProcess::ExitStatus status) {
+            process->deleteLater();
+            if (status == QProcess::NormalExit && code == 0) return;
+            WriteDiagnosticLine(QStringLiteral("Hang-up: %1 %2 %3")
+                                    .arg(program, args.join(u' '),
+                                         status == QProcess::NormalExit
+                                             ? QStringLiteral("exited with %1").arg(code)
+                                             : QStringLiteral("crashed")));
+            if (failed) failed();
+        });
     process->start(program, args, QIODevice::ReadOnly);
     if (process->waitForStarted(3000)) return true;
     process->disconnect();
     delete process;
-    if (!fallback) return false;
-    fallback();
-    return true;
+    return false;
 }
 
 }  // namespace
@@ -1202,7 +1212,7 @@ int TSystemLinkSource::HangUp(TLinkHandle handle) {
     if (handle >= LinkInterfaceHandleBase) {
         TInterface itf;
         if (!FindInterface(int(handle - LinkInterfaceHandleBase), &itf)) return LinkErrNoSuchLink;
-        return HangUpInterface(itf.Name);
+        return HangUpInterface(itf.Name, handle);
     }
     // Pids 0 and 1 are never a link: signalling them would hit a process group or init.
     const qint64 pid = handle;
@@ -1214,12 +1224,15 @@ int TSystemLinkSource::HangUp(TLinkHandle handle) {
     if (SignalSender) {
         if (!stillPppd()) return LinkErrNotPppd;
         int err = SignalSender(pid, SIGTERM);
-        return err == 0 ? LinkOk : err == ESRCH ? LinkErrNoSuchLink : LinkErrSignalFailed;
+        if (err == 0) return LinkOk;
+        return err == ESRCH   ? LinkErrNoSuchLink
+               : err == EPERM ? LinkErrNotPermitted
+                              : LinkErrSignalFailed;
     }
     return DefaultSignal(pid, SIGTERM, stillPppd);
 }
 
-int TSystemLinkSource::HangUpInterface(const QString& name) {
+int TSystemLinkSource::HangUpInterface(const QString& name, TLinkHandle handle) {
     if (!IsValidInterfaceName(name)) return LinkErrBadInterfaceName;
     auto find = [this](const QString& tool) {
         return ToolDirs.isEmpty() ? QStandardPaths::findExecutable(tool)
@@ -1231,18 +1244,27 @@ int TSystemLinkSource::HangUpInterface(const QString& name) {
     const QStringList ipArgs = {QStringLiteral("link"), QStringLiteral("set"),
                                 QStringLiteral("dev"), name, QStringLiteral("down")};
     QObject* parent = &Helpers;
-    std::function<void()> useIp;
-    if (!ip.isEmpty()) useIp = [parent, ip, ipArgs] { StartTool(parent, ip, ipArgs, nullptr); };
+    // The last tool failed as well: told from the event loop, never inside HangUp.
+    const std::function<void()> failed = [this, parent, handle] {
+        QMetaObject::invokeMethod(
+            parent, [this, handle] { ReportHangUpFailed(handle, LinkErrHangUpFailed); },
+            Qt::QueuedConnection);
+    };
     if (!nmcli.isEmpty()) {
         // A device that NetworkManager does not manage makes nmcli fail; ip
         // then takes it down directly.
-        return StartTool(parent, nmcli,
-                         {QStringLiteral("device"), QStringLiteral("disconnect"), name}, useIp)
-                   ? LinkOk
-                   : LinkErrHangUpStart;
+        std::function<void()> afterNmcli = failed;
+        if (!ip.isEmpty())
+            afterNmcli = [parent, ip, ipArgs, failed] {
+                if (!StartTool(parent, ip, ipArgs, failed)) failed();
+            };
+        if (StartTool(parent, nmcli, {QStringLiteral("device"), QStringLiteral("disconnect"), name},
+                      afterNmcli))
+            return LinkOk;
+        if (ip.isEmpty()) return LinkErrHangUpStart;
     }
     if (ip.isEmpty()) return LinkErrNoHangUpTool;
-    return StartTool(parent, ip, ipArgs, nullptr) ? LinkOk : LinkErrHangUpStart;
+    return StartTool(parent, ip, ipArgs, failed) ? LinkOk : LinkErrHangUpStart;
 }
 
 }  // namespace orvane

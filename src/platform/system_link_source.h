@@ -183,7 +183,7 @@ class TSystemLinkSource : public TLinkSource {
     bool FindInterface(int index, TInterface* out);
     QString InterfaceKind(const TInterface& itf);
     int PppdState(const TPppd& pppd, const std::function<bool(const QString&, TInterface*)>& read);
-    int HangUpInterface(const QString& name);
+    int HangUpInterface(const QString& name, TLinkHandle handle);
     QString BootId();
     // Reads a file that is read at every poll, keeping it open between polls.
     bool ReadKept(const QByteArray& relative, QByteArray* out);

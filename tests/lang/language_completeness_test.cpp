@@ -12,6 +12,7 @@
 #include "app/orvane_main_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
+#include "restrictions/restriction_form.h"
 #include "test_core.h"
 #include "test_support.h"
 
@@ -28,6 +29,10 @@ struct TWindowFactory {
 // A new window joins the check with one line here.
 const TWindowFactory Windows[] = {
     {"OrvaneMainForm", [](TOrvaneCore& core) { return std::make_unique<TOrvaneMainForm>(core); }},
+    {"FrmRestriction",
+     [](TOrvaneCore& core) {
+         return std::make_unique<TFrmRestriction>(core.Store(), core.Languages(), nullptr);
+     }},
 };
 
 bool ShowsText(const TTextTarget& t) {

@@ -626,6 +626,69 @@ TEST(SystemLinkSource, HangUpOfAnInterfaceRunsNmcliOrIp) {
     EXPECT_EQ(bare.HangUp(LinkInterfaceHandleBase + 6), LinkErrNoSuchLink);
 }
 
+// A pppd of another user (root, say) cannot be signalled: the hang-up says why.
+TEST(SystemLinkSource, APppdThatMayNotBeSignalledIsNotPermitted) {
+    const QString root = NewRoot();
+    fake_proc_pid(root, 4242,
+                  {QStringLiteral("pppd"), QStringLiteral("call"), QStringLiteral("x")});
+    TSystemLinkSource source(root);
+    source.SetSignalSender([](qint64, int) { return EPERM; });
+    EXPECT_EQ(source.HangUp(4242), LinkErrNotPermitted);
+}
+
+// The tools run after HangUp has returned: a failure of the last one is told
+// from the event loop.
+TEST(SystemLinkSource, AnInterfaceHangUpThatFailsLaterIsTold) {
+    const QString root = NewRoot();
+    TFakeNet wwan0;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    fake_sys_net(root, wwan0);
+    const TLinkHandle handle = LinkInterfaceHandleBase + 5;
+    struct TCase {
+        const char* Why;
+        int Nmcli;  // exit code; -1: no such tool
+        int Ip;
+        bool Failed;
+    };
+    const TCase cases[] = {
+        {"nmcli fails, then ip", 10, 2, true}, {"nmcli fails, no ip", 10, -1, true},
+        {"no nmcli, ip fails", -1, 2, true},   {"nmcli fails, ip takes it down", 10, 0, false},
+        {"nmcli disconnects", 0, 2, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Why);
+        const QString dir = NewTempDir(QStringLiteral("tools"));
+        const QString calls = dir + QStringLiteral("/calls");
+        int expected = 0;
+        for (const auto& [name, code] : {std::pair<const char*, int>{"nmcli", c.Nmcli},
+                                         std::pair<const char*, int>{"ip", c.Ip}}) {
+            if (code < 0) continue;
+            const QString path = dir + u'/' + QString::fromUtf8(name);
+            WriteFile(path, "#!/bin/sh\necho " + QByteArray(name) + " >> \"" + calls.toUtf8() +
+                                "\"\nexit " + QByteArray::number(code) + "\n");
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            ++expected;
+            if (code == 0) break;  // nothing runs after a tool that worked
+        }
+        TSystemLinkSource source(root);
+        source.SetToolSearchPath({dir});
+        QList<QPair<TLinkHandle, int>> told;
+        source.SetHangUpFailedHook([&](TLinkHandle h, int error) { told.append({h, error}); });
+        ASSERT_EQ(source.HangUp(handle), LinkOk);
+        EXPECT_TRUE(told.isEmpty());  // never inside HangUp
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return ReadFile(calls).count('\n') == expected; }, 10000));
+        if (c.Failed) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 10000));
+            EXPECT_EQ(told, (QList<QPair<TLinkHandle, int>>{{handle, LinkErrHangUpFailed}}));
+        } else {
+            QTest::qWait(200);
+            EXPECT_TRUE(told.isEmpty());
+        }
+    }
+}
+
 TEST(SystemLinkSource, TheLiveSystemCanBeRead) {
     // Whatever runs here, the real /proc and /sys read without an error.
     TSystemLinkSource source;

@@ -1,0 +1,255 @@
+#include "restrictions/rest_rule.h"
+
+#include <QLocale>
+#include <QSettings>
+#include <QStringList>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <map>
+
+#include "platform/diagnostic_log.h"
+#include "settings/settings_store.h"
+#include "util/crc.h"
+#include "util/date_time.h"
+#include "util/message_box.h"
+#include "util/message_lookup.h"
+#include "util/numbers.h"
+#include "util/text_lines.h"
+
+namespace orvane {
+
+namespace {
+
+// Longest body a rule string may have; anything beyond is not read.
+constexpr int MaxBodyLength = 999;
+
+const QString EmptyMark = QStringLiteral("___");
+const QString Separator = QStringLiteral("!");
+
+quint64 NewSerial() {
+    static std::atomic<quint64> next{1};
+    return next++;
+}
+
+QString TextField(const QString& text) { return text.isEmpty() ? EmptyMark : text; }
+QString ReadTextField(const QString& word) { return word == EmptyMark ? QString() : word; }
+
+// Reads back as itself: the reader splits at "!", trims every word and takes
+// the marker for an empty text.
+bool CanBeStored(const QString& text) {
+    return !text.contains(Separator) && text != EmptyMark && TrimBlanks(text) == text;
+}
+
+QString ValueText(double value) {
+    QString text = QString::number(value, 'g', 15);
+    const QString point = FormatLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(u'.', point);
+    return text;
+}
+
+// The writer puts the user's decimal separator into the number, so a rule
+// saved under one locale must read under another: a comma or a point, or the
+// current locale's own separator, all stand for the decimal point. Group
+// separators are never written, so none is accepted.
+bool ReadValue(const QString& word, double* value) {
+    if (word.isEmpty()) return false;
+    QString text = word;
+    const QString point = FormatLocale().decimalPoint();
+    if (point != QLatin1String(".") && point != QLatin1String(","))
+        text.replace(point, QStringLiteral("."));
+    text.replace(u',', u'.');
+    if (text.count(u'.') > 1) return false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double v = c.toDouble(text, &ok);
+    if (!ok || !std::isfinite(v)) return false;
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+TRestRule::TRestRule() : Serial(NewSerial()) {}
+
+TRestRule::TRestRule(const TRestRule& other)
+    : Enabled(other.Enabled),
+      Name(other.Name),
+      UserName(other.UserName),
+      ConnName(other.ConnName),
+      Value(other.Value),
+      Action(other.Action),
+      Type(other.Type),
+      Period(other.Period),
+      Serial(NewSerial()) {}
+
+TRestRule& TRestRule::operator=(const TRestRule& other) {
+    // The fields only: this rule stays the rule it was.
+    Enabled = other.Enabled;
+    Name = other.Name;
+    UserName = other.UserName;
+    ConnName = other.ConnName;
+    Value = other.Value;
+    Action = other.Action;
+    Type = other.Type;
+    Period = other.Period;
+    return *this;
+}
+
+QString TRestRule::WriteToString() const {
+    if (!CanBeStored(UserName) || !CanBeStored(ConnName) || !CanBeStored(Name) ||
+        !std::isfinite(Value))
+        return QString();
+    // On the wire the type comes before the action.
+    const QString fields[] = {
+        TextField(UserName), TextField(ConnName),
+        TextField(Name),     Enabled ? QStringLiteral("x") : QStringLiteral("o"),
+        ValueText(Value),    IntToDec(Type),
+        IntToDec(Action),    IntToDec(Period),
+    };
+    QString body;
+    for (const QString& field : fields) body += field + Separator;
+    if (body.size() > MaxBodyLength) return QString();
+    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+}
+
+bool TRestRule::ReadFromString(const QString& text) {
+    // Only the start of the body is summed, so a huge text with a good start
+    // would pass the checksum.
+    if (Utf8LongerThan(text)) return false;
+    const QString body = text.mid(4, MaxBodyLength);
+    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
+
+    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
+    for (QString& word : words) word = TrimBlanks(word);
+    auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
+
+    // A limit that is no number would otherwise be 0, and a "To Disconnect"
+    // rule at 0 hangs up every call it sees.
+    double value = 0.0;
+    if (!ReadValue(word(5), &value)) return false;
+    UserName = ReadTextField(word(1));
+    ConnName = ReadTextField(word(2));
+    Name = ReadTextField(word(3));
+    Enabled = word(4) == QLatin1String("x");
+    Value = value;
+    Type = TRestType(uint8_t(RadixToInt(word(6), 10)));
+    Action = TRestAction(uint8_t(RadixToInt(word(7), 10)));
+    Period = TRestPeriod(uint8_t(RadixToInt(word(8), 10)));
+    return true;
+}
+
+// ---- The rule list ---------------------------------------------------------
+
+QString RestValueName(int index) { return QStringLiteral("Rest") + QString::number(index); }
+
+TRestRule* TRestRules::Item(int index) const {
+    return index >= 0 && index < Count() ? Rules[size_t(index)].get() : nullptr;
+}
+
+int TRestRules::IndexOf(const TRestRule* rule) const {
+    for (int i = 0; i < Count(); ++i)
+        if (Rules[size_t(i)].get() == rule) return i;
+    return -1;
+}
+
+TRestRule* TRestRules::Add(std::unique_ptr<TRestRule> rule) {
+    return Insert(Count(), std::move(rule));
+}
+
+TRestRule* TRestRules::Insert(int index, std::unique_ptr<TRestRule> rule) {
+    if (!rule) return nullptr;
+    TRestRule* added = rule.get();
+    if (index < 0 || index > Count()) index = Count();
+    Rules.insert(Rules.begin() + index, std::move(rule));
+    return added;
+}
+
+void TRestRules::Delete(int index) {
+    if (index >= 0 && index < Count()) Rules.erase(Rules.begin() + index);
+}
+
+void TRestRules::Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    std::unique_ptr<TRestRule> rule = std::move(Rules[size_t(from)]);
+    Rules.erase(Rules.begin() + from);
+    Rules.insert(Rules.begin() + to, std::move(rule));
+}
+
+void TRestRules::Clear() { Rules.clear(); }
+
+void TRestRules::Load(TSettingsStore& store) {
+    Clear();
+    const QString section = QString::fromLatin1(RestSection);
+    const int32_t count = store.ReadInteger(section, QStringLiteral("RestCount"), 0);
+    if (count <= 0) return;
+
+    // Only the numbers that exist are visited: a damaged RestCount in the
+    // billions would otherwise mean billions of reads of missing values.
+    std::map<int32_t, QString> present;
+    QSettings& settings = store.Settings();
+    settings.beginGroup(section);
+    const QStringList keys = settings.childKeys();
+    settings.endGroup();
+    const QString prefix = QStringLiteral("Rest");
+    for (const QString& key : keys) {
+        if (!key.startsWith(prefix)) continue;
+        const QString digits = key.mid(prefix.size());
+        if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0') ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        bool ok = false;
+        const int32_t n = digits.toInt(&ok);
+        if (ok && n < count) present.emplace(n, key);
+    }
+
+    for (const auto& [n, name] : present) {
+        const QString text = store.ReadText(section, name, QString());
+        if (text.isEmpty()) continue;
+        if (Utf8LongerThan(text)) {
+            WriteDiagnosticLine(QStringLiteral("%1.%2: the rule string is longer than %3 bytes; "
+                                               "the rule is skipped.")
+                                    .arg(section, name)
+                                    .arg(MaxTextLineBytes));
+            continue;
+        }
+        auto rule = std::make_unique<TRestRule>();
+        if (rule->ReadFromString(text)) Add(std::move(rule));
+    }
+}
+
+int TRestRules::Save(TSettingsStore& store, QList<const TRestRule*>* refused) const {
+    const QString section = QString::fromLatin1(RestSection);
+    int written = 0;
+    for (const auto& rule : Rules) {
+        const QString text = rule->WriteToString();
+        if (text.isEmpty()) {
+            if (refused) refused->append(rule.get());
+            continue;
+        }
+        if (!store.WriteText(section, RestValueName(written), text)) return -1;
+        ++written;
+    }
+    if (!store.WriteInteger(section, QStringLiteral("RestCount"), written)) return -1;
+    return written;
+}
+
+int SaveRestRules(const TRestRules& rules, TSettingsStore& store, const TMessageLookup& messages) {
+    QList<const TRestRule*> refused;
+    const int written = rules.Save(store, &refused);
+    if (!refused.isEmpty()) {
+        QString text = messages.Message(QStringLiteral("RestMsgNotSaved"));
+        for (const TRestRule* rule : std::as_const(refused)) {
+            text += u'\n' + rule->Name + QStringLiteral(" (") +
+                    messages.Message(QStringLiteral("MsgUser")) + u' ' + rule->UserName;
+            if (!rule->ConnName.isEmpty()) text += QStringLiteral(", ") + rule->ConnName;
+            text += u')';
+        }
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+    }
+    return written;
+}
+
+}  // namespace orvane
