@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "app/orvane_core.h"
 
@@ -10,6 +11,8 @@ class QAction;
 class QMenu;
 
 namespace orvane {
+
+class TFrmInfoPanel;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     Q_OBJECT
@@ -29,6 +32,10 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     void BringToFront();
     // The orderly end: "E&xit", the run menu's "@DoExit", "quit" from /U, SIGTERM.
     void MnuExitClick();
+
+    // The info panel (not owned): the live accounting fills it, the tick shows
+    // and hides it, a double click on it brings this window back.
+    void SetInfoPanel(TFrmInfoPanel* panel);
 
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
@@ -51,8 +58,10 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     void BuildLanguageMenu() override;
     void MinimizeForSave() override;
     void SavePlacement() override;
+    void UpdateInfoPanelVisibility(int connectionCount) override;
 
     TOrvaneCore& CoreRef;
+    QPointer<TFrmInfoPanel> InfoPanel;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/orvane_main_form.h"
+#include "infopanel/info_panel_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
 #include "test_core.h"
@@ -28,6 +29,7 @@ struct TWindowFactory {
 // A new window joins the check with one line here.
 const TWindowFactory Windows[] = {
     {"OrvaneMainForm", [](TOrvaneCore& core) { return std::make_unique<TOrvaneMainForm>(core); }},
+    {"FrmInfoPanel", [](TOrvaneCore& core) { return std::make_unique<TFrmInfoPanel>(core); }},
 };
 
 bool ShowsText(const TTextTarget& t) {
