@@ -268,13 +268,7 @@ QColor TFrmInfoPanel::BackgroundColor() const {
     return ColorFromSetting(Config.BgColor, palette());
 }
 
-QColor TFrmInfoPanel::TextColor() const {
-    const QColor text = ColorFromSetting(Config.FontColor, palette());
-    // A background that follows the desktop's palette may turn dark under a
-    // colour the user chose for a light one: the text stays readable on it.
-    if (IsSystemColor(Config.BgColor)) return ReadableTextColor(text, BackgroundColor());
-    return text;
-}
+QColor TFrmInfoPanel::TextColor() const { return TextPaint; }
 
 QColor TFrmInfoPanel::GraphColor() const { return ColorFromSetting(Config.GraphColor, palette()); }
 
@@ -283,6 +277,10 @@ QColor TFrmInfoPanel::HeaderFill() const { return palette().color(QPalette::Butt
 QColor TFrmInfoPanel::HeaderText() const { return HeaderTextColor(HeaderFill()); }
 
 void TFrmInfoPanel::ApplyColors() {
+    TextPaint = ColorFromSetting(Config.FontColor, palette());
+    // A background that follows the desktop's palette may turn dark under a
+    // colour the user chose for a light one: the text stays readable on it.
+    if (IsSystemColor(Config.BgColor)) TextPaint = ReadableTextColor(TextPaint, BackgroundColor());
     QPalette label = LblBack->palette();
     label.setColor(QPalette::Window, BackgroundColor());
     label.setColor(QPalette::WindowText, TextColor());
@@ -340,7 +338,11 @@ void TFrmInfoPanel::ApplyRowCount() {
     Grid->setVisible(rows);
     LblBack->setVisible(!rows);
     LayOut();
-    Grid->TableChanged();
+    // A screen reader reads the table anew only when its shape changed.
+    if (GridRows() != AnnouncedRows) {
+        AnnouncedRows = GridRows();
+        Grid->TableChanged();
+    }
 }
 
 void TFrmInfoPanel::ApplySizeLimits(int width, int height) {

@@ -131,11 +131,13 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     TInfoPanelContent Data;
     TColumnLayout Layout;
     QFont Font;
+    QColor TextPaint;  // the font colour as painted
     int RowPixels = GlyphSize;
     int UpdateDepth = 0;
     bool LayoutPending = false;
     bool DrawFault = false;
     bool InLayout = false;
+    int AnnouncedRows = -1;  // the grid's rows a screen reader was last told
 
     TInfoPanelGrid* Grid = nullptr;
     QLabel* LblBack = nullptr;

@@ -166,6 +166,12 @@ TEST_F(InfoPanel, AutoSizeGrowsToTheLeftAndKeepsTheRightEdge) {
     Panel->EndUpdate();
     EXPECT_GT(Panel->width(), before);
     EXPECT_EQ(Panel->x() + Panel->width(), right);
+
+    // Shown near the screen's left edge, it grows no further than that edge.
+    Panel->move(Screen().left() + 20, 50);
+    Panel->show();
+    Panel->SetCell(2, 0, QStringLiteral("A text wide enough to reach past the screen's left"));
+    EXPECT_EQ(Panel->x(), Screen().left());
 }
 
 TEST_F(InfoPanel, WithoutAutoSizeTheUserKeepsAWidthBetweenTheLimits) {
@@ -359,6 +365,17 @@ TEST_F(InfoPanel, ColoursAndGlyphsFollowTheSettings) {
     // A colour the user chose is painted as chosen, readable or not.
     Panel->SetFontColor(0x00FF00);
     EXPECT_EQ(Panel->TextColor(), QColor(0, 255, 0));
+}
+
+TEST_F(InfoPanel, ACellThatCannotBeDrawnBeepsAndShowsTheErrorPictureOnce) {
+    Make();
+    Panel->DrawingFailed();
+    Panel->DrawingFailed();
+    EXPECT_EQ(Core->Player.Beeps, 1);
+    EXPECT_EQ(Core->Core->Tray().CurrentIcon(), TrayIconError);
+    Panel->DrawingSucceeded();
+    Panel->DrawingFailed();
+    EXPECT_EQ(Core->Player.Beeps, 2);
 }
 
 TEST_F(InfoPanel, TheHintIsTheColumnUnderTheMouse) {
