@@ -49,6 +49,15 @@ TLiveAccounting::TLiveAccounting(TCostCalculator& costs, const TPriceRules& rule
       Panel(panel),
       Tray(tray) {}
 
+void TLiveAccounting::ConnectionAdded(int row) {
+    if (!Panel) return;
+    for (int column = 3; column <= 5; ++column) Panel->ResetGraph(column, row);
+}
+
+void TLiveAccounting::ConnectionRemoved(int row) {
+    if (Panel) Panel->RemoveRow(row);
+}
+
 QString TLiveAccounting::TimeCell(bool time, bool cost, bool monthTime, bool monthCost, int kind,
                                   int32_t seconds, double sessionCost, int32_t monthSeconds,
                                   double monthCostValue) const {

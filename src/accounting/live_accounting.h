@@ -78,6 +78,11 @@ class TInfoPanelSink {
     virtual void SetCell(int column, int row, const QString& text) = 0;
     virtual void AddGraphSample(int column, int row, int level) = 0;  // 0..255
     virtual void EndUpdate() = 0;
+    // The cell's speed graph starts empty: a connection came at this row.
+    virtual void ResetGraph(int column, int row) {}
+    // The connection of this row is gone: its graphs go with it, and those of
+    // the rows after it move up with their connections.
+    virtual void RemoveRow(int row) {}
 };
 
 // The tray icon: 0 disconnected, 2 connected, 3 dialling.
@@ -105,11 +110,17 @@ class TLiveAccounting {
         std::function<void(int row, const TConnectionFields&, const TLiveFigures&)>;
     void SetRestrictionCheck(TRestrictionCheck check) { Check = std::move(check); }
     void SetPanel(TInfoPanelSink* panel) { Panel = panel; }
+    TInfoPanelSink* InfoPanel() const { return Panel; }
     void SetTray(TTraySink* tray) { Tray = tray; }
 
     // One tick over the tracked connections in list order (row 0, 1, ...). The
     // figures of a call no longer in the list are dropped.
     void Run(const QList<const TConnectionFields*>& connections);
+
+    // The tracker's news for the panel's graphs: a connection came at this row
+    // (its traffic graphs start empty), or went from it.
+    void ConnectionAdded(int row);
+    void ConnectionRemoved(int row);
 
     // The day and month figures kept for a call, made (all unknown) when missing.
     TAccountingCache& CacheOf(quint64 callId) { return Caches[callId]; }

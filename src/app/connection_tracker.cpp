@@ -146,6 +146,7 @@ void TConnectionTracker::PollConnections() {
         std::unique_ptr<TRasConnection> gone = std::move(List[i]);
         List.erase(List.begin() + qsizetype(i));
         ConnectionsChanged = true;
+        emit ConnectionRemoved(int(i));
         DestroyConnection(std::move(gone));
     }
 
@@ -326,6 +327,7 @@ void TConnectionTracker::ClearConnections() {
     while (!List.empty()) {
         std::unique_ptr<TRasConnection> c = std::move(List.front());
         List.erase(List.begin());
+        emit ConnectionRemoved(0);
         DestroyConnection(std::move(c));
     }
 }

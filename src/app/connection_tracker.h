@@ -84,6 +84,8 @@ class TConnectionTracker : public QObject {
     void RecordWritten();
     // A connection was added at this row (the info panel resets its graphs).
     void ConnectionAdded(int row);
+    // The connection at this row left the list; the rows after it moved up.
+    void ConnectionRemoved(int row);
     // The enumeration failed: the tray shows the error picture and this hint.
     void EnumerationFailed(const QString& hint);
 

@@ -11,6 +11,7 @@
 #include "app/orvane_core.h"
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
+#include "infopanel/info_panel_form.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
@@ -70,6 +71,9 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
         });
     }
     TOrvaneMainForm form(core);
+    // Made after the main window and gone before it, writing its settings.
+    TFrmInfoPanel panel(core);
+    form.SetInfoPanel(&panel);
     TTerminationSignals termination;
     QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
                      &TOrvaneMainForm::BringToFront);

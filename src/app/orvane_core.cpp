@@ -67,6 +67,11 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
     });
     connect(ConnectionTracker.get(), &TConnectionTracker::EnumerationFailed, this,
             [this] { SetTrayIcon(TrayIconError); });
+    // The panel's speed graphs follow their connections.
+    connect(ConnectionTracker.get(), &TConnectionTracker::ConnectionAdded, this,
+            [this](int row) { LiveFigures->ConnectionAdded(row); });
+    connect(ConnectionTracker.get(), &TConnectionTracker::ConnectionRemoved, this,
+            [this](int row) { LiveFigures->ConnectionRemoved(row); });
 }
 
 TOrvaneCore::~TOrvaneCore() {

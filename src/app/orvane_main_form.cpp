@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <exception>
 
+#include "infopanel/info_panel_form.h"
 #include "lang/language_menu_widget.h"
 #include "platform/diagnostic_log.h"
 #include "restrictions/restriction_form.h"
@@ -146,10 +147,25 @@ void TOrvaneMainForm::ApplyLanguageIndex(int index) {
     TLanguageTargets targets;
     targets.Windows = {this};
     targets.DayNames = &CoreRef.DayNames();
+    targets.InfoPanelTexts = [this] {
+        if (InfoPanel) InfoPanel->Localize(CoreRef.Languages());
+    };
     ApplyLanguage(CoreRef.Languages(), index, targets);
     // The title carries the version, which no language file knows.
     setWindowTitle(CaptionText());
     CoreRef.LanguageApplied(index);
+}
+
+void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
+    if (InfoPanel) disconnect(InfoPanel, nullptr, this, nullptr);
+    InfoPanel = panel;
+    CoreRef.Live().SetPanel(panel);
+    if (panel)
+        connect(panel, &TFrmInfoPanel::RestoreMainWindow, this, &TOrvaneMainForm::BringToFront);
+}
+
+void TOrvaneMainForm::UpdateInfoPanelVisibility(int connectionCount) {
+    if (InfoPanel) InfoPanel->ApplyVisibility(connectionCount);
 }
 
 void TOrvaneMainForm::ShowCaption() { setWindowTitle(CaptionText()); }

@@ -12,6 +12,7 @@ class QMenu;
 
 namespace orvane {
 
+class TFrmInfoPanel;
 class TFrmRestriction;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
@@ -32,6 +33,10 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     void BringToFront();
     // The orderly end: "E&xit", the run menu's "@DoExit", "quit" from /U, SIGTERM.
     void MnuExitClick();
+
+    // The info panel (not owned): the live accounting fills it, the tick shows
+    // and hides it, a double click on it brings this window back.
+    void SetInfoPanel(TFrmInfoPanel* panel);
 
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
@@ -56,6 +61,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     void BuildLanguageMenu() override;
     void MinimizeForSave() override;
     void SavePlacement() override;
+    void UpdateInfoPanelVisibility(int connectionCount) override;
 
     // TRestrictionSink: the warning window is made on the first firing and
     // destroyed once it was dismissed.
@@ -63,6 +69,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     void RestrictionDone();
 
     TOrvaneCore& CoreRef;
+    QPointer<TFrmInfoPanel> InfoPanel;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -33,6 +33,10 @@ struct TPanel : TInfoPanelSink {
         Samples.append({column, row, level});
     }
     void EndUpdate() override { ++Ends; }
+    void ResetGraph(int column, int row) override { Resets.append({column, row}); }
+    void RemoveRow(int row) override { Removed.append(row); }
+    QList<QPair<int, int>> Resets;
+    QList<int> Removed;
     QString Cell(int column, int row = 0) const {
         return Cells.value({column, row}, QStringLiteral("<unset>"));
     }
@@ -234,6 +238,16 @@ TEST_F(LiveAccounting, GraphSamples) {
     Options.SetIpMaxAverage(0);
     Run({c});
     EXPECT_TRUE(Panel.Samples.isEmpty());
+}
+
+TEST_F(LiveAccounting, TheTrackersNewsReachesThePanelsGraphs) {
+    Live.ConnectionAdded(2);
+    EXPECT_EQ(Panel.Resets, (QList<QPair<int, int>>{{3, 2}, {4, 2}, {5, 2}}));
+    Live.ConnectionRemoved(1);
+    EXPECT_EQ(Panel.Removed, QList<int>{1});
+    Live.SetPanel(nullptr);
+    Live.ConnectionAdded(0);  // no panel: nothing to tell
+    EXPECT_EQ(Panel.Resets.size(), 3);
 }
 
 TEST_F(LiveAccounting, DayAndMonthFiguresAreTakenOnceAndPassedToTheChecks) {

@@ -90,6 +90,30 @@ TEST_F(TrackerTest, OneConnectionEndsWhileTheOtherGoesOnInTheSameTick) {
     EXPECT_TRUE(Tracker->TakeUpdated());
 }
 
+// The info panel's graphs follow their connections by these rows.
+TEST_F(TrackerTest, AddedAndRemovedConnectionsNameTheirRows) {
+    QSignalSpy added(Tracker.get(), &TConnectionTracker::ConnectionAdded);
+    QSignalSpy removed(Tracker.get(), &TConnectionTracker::ConnectionRemoved);
+    Script(R"(
+0   appear 1 First ppp ppp0 Connected
+0   appear 2 Second ppp ppp1 Connected
+0   appear 3 Third ppp ppp2 Connected
+5   disappear 2
+6   appear 4 Fourth ppp ppp3 Connected
+)");
+    PollUntil(6);
+    ASSERT_EQ(added.count(), 4);
+    EXPECT_EQ(added.at(2).at(0).toInt(), 2);
+    EXPECT_EQ(added.at(3).at(0).toInt(), 2);  // after the second went, in its row
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(0).toInt(), 1);
+
+    // Cleared from the front, each leaves row 0.
+    Tracker->ClearConnections();
+    ASSERT_EQ(removed.count(), 4);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(removed.at(i).at(0).toInt(), 0);
+}
+
 TEST_F(TrackerTest, DisconnectedWhileListedSoundsOnceThen) {
     Script(R"(
 0   appear 1 Call modem ttyS0

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/orvane_main_form.h"
+#include "infopanel/info_panel_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
 #include "restrictions/restriction_form.h"
@@ -33,6 +34,7 @@ const TWindowFactory Windows[] = {
      [](TOrvaneCore& core) {
          return std::make_unique<TFrmRestriction>(core.Store(), core.Languages(), nullptr);
      }},
+    {"FrmInfoPanel", [](TOrvaneCore& core) { return std::make_unique<TFrmInfoPanel>(core); }},
 };
 
 bool ShowsText(const TTextTarget& t) {

@@ -1,0 +1,249 @@
+#include "infopanel/info_panel_grid_widget.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include "infopanel/info_panel_form.h"
+#include "infopanel/info_panel_paint.h"
+
+namespace orvane {
+
+TInfoPanelGrid::TInfoPanelGrid(TFrmInfoPanel& panel) : QWidget(&panel), PanelRef(panel) {
+    setObjectName(QStringLiteral("Grid"));
+    // All mouse input goes to the panel's window: dragging, the menu, the hints.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Connections"));
+}
+
+void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
+    const TFrmInfoPanel& f = PanelRef;
+    const TInfoPanelContent& content = f.Content();
+    const bool header = f.Settings().ShowHeader;
+    const bool glyphs = f.Settings().ShowGlyphs;
+    const qreal ratio = devicePixelRatioF();
+    const TCellColors colors{f.BackgroundColor(), f.TextColor(), f.GraphColor()};
+    const QColor fill = f.HeaderFill(), headerText = f.HeaderText();
+
+    QPainter p(this);
+    // The room between rows and right of the last column.
+    p.fillRect(event->rect(), colors.Background);
+    bool failed = false;
+    for (int gridRow = 0; gridRow < f.GridRows(); ++gridRow) {
+        const bool isHeader = header && gridRow == 0;
+        const int row = gridRow - (header ? 1 : 0);
+        for (int column = 0; column < PanelColumns; ++column) {
+            const QRect cell = f.CellRect(column, gridRow);
+            if (cell.isEmpty() || !cell.intersects(event->rect())) continue;
+            const QImage image =
+                isHeader
+                    ? RenderHeaderCell(cell.size(), ratio, content.Header(column), f.PanelFont(),
+                                       fill, headerText)
+                    : RenderDataCell(cell.size(), ratio, content.Cell(column, row), f.PanelFont(),
+                                     colors, content.Graphs().History(column, row),
+                                     glyphs ? &f.Glyph(column, ratio) : nullptr);
+            if (image.isNull()) {
+                failed = true;
+                continue;
+            }
+            p.drawImage(cell.topLeft(), image);
+        }
+    }
+    if (failed)
+        PanelRef.DrawingFailed();
+    else
+        PanelRef.DrawingSucceeded();
+}
+
+void TInfoPanelGrid::TableChanged() {
+    if (!QAccessible::isActive()) return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
+// ---- what a screen reader sees: a table of six columns, the header's cells
+// as column headers, each data cell named by its text and described by its
+// column's hint.
+
+namespace {
+
+class TGridAccessible;
+
+class TCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+  public:
+    // row -1 is the header.
+    TCellAccessible(TInfoPanelGrid* grid, int row, int column)
+        : Grid(grid), Row(row), Column(column) {}
+
+    bool isValid() const override {
+        if (!Grid) return false;
+        const TFrmInfoPanel& f = Grid->Panel();
+        if (Row < 0) return f.Settings().ShowHeader && f.Content().ShownRows() > 0;
+        return Row < f.Content().ShownRows();
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return Grid ? Grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override {
+        return Grid ? QAccessible::queryAccessibleInterface(Grid.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override {
+        if (!Grid) return QString();
+        const TInfoPanelContent& data = Grid->Panel().Content();
+        switch (t) {
+            case QAccessible::Name:
+                return Row < 0 ? data.Header(Column) : data.Cell(Column, Row);
+            case QAccessible::Description:
+                return data.Hint(Column);
+            default:
+                return QString();
+        }
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!Grid) return QRect();
+        const TFrmInfoPanel& f = Grid->Panel();
+        const int gridRow = Row + (f.Settings().ShowHeader ? 1 : 0);
+        const QRect cell = f.CellRect(Column, gridRow);
+        return QRect(Grid->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override {
+        return Row < 0 ? QAccessible::ColumnHeader : QAccessible::Cell;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        s.readOnly = true;
+        if (!isValid() || rect().isEmpty()) s.invisible = true;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableCellInterface)
+            return static_cast<QAccessibleTableCellInterface*>(this);
+        return nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return Column; }
+    int rowIndex() const override { return Row; }
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+  private:
+    QPointer<TInfoPanelGrid> Grid;
+    int Row;
+    int Column;
+};
+
+class TGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+  public:
+    explicit TGridAccessible(TInfoPanelGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+    ~TGridAccessible() override {
+        for (QAccessible::Id id : std::as_const(Cells)) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TableInterface)
+            return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    int childCount() const override { return (HeaderShown() ? PanelColumns : 0) + DataCellCount(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        if (HeaderShown()) {
+            if (index < PanelColumns) return Cell(-1, index);
+            index -= PanelColumns;
+        }
+        return Cell(index / PanelColumns, index % PanelColumns);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const QAccessibleTableCellInterface* cell =
+            child ? const_cast<QAccessibleInterface*>(child)->tableCellInterface() : nullptr;
+        if (!cell || child->parent() != this) return -1;
+        const int header = HeaderShown() ? PanelColumns : 0;
+        if (cell->rowIndex() < 0) return header ? cell->columnIndex() : -1;
+        return header + cell->rowIndex() * PanelColumns + cell->columnIndex();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i) {
+            QAccessibleInterface* c = child(i);
+            if (c && c->rect().contains(x, y)) return c;
+        }
+        return nullptr;
+    }
+
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= PanelColumns) return nullptr;
+        return Cell(row, column);
+    }
+    int selectedCellCount() const override { return 0; }
+    QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+    QString columnDescription(int column) const override {
+        return Grid()->Panel().Content().Header(column);
+    }
+    QString rowDescription(int) const override { return QString(); }
+    int selectedColumnCount() const override { return 0; }
+    int selectedRowCount() const override { return 0; }
+    int columnCount() const override { return PanelColumns; }
+    int rowCount() const override { return Grid()->Panel().Content().ShownRows(); }
+    QList<int> selectedColumns() const override { return {}; }
+    QList<int> selectedRows() const override { return {}; }
+    bool isColumnSelected(int) const override { return false; }
+    bool isRowSelected(int) const override { return false; }
+    bool selectRow(int) override { return false; }
+    bool selectColumn(int) override { return false; }
+    bool unselectRow(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+    // One interface per cell for the grid's life, as a screen reader keeps them.
+    QAccessibleInterface* Cell(int row, int column) const {
+        const int key = (row + 1) * PanelColumns + column;
+        auto it = Cells.constFind(key);
+        if (it != Cells.constEnd()) return QAccessible::accessibleInterface(*it);
+        auto* cell = new TCellAccessible(Grid(), row, column);
+        Cells.insert(key, QAccessible::registerAccessibleInterface(cell));
+        return cell;
+    }
+
+  private:
+    TInfoPanelGrid* Grid() const { return static_cast<TInfoPanelGrid*>(widget()); }
+    bool HeaderShown() const {
+        const TFrmInfoPanel& f = Grid()->Panel();
+        return f.Settings().ShowHeader && f.Content().ShownRows() > 0;
+    }
+    int DataCellCount() const { return rowCount() * PanelColumns; }
+
+    mutable QHash<int, QAccessible::Id> Cells;
+};
+
+QList<QAccessibleInterface*> TCellAccessible::columnHeaderCells() const {
+    if (!Grid || Row < 0 || !Grid->Panel().Settings().ShowHeader) return {};
+    auto* table = dynamic_cast<TGridAccessible*>(parent());
+    if (!table) return {};
+    return {table->Cell(-1, Column)};
+}
+
+}  // namespace
+
+QAccessibleInterface* TInfoPanelGrid::AccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(TInfoPanelGrid::staticMetaObject.className())) return nullptr;
+    auto* grid = qobject_cast<TInfoPanelGrid*>(object);
+    return grid ? new TGridAccessible(grid) : nullptr;
+}
+
+}  // namespace orvane
