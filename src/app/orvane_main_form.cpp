@@ -51,6 +51,8 @@ void TOrvaneMainForm::FormCreate() {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         CreateMenus();
         setCentralWidget(new QWidget(this));
+        TrayIcon = new TTrayIconWidget(CoreRef, this);
+        TrayIcon->RunMenu().SetCommand(TRunCommand::DoExit, [this] { MnuExitClick(); });
         CoreRef.SetWindow(this);
         CoreRef.Loop().SetBoxOwner(this);
 
@@ -141,6 +143,9 @@ void TOrvaneMainForm::BuildLanguageMenu() {
 void TOrvaneMainForm::ApplyLanguageIndex(int index) {
     TLanguageTargets targets;
     targets.Windows = {this};
+    targets.RebuildRunMenu = [this] {
+        if (TrayIcon->RunMenu().Built()) TrayIcon->RunMenu().Build();
+    };
     targets.DayNames = &CoreRef.DayNames();
     ApplyLanguage(CoreRef.Languages(), index, targets);
     // The title carries the version, which no language file knows.
@@ -154,6 +159,12 @@ void TOrvaneMainForm::MinimizeForSave() { showMinimized(); }
 
 void TOrvaneMainForm::SavePlacement() {
     orvane::SavePlacement(this, CoreRef.Store(), TOrvaneCore::MainSection());
+}
+
+void TOrvaneMainForm::BuildRunMenu() { TrayIcon->RunMenu().Build(); }
+
+void TOrvaneMainForm::EnableDisconnectItem(bool enabled) {
+    TrayIcon->RunMenu().EnableDisconnectItem(enabled);
 }
 
 }  // namespace orvane

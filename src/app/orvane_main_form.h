@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include "app/orvane_core.h"
+#include "tray/tray_icon_widget.h"
 
 class QAction;
 class QMenu;
@@ -33,6 +34,11 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
 
+    // The tray icon and the run menu.
+    TTrayIconWidget& Tray() { return *TrayIcon; }
+    // Opens the run menu with its right edge at the point (global coordinates).
+    void PopupRunMenu(const QPoint& rightEdge) { TrayIcon->PopupRunMenu(rightEdge); }
+
   signals:
     // The window has closed through the orderly path; the run ends.
     void MainFormClosed();
@@ -51,8 +57,11 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     void BuildLanguageMenu() override;
     void MinimizeForSave() override;
     void SavePlacement() override;
+    void BuildRunMenu() override;
+    void EnableDisconnectItem(bool enabled) override;
 
     TOrvaneCore& CoreRef;
+    TTrayIconWidget* TrayIcon = nullptr;
     bool ExitRequested = false;
     bool CloseDone = false;
 };
