@@ -136,9 +136,11 @@ bool TTrayIconWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == MainWindow) {
         switch (event->type()) {
             case QEvent::WindowStateChange:
+                // A hidden window's state may change on its own as it is unmapped.
+                if (!MainWindow->isVisible()) break;
                 if (!MainWindow->isMinimized())
                     State.Restored();
-                else if (MainWindow->isVisible() && State.Minimized())
+                else if (State.Minimized())
                     HideToTray();
                 break;
             case QEvent::Show:
