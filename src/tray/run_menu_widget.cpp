@@ -1,6 +1,7 @@
 #include "tray/run_menu_widget.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QWidget>
 
@@ -39,11 +40,17 @@ void TRunMenuWidget::Clear() {
     qDeleteAll(submenus);
 }
 
+QString TRunMenuWidget::FileToRead() const {
+    for (const QString& name : FileNames)
+        if (QFileInfo::exists(name)) return name;
+    return FileNames.value(0);
+}
+
 void TRunMenuWidget::Build() {
     Clear();
     WasBuilt = true;
     TTextFileError error;
-    const TRunMenuIni ini = TRunMenuIni::ReadFile(FileName, &error);
+    const TRunMenuIni ini = TRunMenuIni::ReadFile(FileToRead(), &error);
     if (error && error.Kind != TTextFileError::Missing)
         WriteDiagnosticLine(QStringLiteral("Run menu: ") + error.Text());
     TRunMenuContext context = Context;
@@ -154,7 +161,7 @@ void TRunMenuWidget::RunMenuClick(const QString& command) {
 
 void TRunMenuWidget::RunProgramSection(const QString& section) {
     // The file is read anew: an edited program starts without a rebuild.
-    const TRunMenuIni ini = TRunMenuIni::ReadFile(FileName);
+    const TRunMenuIni ini = TRunMenuIni::ReadFile(FileToRead());
     const TLaunchPlan plan = PlanLaunch(ini, section, Context.Macros);
     TLauncher& launcher = Launcher ? *Launcher : *SystemLauncher;
     if (plan.Kind == TLaunchPlan::Refused) {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -29,8 +30,11 @@ class TRunMenuWidget : public QObject {
 
     QMenu* Menu() const { return RunMenu; }
 
-    // The file each build reads anew, and what its captions and macros need.
-    void SetFileName(const QString& fileName) { FileName = fileName; }
+    // The files a build reads anew: the first of them that exists. Also read
+    // when a program entry is chosen, so an edited program starts at once.
+    void SetFileNames(const QStringList& fileNames) { FileNames = fileNames; }
+    void SetFileName(const QString& fileName) { FileNames = QStringList{fileName}; }
+    // What the captions and the macros need.
     void SetContext(const TRunMenuContext& context) { Context = context; }
     // Not owned; the system's when none is given.
     void SetLauncher(TLauncher* launcher) { Launcher = launcher; }
@@ -65,7 +69,9 @@ class TRunMenuWidget : public QObject {
     bool CommandAvailable(const QString& command) const;
 
     QMenu* RunMenu;
-    QString FileName;
+    QString FileToRead() const;
+
+    QStringList FileNames;
     TRunMenuContext Context;
     TLauncher* Launcher = nullptr;
     std::unique_ptr<TLauncher> SystemLauncher;

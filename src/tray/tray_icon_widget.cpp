@@ -1,7 +1,6 @@
 #include "tray/tray_icon_widget.h"
 
 #include <QEvent>
-#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -16,14 +15,6 @@ namespace orvane {
 namespace {
 
 bool SystemTrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
-
-// The user's copy in the home folder; the shipped one where no copy could be made.
-QString RunMenuFileName(const QString& home) {
-    const QString own = home + QStringLiteral("/runmenu.ini");
-    if (QFileInfo::exists(own)) return own;
-    const QString shipped = DataFile(QStringLiteral("runmenu.ini"));
-    return QFileInfo::exists(shipped) ? shipped : own;
-}
 
 }  // namespace
 
@@ -47,7 +38,9 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
     context.Macros = TRunMacros::ForHomeFolder(core.HomeFolderPath());
     context.FolderIcon = FolderIconFile();
     Menu->SetContext(context);
-    Menu->SetFileName(RunMenuFileName(core.HomeFolderPath()));
+    // The user's copy; the shipped one where no copy could be made.
+    Menu->SetFileNames({core.HomeFolderPath() + QStringLiteral("/runmenu.ini"),
+                        DataFile(QStringLiteral("runmenu.ini"))});
     Menu->SetCommand(TRunCommand::ShowLog, [this] { Restore(); });
     Menu->SetCommand(TRunCommand::Disconnect, [&core] { core.Tracker().HangUpAll(); });
     // The tray host places and draws it; hosts that show menus themselves
@@ -132,25 +125,22 @@ void TTrayIconWidget::HideAppRequested() {
     if (State.HideAgain() && MainWindow->isVisible()) MainWindow->hide();
 }
 
+void TTrayIconWidget::FollowWindowState() {
+    if (!MainWindow->isMinimized())
+        State.Restored();
+    else if (State.Minimized())
+        HideToTray();
+}
+
 bool TTrayIconWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == MainWindow) {
-        switch (event->type()) {
-            case QEvent::WindowStateChange:
-                // A hidden window's state may change on its own as it is unmapped.
-                if (!MainWindow->isVisible()) break;
-                if (!MainWindow->isMinimized())
-                    State.Restored();
-                else if (State.Minimized())
-                    HideToTray();
-                break;
-            case QEvent::Show:
-                // Shown minimised, as at a start with "Launch minimized".
-                if (MainWindow->isMinimized() && State.Minimized()) HideToTray();
-                break;
-            default:
-                break;
-        }
-    }
+    if (watched != MainWindow) return QObject::eventFilter(watched, event);
+    // A hidden window's state may change on its own as it is unmapped, and the
+    // desktop's own show events come as it is exposed again: only Orvane's count.
+    // So a start with "Launch minimized" goes into the tray, and the raise of a
+    // later start brings the window back for good.
+    if ((event->type() == QEvent::WindowStateChange && MainWindow->isVisible()) ||
+        (event->type() == QEvent::Show && !event->spontaneous()))
+        FollowWindowState();
     return QObject::eventFilter(watched, event);
 }
 

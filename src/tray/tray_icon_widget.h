@@ -53,6 +53,7 @@ class TTrayIconWidget : public QObject {
   private:
     void ShowState();
     void ShowIconIfWanted();
+    void FollowWindowState();
     void HideToTray();
     void BringBackMinimized();
     void HideAppRequested();

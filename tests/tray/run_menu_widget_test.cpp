@@ -182,9 +182,19 @@ TEST_F(RunMenuWidget, TheTickEnablesTheFirstDisconnectEntryOnly) {
     EXPECT_TRUE(Entry(QStringLiteral("Show"))->isEnabled());
 }
 
-TEST_F(RunMenuWidget, AMissingFileGivesAnEmptyMenuAndNoError) {
+TEST_F(RunMenuWidget, TheHomeCopyWinsThenTheShippedOneAndWithoutEitherTheMenuIsEmpty) {
+    const QString shipped = NewTempDir() + QStringLiteral("/runmenu.ini");
+    Menu->SetFileNames({File, shipped});
     Menu->Build();
     EXPECT_TRUE(Top()->actions().isEmpty());
+
+    WriteFile(shipped, "[Root]\n0=Shipped,@ShowLog\n");
+    Menu->Build();
+    EXPECT_EQ(Captions(Top()), QStringList{QStringLiteral("Shipped")});
+    Write(QStringLiteral("[Root]\n0=Mine,@ShowLog\n"));
+    Menu->Build();
+    EXPECT_EQ(Captions(Top()), QStringList{QStringLiteral("Mine")});
+
     Write(QStringLiteral("[Other]\n0=Not the root\n"));
     Menu->Build();
     EXPECT_TRUE(Top()->actions().isEmpty());

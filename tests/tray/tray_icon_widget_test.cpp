@@ -146,8 +146,13 @@ TEST_F(TrayIcon, HideAppRequestedHidesOnlyAWindowThatWasInTheTray) {
     emit Core.Core->HideAppRequested();
     EXPECT_FALSE(Main.isVisible());
 
-    // Restored by the user: it stays.
+    // Restored by the user, or by the raise of a later start: it stays.
     Tray->Restore();
+    emit Core.Core->HideAppRequested();
+    EXPECT_TRUE(Main.isVisible());
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    Main.showNormal();
     emit Core.Core->HideAppRequested();
     EXPECT_TRUE(Main.isVisible());
 }
