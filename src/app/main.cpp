@@ -80,8 +80,6 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
     QObject::connect(&form, &TOrvaneMainForm::MainFormClosed, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
 
-    // The run goes on with every window hidden in the tray.
-    QGuiApplication::setQuitOnLastWindowClosed(false);
     form.show();
     form.StartPolling();
     return app.exec();

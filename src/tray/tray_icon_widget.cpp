@@ -1,6 +1,7 @@
 #include "tray/tray_icon_widget.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWidget>
@@ -27,6 +28,9 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
       TrayTimer(new QTimer(this)),
       TrayProbe(SystemTrayAvailable),
       State(SystemTrayAvailable(), core.Options().ShowIcon()) {
+    // With the main window in the tray, a dialog that closes is the last window
+    // to close; the run ends only through its exit path.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     for (int i = 0; i < TrayPictureCount; ++i) Pictures[i] = TrayPicture(i);
     ChooseIconThemeFallback();
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/orvane_main_form.h"
@@ -217,6 +219,27 @@ TEST(TrayMainForm, TheTickBuildsTheMenuAndALanguageChangeRebuildsIt) {
     QCoreApplication::processEvents();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_TRUE(boxes.Boxes.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// With the main window in the tray, a dialog that closes is the last window
+// to close: the run goes on all the same.
+TEST_F(TrayIcon, TheRunOutlivesItsLastWindowClosing) {
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    bool deadline = false;
+    QDialog dialog;
+    QTimer::singleShot(50, &dialog, [&] { dialog.show(); });
+    QTimer::singleShot(150, &dialog, [&] { dialog.close(); });
+    QTimer::singleShot(600, [&] {
+        deadline = true;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(deadline) << "the run ended as the dialog closed";
 }
 
 }  // namespace
