@@ -83,6 +83,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     const TMessageLookup& Messages() const { return *LanguageList; }
     TWeekDayNames& DayNames() { return WeekDayNames; }
     TTrayState& Tray() { return TrayState; }
+    // The folder of the log, the state file and the user's runmenu.ini; no final "/".
+    const QString& HomeFolderPath() const { return Home; }
     TPollLoop& Loop() { return *PollLoop; }
     const TClock& Clock() const { return ClockRef; }
 
@@ -105,8 +107,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     // A record reached the log and the log was read again. Queued: windows
     // follow the log's counters from here.
     void RecordWritten();
-    // A window came up or went while the program is minimized: the main
-    // window hides its taskbar button again.
+    // A window came up while the main window was minimised: the main window
+    // goes back into the tray, if it was there.
     void HideAppRequested();
 
   private:

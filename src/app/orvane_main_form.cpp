@@ -53,6 +53,8 @@ void TOrvaneMainForm::FormCreate() {
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         CreateMenus();
         setCentralWidget(new QWidget(this));
+        TrayIcon = new TTrayIconWidget(CoreRef, this);
+        TrayIcon->RunMenu().SetCommand(TRunCommand::DoExit, [this] { MnuExitClick(); });
         CoreRef.SetWindow(this);
         CoreRef.Loop().SetBoxOwner(this);
         CoreRef.Restrictions().SetSink(this);
@@ -146,6 +148,9 @@ void TOrvaneMainForm::BuildLanguageMenu() {
 void TOrvaneMainForm::ApplyLanguageIndex(int index) {
     TLanguageTargets targets;
     targets.Windows = {this};
+    targets.RebuildRunMenu = [this] {
+        if (TrayIcon->RunMenu().Built()) TrayIcon->RunMenu().Build();
+    };
     targets.DayNames = &CoreRef.DayNames();
     targets.InfoPanelTexts = [this] {
         if (InfoPanel) InfoPanel->Localize(CoreRef.Languages());
@@ -160,8 +165,12 @@ void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
     if (InfoPanel) disconnect(InfoPanel, nullptr, this, nullptr);
     InfoPanel = panel;
     CoreRef.Live().SetPanel(panel);
-    if (panel)
-        connect(panel, &TFrmInfoPanel::RestoreMainWindow, this, &TOrvaneMainForm::BringToFront);
+    if (!panel) return;
+    connect(panel, &TFrmInfoPanel::RestoreMainWindow, this, &TOrvaneMainForm::BringToFront);
+    // The panel's right click opens the run menu with its right edge at the
+    // cursor; the menu coming up ends a drag of the panel.
+    connect(panel, &TFrmInfoPanel::RunMenuRequested, this, &TOrvaneMainForm::PopupRunMenu);
+    connect(&TrayIcon->RunMenu(), &TRunMenuWidget::PopupOpening, panel, &TFrmInfoPanel::CancelDrag);
 }
 
 void TOrvaneMainForm::UpdateInfoPanelVisibility(int connectionCount) {
@@ -191,6 +200,12 @@ void TOrvaneMainForm::ShowRestriction(const QString& action, const QString& reas
 void TOrvaneMainForm::RestrictionDone() {
     // A firing between the OK and now showed the window again: it stays.
     if (FrmRestriction && !FrmRestriction->isVisible()) delete FrmRestriction;
+}
+
+void TOrvaneMainForm::BuildRunMenu() { TrayIcon->RunMenu().Build(); }
+
+void TOrvaneMainForm::EnableDisconnectItem(bool enabled) {
+    TrayIcon->RunMenu().EnableDisconnectItem(enabled);
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "app/orvane_core.h"
+#include "tray/tray_icon_widget.h"
 
 class QAction;
 class QMenu;
@@ -43,6 +44,11 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     // The restriction warning window while it exists.
     QPointer<TFrmRestriction> FrmRestriction;
 
+    // The tray icon and the run menu.
+    TTrayIconWidget& Tray() { return *TrayIcon; }
+    // Opens the run menu with its right edge at the point (global coordinates).
+    void PopupRunMenu(const QPoint& rightEdge) { TrayIcon->PopupRunMenu(rightEdge); }
+
   signals:
     // The window has closed through the orderly path; the run ends.
     void MainFormClosed();
@@ -62,6 +68,8 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     void MinimizeForSave() override;
     void SavePlacement() override;
     void UpdateInfoPanelVisibility(int connectionCount) override;
+    void BuildRunMenu() override;
+    void EnableDisconnectItem(bool enabled) override;
 
     // TRestrictionSink: the warning window is made on the first firing and
     // destroyed once it was dismissed.
@@ -70,6 +78,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
 
     TOrvaneCore& CoreRef;
     QPointer<TFrmInfoPanel> InfoPanel;
+    TTrayIconWidget* TrayIcon = nullptr;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -461,6 +461,11 @@ void TFrmInfoPanel::mouseReleaseEvent(QMouseEvent* event) {
         move(SnapToEdges(geometry(), screen->geometry()));
 }
 
+void TFrmInfoPanel::CancelDrag() {
+    Dragging = false;
+    SizingEdge = 0;
+}
+
 void TFrmInfoPanel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) emit RestoreMainWindow();
 }

@@ -99,6 +99,10 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     // A right click: the run menu at this screen point.
     void RunMenuRequested(const QPoint& globalPos);
 
+  public:
+    // A drag or sizing under way ends where it is (the run menu opened over it).
+    void CancelDrag();
+
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/orvane_main_form.h"
+#include "infopanel/info_panel_form.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
@@ -141,6 +142,21 @@ TEST_F(MainForm, RaiseRestoresAMinimizedWindow) {
     form.BringToFront();
     EXPECT_FALSE(form.isMinimized());
     EXPECT_TRUE(form.isVisible());
+}
+
+// The info panel's right click opens the run menu, its right edge at the cursor.
+TEST_F(MainForm, ThePanelsRightClickOpensTheRunMenu) {
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
+    TFrmInfoPanel panel(*core->Core);
+    form.SetInfoPanel(&panel);
+    emit panel.RunMenuRequested(QPoint(600, 300));
+    auto* menu = form.findChild<QMenu*>(QStringLiteral("MainPopup"));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_NEAR(menu->geometry().right() + 1, 600, 3);  // the style's frame
+    menu->hide();
+    form.SetInfoPanel(nullptr);
 }
 
 }  // namespace

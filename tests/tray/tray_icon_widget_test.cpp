@@ -1,0 +1,245 @@
+#include "tray/tray_icon_widget.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/orvane_main_form.h"
+#include "platform/scripted_link_source.h"
+#include "settings/settings_store.h"
+#include "test_core.h"
+#include "test_support.h"
+#include "util/paths.h"
+
+using namespace orvane;
+using namespace orvane::test;
+
+namespace {
+
+class TrayIcon : public testing::Test {
+  protected:
+    void SetUp() override {
+        Main.setObjectName(QStringLiteral("OrvaneMainForm"));
+        Tray = std::make_unique<TTrayIconWidget>(*Core.Core, &Main);
+        Tray->SetTrayProbe([this] { return TrayThere; });
+        Main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main));
+    }
+    void TearDown() override { Tray.reset(); }
+    void SetTray(bool there) {
+        TrayThere = there;
+        Tray->CheckTray();
+    }
+    void Minimize() {
+        Main.showMinimized();
+        QCoreApplication::processEvents();
+    }
+
+    TTestCore Core;
+    QWidget Main;
+    bool TrayThere = true;
+    std::unique_ptr<TTrayIconWidget> Tray;
+    TMessageBoxRecorder Boxes;
+};
+
+TEST_F(TrayIcon, ThePictureAndTheHintFollowTheState) {
+    QSystemTrayIcon* icon = Tray->Icon();
+    EXPECT_TRUE(icon->isVisible());
+    EXPECT_EQ(icon->icon().cacheKey(), Tray->Picture(0).cacheKey());  // before the first tick
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Orvane"));
+    for (int i : {3, 2, 1, 0}) {
+        Core.Core->Tray().SetIcon(i);
+        EXPECT_EQ(icon->icon().cacheKey(), Tray->Picture(i).cacheKey()) << i;
+    }
+    Core.Core->Tray().SetHint(QStringLiteral("Provider [0:01:05]"));
+    EXPECT_EQ(icon->toolTip(), QStringLiteral("Provider [0:01:05]"));
+    // Four pictures that differ.
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(Tray->Picture(i).pixmap(16).toImage(), Tray->Picture(j).pixmap(16).toImage());
+    EXPECT_EQ(icon->contextMenu(), Tray->RunMenu().Menu());
+}
+
+TEST_F(TrayIcon, MinimisingHidesTheWindowInTheTrayAndAClickBringsItBack) {
+    Minimize();
+    EXPECT_FALSE(Main.isVisible());
+    EXPECT_TRUE(Tray->WindowState().HiddenInTray());
+
+    // A double click comes as a first click, then the double click itself.
+    emit Tray->Icon()->activated(QSystemTrayIcon::Trigger);
+    emit Tray->Icon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(Main.isVisible());
+    EXPECT_FALSE(Main.isMinimized());
+    EXPECT_FALSE(Tray->WindowState().HiddenInTray());
+
+    // Other buttons do nothing.
+    Minimize();
+    emit Tray->Icon()->activated(QSystemTrayIcon::MiddleClick);
+    emit Tray->Icon()->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(Main.isVisible());
+}
+
+TEST_F(TrayIcon, WithoutATrayTheWindowStaysReachable) {
+    SetTray(false);
+    EXPECT_FALSE(Tray->Icon()->isVisible());
+    Minimize();
+    EXPECT_TRUE(Main.isVisible());
+    EXPECT_TRUE(Main.isMinimized());
+
+    // The tray comes: the icon with it, and minimising goes there again.
+    SetTray(true);
+    EXPECT_TRUE(Tray->Icon()->isVisible());
+    Main.showNormal();
+    Minimize();
+    EXPECT_FALSE(Main.isVisible());
+
+    // The tray goes while the window is in it: the window comes back minimised.
+    SetTray(false);
+    EXPECT_TRUE(Main.isVisible());
+    EXPECT_TRUE(Main.isMinimized());
+    EXPECT_FALSE(Tray->Icon()->isVisible());
+}
+
+TEST_F(TrayIcon, ShowIconOffHidesTheIcon) {
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    Core.Core->Options().SetShowIcon(false);
+    EXPECT_FALSE(Tray->Icon()->isVisible());
+    EXPECT_TRUE(Main.isVisible());
+    Main.showNormal();
+    Minimize();
+    EXPECT_TRUE(Main.isVisible());
+
+    Core.Core->Options().SetShowIcon(true);
+    EXPECT_TRUE(Tray->Icon()->isVisible());
+}
+
+TEST_F(TrayIcon, AWindowShownMinimisedGoesIntoTheTray) {
+    Main.hide();
+    Main.setWindowState(Qt::WindowMinimized);
+    Main.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Main.isVisible());
+}
+
+TEST_F(TrayIcon, HideAppRequestedHidesOnlyAWindowThatWasInTheTray) {
+    // Minimised on the taskbar, with no tray to hide in: it stays there.
+    SetTray(false);
+    Minimize();
+    emit Core.Core->HideAppRequested();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Main.isVisible());
+    EXPECT_TRUE(Main.isMinimized());
+
+    // In the tray, and shown again while a dialog came up: back into the tray.
+    SetTray(true);
+    Main.showNormal();
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    Main.setVisible(true);
+    emit Core.Core->HideAppRequested();
+    EXPECT_FALSE(Main.isVisible());
+
+    // Restored by the user, or by the raise of a later start: it stays.
+    Tray->Restore();
+    emit Core.Core->HideAppRequested();
+    EXPECT_TRUE(Main.isVisible());
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    Main.showNormal();
+    emit Core.Core->HideAppRequested();
+    EXPECT_TRUE(Main.isVisible());
+}
+
+TEST_F(TrayIcon, TheMenusBuiltInsReachTheWindowAndTheTracker) {
+    const QString file = HomeFolder() + QStringLiteral("/runmenu.ini");
+    WriteFile(file, "[Root]\n0=Show,@ShowLog\n1=Hang up,@Disconnect\n");
+    // The file is chosen when the tray is made.
+    TTestCore core(QStringLiteral("0 appear 7 Provider modem ttyS0 Connected\n"));
+    QWidget main;
+    main.setObjectName(QStringLiteral("OrvaneMainForm"));
+    TTrayIconWidget tray(*core.Core, &main);
+    core.Core->Loop().Tick();
+    tray.RunMenu().Build();
+    ASSERT_EQ(core.Core->Tracker().Count(), 1);
+    ASSERT_NE(tray.RunMenu().DisconnectItem(), nullptr);
+    tray.RunMenu().EnableDisconnectItem(true);
+    tray.RunMenu().DisconnectItem()->trigger();
+    auto& links = static_cast<TScriptedLinkSource&>(core.Core->Links());
+    EXPECT_EQ(links.HangUpLog().size(), 1);
+
+    main.showMinimized();
+    tray.RunMenu().Menu()->actions().at(0)->trigger();
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(main.isMinimized());
+    QFile::remove(file);
+}
+
+TEST(TrayMainForm, TheTickBuildsTheMenuAndALanguageChangeRebuildsIt) {
+    {
+        TSettingsStore store;
+        store.DeleteKeyTree(QString());
+        store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("EN"));
+        store.Sync();
+    }
+    TMessageBoxRecorder boxes;
+    TTestCore core;
+    TOrvaneMainForm form(*core.Core);
+    core.Core->Loop().Tick();
+    ASSERT_FALSE(core.Core->Loop().Failed());
+    QMenu* menu = form.Tray().RunMenu().Menu();
+    // The shipped file, through the shipped English texts.
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("&Show the log"));
+    EXPECT_EQ(menu->defaultAction(), menu->actions().first());
+    ASSERT_NE(form.Tray().RunMenu().DisconnectItem(), nullptr);
+    EXPECT_FALSE(form.Tray().RunMenu().DisconnectItem()->isEnabled());
+
+    QAction* german = nullptr;
+    for (QAction* a : form.MnuLanguage->actions())
+        if (a->text() == QStringLiteral("Deutsch")) german = a;
+    ASSERT_NE(german, nullptr);
+    german->trigger();
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("&Protokoll anzeigen"));
+
+    // "@DoExit" closes the window through the exit path, once the menu has closed.
+    QAction* exit = menu->actions().last();
+    ASSERT_EQ(exit->text(), QStringLiteral("&Beenden"));
+    QSignalSpy closed(&form, &TOrvaneMainForm::MainFormClosed);
+    exit->trigger();
+    EXPECT_EQ(closed.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(boxes.Boxes.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// With the main window in the tray, a dialog that closes is the last window
+// to close: the run goes on all the same.
+TEST_F(TrayIcon, TheRunOutlivesItsLastWindowClosing) {
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    bool deadline = false;
+    QDialog dialog;
+    QTimer::singleShot(50, &dialog, [&] { dialog.show(); });
+    QTimer::singleShot(150, &dialog, [&] { dialog.close(); });
+    QTimer::singleShot(600, [&] {
+        deadline = true;
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(deadline) << "the run ended as the dialog closed";
+}
+
+}  // namespace
