@@ -13,6 +13,7 @@ class QMenu;
 namespace orvane {
 
 class TFrmInfoPanel;
+class TFrmOptions;
 class TFrmRestriction;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
@@ -37,11 +38,20 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     // The info panel (not owned): the live accounting fills it, the tick shows
     // and hides it, a double click on it brings this window back.
     void SetInfoPanel(TFrmInfoPanel* panel);
+    // The options dialog (not owned): "&Options..." and the run menu's
+    // "@ShowOptions" open it through ShowOptions.
+    void SetOptionsDialog(TFrmOptions* dialog);
 
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
+    QAction* MnuOptions = nullptr;
     // The restriction warning window while it exists.
     QPointer<TFrmRestriction> FrmRestriction;
+
+  public slots:
+    // The options dialog, modal to this window; true when closed with OK.
+    // Nothing happens while it is showing already.
+    bool ShowOptions();
 
   signals:
     // The window has closed through the orderly path; the run ends.
@@ -70,6 +80,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
 
     TOrvaneCore& CoreRef;
     QPointer<TFrmInfoPanel> InfoPanel;
+    QPointer<TFrmOptions> OptionsDialog;
     bool ExitRequested = false;
     bool CloseDone = false;
 };
