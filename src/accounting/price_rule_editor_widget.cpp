@@ -288,7 +288,7 @@ void TPriceRuleEditorWidget::BuildBasicPage() {
     LblPrPeriod->setBuddy(TPicPrFrom);
     LblPrPeriodTo = Label(p, "LblPrPeriodTo", "...");
     TPicPrTo = TimePicker(p, "TPicPrTo", "End of price period");
-    LblPrWeekdays = Label(p, "LblPrWeekdays", "Week\nDays:");
+    LblPrWeekdays = Label(p, "LblPrWeekdays", "Week days:");
     SbPrWeekdays = new QPushButton(p);
     SbPrWeekdays->setObjectName(QStringLiteral("SbPrWeekdays"));
     SbPrWeekdays->setToolTip(QStringLiteral("Days of the week the price applies on"));

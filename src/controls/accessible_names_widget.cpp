@@ -1,12 +1,12 @@
 #include "controls/accessible_names_widget.h"
 
-#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 
 namespace orvane {
 
@@ -25,7 +25,8 @@ bool NeedsName(const QWidget* w) {
     if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) ||
         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSpinBox*>(w))
         return true;
-    const auto* button = qobject_cast<const QAbstractButton*>(w);
+    // A button with a picture only; one with a caption is read by it.
+    const auto* button = qobject_cast<const QToolButton*>(w);
     return button && button->text().isEmpty();
 }
 

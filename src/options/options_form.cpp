@@ -102,7 +102,7 @@ QHBoxLayout* NumberRow(QWidget* before, TZuNumEdit* edit, QLabel* unit) {
 }  // namespace
 
 TFrmOptions::TFrmOptions(TOrvaneCore& core, TFrmInfoPanel* panel, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint), Core(core), Panel(panel) {
+    : QDialog(parent), Core(core), Panel(panel) {
     setObjectName(QStringLiteral("FrmOptions"));
     FormCreate();
 }
@@ -474,10 +474,15 @@ void TFrmOptions::BuildLogPage() {
     NEdRemindPeriod = IntEdit(GrpPeriodic, "NEdRemindPeriod", TOptionId::RemindPeriod);
     NEdRemindPeriod->setToolTip(QStringLiteral("Minutes between two reminders"));
     LblRemindPeriod = Label(GrpPeriodic, "LblRemindPeriod", "minutes");
-    auto* periodic = new QVBoxLayout(GrpPeriodic);
-    periodic->addLayout(NumberRow(CbDropEach, NEdDropPeriod, LblDropPeriod));
-    periodic->addWidget(CbDropMidnight);
-    periodic->addLayout(NumberRow(CbRemindEach, NEdRemindPeriod, LblRemindPeriod));
+    auto* periodic = new QGridLayout(GrpPeriodic);
+    periodic->addWidget(CbDropEach, 0, 0);
+    periodic->addWidget(NEdDropPeriod, 0, 1);
+    periodic->addWidget(LblDropPeriod, 0, 2);
+    periodic->addWidget(CbDropMidnight, 1, 0, 1, 3);
+    periodic->addWidget(CbRemindEach, 2, 0);
+    periodic->addWidget(NEdRemindPeriod, 2, 1);
+    periodic->addWidget(LblRemindPeriod, 2, 2);
+    periodic->setColumnStretch(3, 1);
 
     GrpInitCounters = Group(p, "GrpInitCounters", "Initial counters values");
     LblInitPhoneCount = Label(GrpInitCounters, "LblInitPhoneCount", "Telephone time:");

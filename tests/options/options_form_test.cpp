@@ -29,6 +29,8 @@
 #include "app/orvane_core.h"
 #include "controls/zu_num_edit_widget.h"
 #include "infopanel/info_panel_form.h"
+#include "lang/lng_list.h"
+#include "lang/translate_form_widget.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "restrictions/rest_rule_editor_widget.h"
@@ -358,6 +360,36 @@ TEST_F(OptionsDialog, EveryControlHasANameForScreenReaders) {
     EXPECT_EQ(Dialog->PriceEditor->EdPrPrefix->accessibleName(), QStringLiteral("Price per unit"));
     EXPECT_EQ(Dialog->PriceEditor->SbPrAppend->accessibleName(),
               QStringLiteral("Append price rule"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OptionsDialog, ModalToItsOwnerAloneSoWindowsWithoutOneStayUsable) {
+    Start();
+    Show([&] {
+        EXPECT_EQ(Dialog->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(QApplication::activeModalWidget(), Dialog.get());
+    });
+}
+
+// The program runs on Linux: no caption speaks of Windows, its browser or its RAS.
+TEST_F(OptionsDialog, NoCaptionNamesWindowsOrItsBrowser) {
+    Start();
+    TLngList& languages = Core->Languages();
+    ASSERT_TRUE(languages.Scan());
+    for (int i = -1; i < languages.LanguageCount(); ++i) {  // -1: the design texts
+        if (i >= 0) {
+            languages.Select(i);
+            Dialog->Localize();
+        }
+        for (const TTextTarget& t : TextTargets(Dialog.get()))
+            for (const char* word : {"Windows", "IE4", "IE5", "RAS"})
+                EXPECT_FALSE(t.Caption.contains(QLatin1String(word)) ||
+                             t.Hint.contains(QLatin1String(word)))
+                    << i << " " << t.Key.toStdString();
+    }
 }
 
 }  // namespace
