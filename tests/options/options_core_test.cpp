@@ -7,6 +7,8 @@
 
 #include "accounting/price_rule_editor.h"
 #include "app/orvane_core.h"
+#include "log/log_names.h"
+#include "platform/local_user.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
@@ -53,6 +55,13 @@ TEST(OptionsAndTheCore, AnEditedRuleRepricesARunningCallButNeverRecountsIt) {
     TPriceRule* rule = editor.Append(PkPhoneTime);
     rule->UnitSize = 1;  // a minute
     rule->Price = 1.0;
+    // A day's limit on the cost of the line, far off: only its figure is watched.
+    auto limit = std::make_unique<TRestRule>();
+    limit->UserName = CleanLogName(SystemUserName());
+    limit->Type = RtPhoneCost;
+    limit->Period = RpDay;
+    limit->Value = 1e9;
+    const TRestRule* dayCost = core.RestRules().Add(std::move(limit));
 
     tickUntil(180);  // the second call is a minute and more old: one part of it is logged
     ASSERT_EQ(core.Log().Count(), 3);
@@ -61,6 +70,9 @@ TEST(OptionsAndTheCore, AnEditedRuleRepricesARunningCallButNeverRecountsIt) {
     EXPECT_EQ(before.MonthPhoneSeconds, 97);  // the first call alone
     EXPECT_NEAR(before.MonthPhoneCost, 97.0 / 60.0, 1e-9);
     const double sessionBefore = core.Live().Figures()[0].PhoneCost;
+    const quint64 call = core.Tracker().Fields()[0]->CallId;
+    const double dayBefore = core.Restrictions().History(call, dayCost);
+    EXPECT_GT(dayBefore, 157.0 / 60.0);  // both calls so far, the logged parts and the rest
 
     rule->Price = 2.0;
     core.PricesChanged();
@@ -75,6 +87,8 @@ TEST(OptionsAndTheCore, AnEditedRuleRepricesARunningCallButNeverRecountsIt) {
     EXPECT_EQ(after.Logged.DayRasSeconds, before.DayRasSeconds);
     EXPECT_EQ(after.Logged.MonthTxBytes, before.MonthTxBytes);
     EXPECT_GT(after.PhoneCost, 1.9 * sessionBefore);
+    // The restriction checks price the logged part of the day anew too.
+    EXPECT_GT(core.Restrictions().History(call, dayCost), 1.9 * dayBefore);
 }
 
 }  // namespace
