@@ -554,7 +554,7 @@ double TCostCalculator::LoggedBytes(const QString& entryName, const QString& use
 }
 
 double TCostCalculator::LoggedCost(const QString& entryName, const QString& userName, int kind,
-                                   TDateTime from, TDateTime to) {
+                                   TDateTime from, TDateTime to, TDateTime startedBefore) {
     if (!LogFile || kind < PkPhoneTime || kind > PkTotalTraffic) return 0.0;
     double sum = 0.0;
     // Pricing does not change the log, but the list is copied so that nothing
@@ -562,6 +562,7 @@ double TCostCalculator::LoggedCost(const QString& entryName, const QString& user
     const TRecordView records = LogFile->Records();
     for (const TLogRecord* record : records) {
         if (!record || !Matches(*record, entryName, userName)) continue;
+        if (!(record->Start < startedBefore)) continue;
         if (kind == PkPhoneTime || kind == PkRasTime) {
             TDateTime start = 0;
             int32_t seconds = 0;

@@ -131,8 +131,10 @@ class TCostCalculator {
                           TDateTime from, TDateTime to) const;
     double LoggedBytes(const QString& entryName, const QString& userName, bool outgoing,
                        TDateTime from, TDateTime to) const;
+    // startedBefore: only the records whose telephone part starts before it.
     double LoggedCost(const QString& entryName, const QString& userName, int kind, TDateTime from,
-                      TDateTime to);
+                      TDateTime to,
+                      TDateTime startedBefore = std::numeric_limits<double>::infinity());
 
     // The month figures of TimeCost come from the index unless this is off
     // (the plain scan, to check the index against).

@@ -154,8 +154,29 @@ void TLiveAccounting::FillRasFigures(const QString& e, const QString& u, TAccoun
     cost(cache.MonthRxCost, PkRxTraffic, r.MonthFrom, r.MonthTo);
 }
 
+void TLiveAccounting::RepriceLogged(const QString& e, const QString& u, TDateTime sessionStart,
+                                    TAccountingCache& cache) {
+    // A record's start is read back to the second; any part of this call
+    // starts after this.
+    const TDateTime before = sessionStart - OneSecond;
+    const TRanges r = RangesAt(ClockRef.Now());
+    auto cost = [&](double& v, int kind, TDateTime from, TDateTime to) {
+        if (v != -1.0) v = Costs.LoggedCost(e, u, kind, from, to, before);
+    };
+    cost(cache.DayPhoneCost, PkPhoneTime, r.DayFrom, r.DayTo);
+    cost(cache.MonthPhoneCost, PkPhoneTime, r.MonthFrom, r.MonthTo);
+    cost(cache.DayRasCost, PkRasTime, r.DayFrom, r.DayTo);
+    cost(cache.MonthRasCost, PkRasTime, r.MonthFrom, r.MonthTo);
+    cost(cache.DayTxCost, PkTxTraffic, r.DayFrom, r.DayTo);
+    cost(cache.MonthTxCost, PkTxTraffic, r.MonthFrom, r.MonthTo);
+    cost(cache.DayRxCost, PkRxTraffic, r.DayFrom, r.DayTo);
+    cost(cache.MonthRxCost, PkRxTraffic, r.MonthFrom, r.MonthTo);
+}
+
 void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
     LastFigures.clear();
+    const bool reprice = Reprice;
+    Reprice = false;
     // A call that ended, or was split into two, takes its figures with it.
     for (auto it = Caches.begin(); it != Caches.end();) {
         const quint64 id = it->first;
@@ -182,7 +203,9 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
         // The names as the log keeps them, so the day and month figures find its records.
         const QString entry = CleanLogName(c.RasConn.EntryName);
         const QString user = CleanLogName(c.UserName);
+        const bool known = HasCache(c.CallId);
         TAccountingCache& cache = Caches[c.CallId];
+        if (reprice && known) RepriceLogged(entry, user, c.SessionStart, cache);
         TLiveFigures f;
 
         FillPhoneFigures(entry, user, cache);

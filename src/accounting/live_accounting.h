@@ -122,6 +122,12 @@ class TLiveAccounting {
     void ConnectionAdded(int row);
     void ConnectionRemoved(int row);
 
+    // The price rules changed: at the next run the kept day and month costs
+    // of each call are priced anew from the records before the call. Its
+    // seconds and bytes are kept as they are: the log may hold parts of the
+    // call by now, which the session's own figures count already.
+    void PricesChanged() { Reprice = true; }
+
     // The day and month figures kept for a call, made (all unknown) when missing.
     TAccountingCache& CacheOf(quint64 callId) { return Caches[callId]; }
     bool HasCache(quint64 callId) const { return Caches.count(callId) != 0; }
@@ -139,6 +145,8 @@ class TLiveAccounting {
     QString TrafficCell(int kind, double bytes, double cost, double rate) const;
     void FillPhoneFigures(const QString& entry, const QString& user, TAccountingCache& cache);
     void FillRasFigures(const QString& entry, const QString& user, TAccountingCache& cache);
+    void RepriceLogged(const QString& entry, const QString& user, TDateTime sessionStart,
+                       TAccountingCache& cache);
 
     TCostCalculator& Costs;
     const TPriceRules& Rules;
@@ -150,6 +158,7 @@ class TLiveAccounting {
     TTraySink* Tray;
     TRestrictionCheck Check;
     QList<TLiveFigures> LastFigures;
+    bool Reprice = false;
 };
 
 }  // namespace orvane

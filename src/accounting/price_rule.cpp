@@ -12,6 +12,8 @@
 #include "settings/settings_store.h"
 #include "util/crc.h"
 #include "util/format.h"
+#include "util/message_box.h"
+#include "util/message_lookup.h"
 #include "util/numbers.h"
 #include "util/text_lines.h"
 
@@ -284,16 +286,34 @@ void TPriceRules::Load(TSettingsStore& store, int* step) {
     }
 }
 
-int TPriceRules::Save(TSettingsStore& store) const {
+int TPriceRules::Save(TSettingsStore& store, QList<const TPriceRule*>* refused) const {
     const QString section = QString::fromLatin1(PriceSection);
     int written = 0;
     for (const auto& rule : Rules) {
         const QString text = rule->WriteToString();
-        if (text.isEmpty()) continue;
+        if (text.isEmpty()) {
+            if (refused) refused->append(rule.get());
+            continue;
+        }
         if (!store.WriteText(section, PriceValueName(written), text)) return -1;
         ++written;
     }
     if (!store.WriteInteger(section, QStringLiteral("PriceCount"), written)) return -1;
+    return written;
+}
+
+int SavePriceRules(const TPriceRules& rules, TSettingsStore& store,
+                   const TMessageLookup& messages) {
+    QList<const TPriceRule*> refused;
+    const int written = rules.Save(store, &refused);
+    if (!refused.isEmpty()) {
+        QString text = messages.Message(QStringLiteral("PrMsgNotSaved"));
+        for (const TPriceRule* rule : std::as_const(refused)) {
+            text += u'\n' + rule->Name;
+            if (!rule->ConnName.isEmpty()) text += QStringLiteral(" (") + rule->ConnName + u')';
+        }
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+    }
     return written;
 }
 

@@ -2,6 +2,7 @@
 // for which entry, weekdays and daily period, and their stored text form.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 namespace orvane {
 
+class TMessageLookup;
 class TSettingsStore;
 
 // The codes are stored in the rule strings and keep their values.
@@ -127,8 +129,9 @@ class TPriceRules {
     // rule read sets the affixes of its kind. *step goes up by one per value read.
     void Load(TSettingsStore& store, int* step = nullptr);
     // Writes Price<k> for each rule that has a rule string (k counting those
-    // only) and PriceCount = k, and answers k; -1 when a value could not be written.
-    int Save(TSettingsStore& store) const;
+    // only) and PriceCount = k, and answers k; -1 when a value could not be
+    // written. The rules without a string are added to *refused.
+    int Save(TSettingsStore& store, QList<const TPriceRule*>* refused = nullptr) const;
 
     std::vector<std::unique_ptr<TPriceRule>>::const_iterator begin() const { return Rules.begin(); }
     std::vector<std::unique_ptr<TPriceRule>>::const_iterator end() const { return Rules.end(); }
@@ -141,5 +144,9 @@ class TPriceRules {
 // The settings section and value names of the stored rules.
 inline constexpr char PriceSection[] = "Options";
 QString PriceValueName(int index);  // Price0, Price1 ...
+
+// Save, and a warning box that names every rule that could not be saved (an
+// entry name holding "!", say), so that no rule is left out of the settings unseen.
+int SavePriceRules(const TPriceRules& rules, TSettingsStore& store, const TMessageLookup& messages);
 
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
 #include "infopanel/info_panel_form.h"
+#include "options/options_form.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
@@ -74,6 +75,9 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
     // Made after the main window and gone before it, writing its settings.
     TFrmInfoPanel panel(core);
     form.SetInfoPanel(&panel);
+    // Lives until the end, hidden while not shown; gone before the panel it acts on.
+    TFrmOptions options(core, &panel, &form);
+    form.SetOptionsDialog(&options);
     TTerminationSignals termination;
     QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
                      &TOrvaneMainForm::BringToFront);

@@ -87,7 +87,9 @@ TIniHooks TOrvaneCore::IniHooks() {
     hooks.LoadSounds = [this](TSettingsStore& store) { EventSounds.Load(store); };
     hooks.SaveSounds = [this](TSettingsStore& store) { return EventSounds.Save(store); };
     hooks.LoadPriceRules = [this](TSettingsStore& store, int* step) { Prices.Load(store, step); };
-    hooks.SavePriceRules = [this](TSettingsStore& store) { return Prices.Save(store); };
+    hooks.SavePriceRules = [this](TSettingsStore& store) {
+        return SavePriceRules(Prices, store, *LanguageList);
+    };
     hooks.LoadRestRules = [this](TSettingsStore& store) { RestrictionRules.Load(store); };
     hooks.SaveRestRules = [this](TSettingsStore& store) {
         return SaveRestRules(RestrictionRules, store, *LanguageList);
@@ -117,6 +119,14 @@ void TOrvaneCore::Close() {
     if (Closed) return;
     Closed = true;
     PollLoop->CloseQuery();
+}
+
+bool TOrvaneCore::SaveSettings() { return SaveIni(*SettingsStore, OptionValues, IniHooks()); }
+
+void TOrvaneCore::PricesChanged() {
+    LiveFigures->PricesChanged();
+    Enforcer->PricesChanged();
+    PollLoop->ConnectionsUpdated = true;
 }
 
 void TOrvaneCore::ReloadLog() {

@@ -103,6 +103,12 @@ class TOrvaneCore : public QObject, private TPollHost {
     // records of the open connections, the state file, the window's placement).
     void Close();
 
+    // The options dialog: SaveIni of the options, the rules and the sounds
+    // (false when it failed, after the beep); and a price rule was edited, so
+    // the calls in progress are priced anew at the next tick.
+    bool SaveSettings();
+    void PricesChanged();
+
   signals:
     // A record reached the log and the log was read again. Queued: windows
     // follow the log's counters from here.

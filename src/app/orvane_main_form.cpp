@@ -10,6 +10,7 @@
 
 #include "infopanel/info_panel_form.h"
 #include "lang/language_menu_widget.h"
+#include "options/options_form.h"
 #include "platform/diagnostic_log.h"
 #include "restrictions/restriction_form.h"
 #include "settings/placement_widget.h"
@@ -80,6 +81,12 @@ void TOrvaneMainForm::CreateMenus() {
     MnuExit = log->addAction(QStringLiteral("E&xit"));
     MnuExit->setObjectName(QStringLiteral("MnuExit"));
     connect(MnuExit, &QAction::triggered, this, &TOrvaneMainForm::MnuExitClick);
+    // The options dialog, above the exit.
+    MnuOptions = new QAction(QStringLiteral("&Options..."), log);
+    MnuOptions->setObjectName(QStringLiteral("MnuOptions"));
+    log->insertAction(MnuExit, MnuOptions);
+    log->insertSeparator(MnuExit);
+    connect(MnuOptions, &QAction::triggered, this, &TOrvaneMainForm::ShowOptions);
 
     MnuLanguage = menuBar()->addMenu(QStringLiteral("L&anguage"));
     MnuLanguage->setObjectName(QStringLiteral("MnuLanguage"));
@@ -152,6 +159,9 @@ void TOrvaneMainForm::ApplyLanguageIndex(int index) {
         if (TrayIcon->RunMenu().Built()) TrayIcon->RunMenu().Build();
     };
     targets.DayNames = &CoreRef.DayNames();
+    targets.OptionsTexts = [this] {
+        if (OptionsDialog) OptionsDialog->Localize();
+    };
     targets.InfoPanelTexts = [this] {
         if (InfoPanel) InfoPanel->Localize(CoreRef.Languages());
     };
@@ -171,6 +181,16 @@ void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
     // cursor; the menu coming up ends a drag of the panel.
     connect(panel, &TFrmInfoPanel::RunMenuRequested, this, &TOrvaneMainForm::PopupRunMenu);
     connect(&TrayIcon->RunMenu(), &TRunMenuWidget::PopupOpening, panel, &TFrmInfoPanel::CancelDrag);
+}
+
+void TOrvaneMainForm::SetOptionsDialog(TFrmOptions* dialog) { OptionsDialog = dialog; }
+
+bool TOrvaneMainForm::ShowOptions() {
+    if (!OptionsDialog) return false;
+    const bool ok = OptionsDialog->ShowOptions();
+    // Showing the dialog brought the taskbar button back.
+    if (isMinimized() || isHidden()) emit CoreRef.HideAppRequested();
+    return ok;
 }
 
 void TOrvaneMainForm::UpdateInfoPanelVisibility(int connectionCount) {

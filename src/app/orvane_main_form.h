@@ -14,6 +14,7 @@ class QMenu;
 namespace orvane {
 
 class TFrmInfoPanel;
+class TFrmOptions;
 class TFrmRestriction;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
@@ -38,9 +39,13 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     // The info panel (not owned): the live accounting fills it, the tick shows
     // and hides it, a double click on it brings this window back.
     void SetInfoPanel(TFrmInfoPanel* panel);
+    // The options dialog (not owned): "&Options..." and the run menu's
+    // "@ShowOptions" open it through ShowOptions.
+    void SetOptionsDialog(TFrmOptions* dialog);
 
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
+    QAction* MnuOptions = nullptr;
     // The restriction warning window while it exists.
     QPointer<TFrmRestriction> FrmRestriction;
 
@@ -48,6 +53,11 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     TTrayIconWidget& Tray() { return *TrayIcon; }
     // Opens the run menu with its right edge at the point (global coordinates).
     void PopupRunMenu(const QPoint& rightEdge) { TrayIcon->PopupRunMenu(rightEdge); }
+
+  public slots:
+    // The options dialog, modal to this window; true when closed with OK.
+    // Nothing happens while it is showing already.
+    bool ShowOptions();
 
   signals:
     // The window has closed through the orderly path; the run ends.
@@ -79,6 +89,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     TOrvaneCore& CoreRef;
     QPointer<TFrmInfoPanel> InfoPanel;
     TTrayIconWidget* TrayIcon = nullptr;
+    QPointer<TFrmOptions> OptionsDialog;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -116,6 +116,10 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
     }
 }
 
+void TRestrictionEnforcer::PricesChanged() {
+    for (auto& entry : Calls) entry.second.LogChanges = ~quint64(0);
+}
+
 void TRestrictionEnforcer::RefreshLogged(const TConnectionFields& c, TCall& call, TDateTime now,
                                          bool withCosts) {
     const TDateTime dayFrom = DayStart(now);

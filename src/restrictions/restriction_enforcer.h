@@ -60,6 +60,8 @@ class TRestrictionEnforcer {
     void TickDone(const QList<const TConnectionFields*>& connections);
     // A hang-up the link source had started failed afterwards.
     void HangUpFailed(TLinkHandle handle, int error);
+    // The price rules changed: the logged costs of the day and month are read anew.
+    void PricesChanged();
 
     // What a rule had for a call on the last tick it was checked; none before.
     bool HasHistory(quint64 callId, const TRestRule* rule) const;

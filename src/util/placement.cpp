@@ -48,6 +48,17 @@ bool TPlacement::FromBytes(const QByteArray& bytes, TPlacement* out) {
     return true;
 }
 
+QPoint PlaceInArea(const QPoint& wanted, const QSize& size, const QRect& area) {
+    QPoint at = wanted;
+    if (at.x() + size.width() > area.x() + area.width())
+        at.setX(area.x() + area.width() - size.width());
+    if (at.x() < area.x()) at.setX(area.x());
+    if (at.y() + size.height() > area.y() + area.height())
+        at.setY(area.y() + area.height() - size.height());
+    if (at.y() < area.y()) at.setY(area.y());
+    return at;
+}
+
 QRect WorkAreaRect() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -27,6 +28,11 @@ struct TPlacement {
     // False unless exactly 44 bytes with the length field 44.
     static bool FromBytes(const QByteArray& bytes, TPlacement* out);
 };
+
+// Where a window of this size goes when it is wanted with its top left at
+// wanted: moved left and up just so far that it ends inside the area, but
+// never past the area's left and top edges.
+QPoint PlaceInArea(const QPoint& wanted, const QSize& size, const QRect& area);
 
 // The primary screen's available geometry (what panels and docks leave free);
 // empty without a screen.

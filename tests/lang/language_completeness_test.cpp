@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "accounting/week_days_form.h"
 #include "app/orvane_main_form.h"
 #include "infopanel/info_panel_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
+#include "options/options_form.h"
 #include "restrictions/restriction_form.h"
 #include "test_core.h"
 #include "test_support.h"
@@ -35,6 +37,8 @@ const TWindowFactory Windows[] = {
          return std::make_unique<TFrmRestriction>(core.Store(), core.Languages(), nullptr);
      }},
     {"FrmInfoPanel", [](TOrvaneCore& core) { return std::make_unique<TFrmInfoPanel>(core); }},
+    {"FrmOptions", [](TOrvaneCore& core) { return std::make_unique<TFrmOptions>(core, nullptr); }},
+    {"FrmWeekDays", [](TOrvaneCore&) { return std::make_unique<TFrmWeekDays>(); }},
 };
 
 bool ShowsText(const TTextTarget& t) {

@@ -1,0 +1,84 @@
+// The restriction rule editor apart from its widgets: the users it lists,
+// which rules it shows for the chosen entry, what appending, removing and
+// moving a rule does to the one rule list, and the unit labels of the limit.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "restrictions/rest_rule.h"
+
+namespace orvane {
+
+class TKindMoneyAffixes;
+class TMessageLookup;
+class TZuLog;
+
+// A user has at most this many rules for the entry shown.
+inline constexpr int MaxUserRestRules = 16;
+
+// The users of the tree, each once: those of the log in order of their first
+// record, then those named by rules, then the user of this session. So no
+// rule is ever without its user, and an empty log still has a user.
+QStringList RestUserNames(const TZuLog* log, const TRestRules& rules, const QString& currentUser);
+
+struct TUnitLabels {
+    QString Prefix;
+    QString Suffix;
+};
+// The unit around the limit of a type: minutes (MsgMin) for the times,
+// kilobytes (MsgKb) for traffic, the money prefix and suffix of the priced
+// kind for the costs; "?" on both sides for an unknown type.
+TUnitLabels RestUnitLabels(int type, const TKindMoneyAffixes& affixes,
+                           const TMessageLookup& messages);
+
+// Which buttons the selection allows.
+struct TRestButtons {
+    bool Append = false;
+    bool Remove = false;
+    bool Up = false;
+    bool Down = false;
+};
+
+class TRestRuleEditor {
+  public:
+    explicit TRestRuleEditor(TRestRules& rules) : List(rules) {}
+
+    // The entry whose rules are shown: empty for the rules of every entry;
+    // chosen false while no entry is chosen, when nothing is shown.
+    void SetConnection(bool chosen, const QString& entry);
+    bool HasConnection() const { return Chosen; }
+    const QString& Connection() const { return Entry; }
+    const TRestRules& AllRules() const { return List; }
+
+    // The user's rules for the entry shown, in list order.
+    QList<TRestRule*> Rules(const QString& user) const;
+
+    enum TAppendResult { Appended, NoConnection, TooMany };
+    // A rule with the defaults for the user and the entry shown, at the end of
+    // the list, named after the user and the number of the user's rules before
+    // it (Guest0, Guest1 ...). None, and *why says so, without an entry or at
+    // MaxUserRestRules rules.
+    TRestRule* Append(const QString& user, TAppendResult* why = nullptr);
+    // Takes the rule out and answers the rule to select next: the user's next
+    // rule, else the previous one, else none (the user's node).
+    TRestRule* Remove(TRestRule* rule);
+    void RemoveAll(const QString& user);
+    // Exchanges the rule's place in the list with the user's previous (-1) or
+    // next (+1) rule. False when there is none.
+    bool Move(TRestRule* rule, int direction);
+
+    TRestButtons ButtonsForUser(const QString& user) const;
+    TRestButtons ButtonsForRule(const TRestRule* rule) const;
+
+  private:
+    bool Shown(const TRestRule& rule) const { return Chosen && rule.ConnName == Entry; }
+
+    TRestRules& List;
+    bool Chosen = false;
+    QString Entry;
+};
+
+}  // namespace orvane
