@@ -183,7 +183,11 @@ void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
     connect(&TrayIcon->RunMenu(), &TRunMenuWidget::PopupOpening, panel, &TFrmInfoPanel::CancelDrag);
 }
 
-void TOrvaneMainForm::SetOptionsDialog(TFrmOptions* dialog) { OptionsDialog = dialog; }
+void TOrvaneMainForm::SetOptionsDialog(TFrmOptions* dialog) {
+    OptionsDialog = dialog;
+    // The run menu's "@ShowOptions" stays greyed until a dialog is there.
+    if (dialog) TrayIcon->RunMenu().SetCommand(TRunCommand::ShowOptions, [this] { ShowOptions(); });
+}
 
 bool TOrvaneMainForm::ShowOptions() {
     if (!OptionsDialog) return false;

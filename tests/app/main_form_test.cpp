@@ -10,11 +10,14 @@
 
 #include "app/orvane_main_form.h"
 #include "infopanel/info_panel_form.h"
+#include "options/options_form.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
 #include "test_core.h"
 #include "test_support.h"
+#include "tray/run_menu_widget.h"
+#include "tray/tray_icon_widget.h"
 #include "util/clock.h"
 
 using namespace orvane;
@@ -156,6 +159,35 @@ TEST_F(MainForm, ThePanelsRightClickOpensTheRunMenu) {
     EXPECT_TRUE(menu->isVisible());
     EXPECT_NEAR(menu->geometry().right() + 1, 600, 3);  // the style's frame
     menu->hide();
+    form.SetInfoPanel(nullptr);
+}
+
+// The run menu's "@ShowOptions" is greyed until the dialog is there, then opens it.
+TEST_F(MainForm, TheRunMenuOpensTheOptions) {
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
+    TFrmInfoPanel panel(*core->Core);
+    form.SetInfoPanel(&panel);
+    const QString file = NewTempDir() + QStringLiteral("/runmenu.ini");
+    WriteFile(file, "[Root]\n0=Options,@ShowOptions\n");
+    TRunMenuWidget& menu = form.Tray().RunMenu();
+    menu.SetFileName(file);
+    menu.Build();
+    QAction* entry = menu.Menu()->actions().value(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled());
+
+    TFrmOptions options(*core->Core, &panel, &form);
+    form.SetOptionsDialog(&options);
+    EXPECT_TRUE(entry->isEnabled());
+    bool shown = false;
+    QTimer::singleShot(0, &options, [&] {
+        shown = options.isVisible();
+        options.reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(shown);
+    form.SetOptionsDialog(nullptr);
     form.SetInfoPanel(nullptr);
 }
 
