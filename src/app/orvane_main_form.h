@@ -11,6 +11,8 @@ class QMenu;
 
 namespace orvane {
 
+class TLogBrowserWidget;
+
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     Q_OBJECT
   public:
@@ -33,6 +35,9 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     QMenu* MnuLanguage = nullptr;
     QAction* MnuExit = nullptr;
 
+    // The log browser: tree, list, filters, status bar, "&Edit" and "&?".
+    TLogBrowserWidget* Browser() const { return BrowserWidget; }
+
   signals:
     // The window has closed through the orderly path; the run ends.
     void MainFormClosed();
@@ -52,7 +57,15 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow {
     void MinimizeForSave() override;
     void SavePlacement() override;
 
+    // The browser's part of the tick.
+    void CreateBrowser();
+    void LoadBrowserState() override;
+    void SaveBrowserState() override;
+    void StartDispatcher() override;
+    void MoveDateFilterToNewDay() override;
+
     TOrvaneCore& CoreRef;
+    TLogBrowserWidget* BrowserWidget = nullptr;
     bool ExitRequested = false;
     bool CloseDone = false;
 };
