@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -52,20 +53,26 @@ class TRecordCostCache {
         TRecordCosts Costs;
         int32_t PhoneMonth = 0;  // year * 12 + month of the start, and of the RAS start
         int32_t RasMonth = 0;
-        bool Valid = false;
+        int32_t Conn = -1;  // the number of its connection name; -1: no costs kept
     };
     struct TMonthOfEntry {
-        QString ConnName;
+        int32_t Conn;
         int32_t PhoneMonth;
         int32_t RasMonth;
     };
     bool MonthQuotas() const;
     void DropMonths(const std::vector<TMonthOfEntry>& months);
-    TMonthOfEntry MonthOf(int index) const;
+    TMonthOfEntry MonthOf(int index);
+    int32_t ConnId(const QString& name);
+    void Reset();
 
     const TZuLog& Log;
     TCostCalculator& Calculator;
     std::vector<TEntry> Entries;
+    QHash<QString, int32_t> ConnIds;
+    const QChar* LastName = nullptr;  // the name last numbered, by its text's address
+    qsizetype LastSize = -1;
+    int32_t LastId = -1;
     quint64 Changes = 0;
     quint64 Appends = 0;
     bool Synced = false;

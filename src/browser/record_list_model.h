@@ -47,6 +47,8 @@ class TRecordListModel : public QAbstractTableModel {
     // refill to put back in log order. Answers the new sort state.
     int ClickColumn(int column);
     const TListSort& Sort() const { return SortOrder; }
+    // The sort in force from the next Fill on, without a mark.
+    void SetSort(const TListSort& sort) { SortOrder = sort; }
     // Puts the rows in the order in force; the persistent indexes follow their
     // rows.
     void SortRows();

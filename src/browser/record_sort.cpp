@@ -65,19 +65,21 @@ constexpr size_t SmallSort = 2048;
 
 void RadixSort(std::vector<uint64_t>& keys, std::vector<uint32_t>& rows) {
     const size_t n = rows.size();
-    constexpr int Digits = 4;
-    constexpr size_t Buckets = 1 << 16;
+    constexpr int Bits = 11;
+    constexpr int Digits = (64 + Bits - 1) / Bits;
+    constexpr size_t Buckets = size_t(1) << Bits;
+    constexpr uint64_t Mask = Buckets - 1;
     std::vector<uint32_t> counts(Digits * Buckets, 0);
     for (const uint64_t key : keys)
         for (int d = 0; d < Digits; ++d)
-            ++counts[size_t(d) * Buckets + ((key >> (16 * d)) & 0xFFFF)];
+            ++counts[size_t(d) * Buckets + ((key >> (Bits * d)) & Mask)];
     std::vector<uint64_t> keysOut(n);
     std::vector<uint32_t> rowsOut(n);
     for (int d = 0; d < Digits; ++d) {
         uint32_t* count = counts.data() + size_t(d) * Buckets;
-        const int shift = 16 * d;
+        const int shift = Bits * d;
         // Every key has the same digit here: nothing moves.
-        if (count[(keys[0] >> shift) & 0xFFFF] == n) continue;
+        if (count[(keys[0] >> shift) & Mask] == n) continue;
         uint32_t sum = 0;
         for (size_t b = 0; b < Buckets; ++b) {
             const uint32_t c = count[b];
@@ -85,13 +87,35 @@ void RadixSort(std::vector<uint64_t>& keys, std::vector<uint32_t>& rows) {
             sum += c;
         }
         for (size_t i = 0; i < n; ++i) {
-            const uint32_t at = count[(keys[i] >> shift) & 0xFFFF]++;
+            const uint32_t at = count[(keys[i] >> shift) & Mask]++;
             keysOut[at] = keys[i];
             rowsOut[at] = rows[i];
         }
         keys.swap(keysOut);
         rows.swap(rowsOut);
     }
+}
+
+// Rows already in order, or in the reverse order, as a log's starts are:
+// handled in one pass. False when the keys need a sort.
+bool InOrderAlready(const std::vector<uint64_t>& keys, std::vector<uint32_t>& rows) {
+    const size_t n = keys.size();
+    bool up = true, down = true;
+    for (size_t i = 1; i < n && (up || down); ++i) {
+        if (keys[i] < keys[i - 1]) up = false;
+        if (keys[i] > keys[i - 1]) down = false;
+    }
+    if (up) return true;
+    if (!down) return false;
+    // Reversed whole, then each run of equal keys back, so equals keep their order.
+    std::reverse(rows.begin(), rows.end());
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && keys[n - 1 - j] == keys[n - 1 - i]) ++j;
+        std::reverse(rows.begin() + qsizetype(i), rows.begin() + qsizetype(j));
+        i = j;
+    }
+    return true;
 }
 
 void SortByNumber(const TRecordView& records, std::vector<uint32_t>& rows, int kind,
@@ -102,6 +126,7 @@ void SortByNumber(const TRecordView& records, std::vector<uint32_t>& rows, int k
         const uint64_t key = NumericKey(*records[rows[i]], kind);
         keys[i] = descending ? ~key : key;
     }
+    if (InOrderAlready(keys, rows)) return;
     if (n < SmallSort) {
         std::vector<uint32_t> order(n);
         std::iota(order.begin(), order.end(), 0u);

@@ -132,6 +132,25 @@ TEST(ListSort, AgreesWithAPlainStableSort) {
             EXPECT_EQ(others, plain) << "kind " << kind;
         }
     }
+    // Rows that are in order already, or in the reverse order, with equal
+    // values among them: a log's starts.
+    TBrowserFixture g;
+    for (int i = 0; i < 3000; ++i) g.Add("a", "P", Day(1) + (i / 3) * 0.001, 3000 - i / 2);
+    const TRecordView ordered = g.Log.Records();
+    std::vector<uint32_t> logOrder(ordered.size());
+    for (uint32_t i = 0; i < logOrder.size(); ++i) logOrder[i] = i;
+    for (const int kind : {int(ckConnStart), int(ckPhoneDuration)}) {
+        for (const bool descending : {false, true}) {
+            std::vector<uint32_t> fast = logOrder, plain = logOrder;
+            SortRecordRows(ordered, fast, kind, descending);
+            std::stable_sort(plain.begin(), plain.end(), [&](uint32_t a, uint32_t b) {
+                const int c = CompareRecords(*ordered[a], *ordered[b], kind);
+                return descending ? c > 0 : c < 0;
+            });
+            EXPECT_EQ(fast, plain)
+                << "in order, kind " << kind << (descending ? " descending" : "");
+        }
+    }
 }
 
 // ---- following the log
