@@ -109,6 +109,9 @@ TLogBrowserWidget::TLogBrowserWidget(const TBrowserServices& services, QMainWind
 TLogBrowserWidget::~TLogBrowserWidget() {
     Logic->Dispatcher().Stop();
     Logic->SetView(nullptr);
+    // The models go with the browser, before the views do.
+    Tree->setModel(nullptr);
+    List->setModel(nullptr);
     while (BusyDepth > 0) SetBusy(false);
 }
 
@@ -245,6 +248,13 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     CbAdvExclude->setMinimumWidth(excludeWidth);
     layout->addWidget(PanAdvFilter);
     PanAdvFilter->hide();
+    // The design hints, until a language gives its own.
+    const std::pair<QWidget*, const char*> hints[] = {
+        {PanFilter, "Basic Filter"},      {DEdFirst, "First date"},
+        {DEdLast, "Last date"},           {SbUpdateList, "Apply Filter"},
+        {SbAdvFilter, "Advanced filter"}, {PanAdvFilter, "Advanced Filter"},
+        {TPicFirst, "First time"},        {TPicLast, "Last time"}};
+    for (const auto& [w, hint] : hints) w->setToolTip(QLatin1String(hint));
 
     AdvTimer = new QTimer(this);
     AdvTimer->setInterval(AdvancedRowStepMs);
@@ -443,6 +453,7 @@ void TLogBrowserWidget::ShowAdvancedFilter(bool shown, bool animate) {
         const QSignalBlocker block(SbAdvFilter);
         SbAdvFilter->setChecked(shown);
     }
+    SbAdvFilter->setIcon(style()->standardIcon(shown ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
     AdvUnfolding = shown;
     if (!animate) {
         AdvTimer->stop();
@@ -537,6 +548,7 @@ void TLogBrowserWidget::SetColumnWidths(const std::vector<int>& widths) {
 
 void TLogBrowserWidget::ShowTreeSelection(const TTreeNode* node) {
     const QScopedValueRollback<bool> showing(Showing, true);
+    CbTreeMode->setCurrentIndex(Logic->TreeMode());
     const QModelIndex index = Logic->Tree().IndexOf(node);
     if (index.isValid())
         Tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -648,7 +660,8 @@ bool TLogBrowserWidget::eventFilter(QObject* watched, QEvent* event) {
                     if (WantedTreeWidth == wanted) SetTreePaneWidth(wanted);
                 });
             }
-            if (watched == HSplit) QTimer::singleShot(0, this, [this] { StatusBarResize(); });
+            // Panels 0 and 1 follow the tree pane's width.
+            if (watched == HSplit->widget(0)) StatusBarResize();
             break;
         default:
             break;
