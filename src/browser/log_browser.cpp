@@ -535,15 +535,9 @@ void TLogBrowser::LoadBrowserState() {
 
     const int mode = store.ReadInteger(tree, QStringLiteral("Mode"), TmByConnection);
     Mode = mode == TmByUserName ? TmByUserName : TmByConnection;
-    // The saved time preset is an entry of the saved node's list, which the
-    // first selection (the root's) would otherwise use up.
-    const int pending = Filter.AdvPending;
     BuildTree();
     const TTreeNode* node = TreeModel.NodeAt(store.ReadInteger(tree, QStringLiteral("Index"), 0));
-    if (node && node != Current) {
-        Filter.AdvPending = pending;
-        SelectNode(node);
-    }
+    if (node && node != Current) SelectNode(node);
 }
 
 void TLogBrowser::SaveBrowserState() {

@@ -363,6 +363,10 @@ TEST(DeleteCommand, RemovesTheRowsConcernedAndTellsAfterTheSave) {
     f.Log.Save();
     ShowMarch(f);
     TLogBrowser& b = *f.Browser;
+    QAbstractItemModelTester listTester(&b.List(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester treeTester(&b.Tree(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
     TMessageBoxRecorder boxes(IdYes);
 
     // The focus on the list and two rows selected: those two.
@@ -511,7 +515,6 @@ TEST(BrowserState, ComesBackAfterARestart) {
     EXPECT_EQ(again.Controls().Preset, DpUserDefined);
     EXPECT_EQ(again.Controls().FirstDate, Day(3, 0));
     EXPECT_EQ(again.Controls().LastDate, Day(9, 0));
-    // The saved entry of the saved node, not the root's entry of that number.
     EXPECT_EQ(again.Controls().AdvPreset, 2);
     EXPECT_EQ(again.Controls().FirstTime, 6.0 / 24);
     EXPECT_TRUE(f.View.AdvShown);
