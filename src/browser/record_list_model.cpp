@@ -1,6 +1,7 @@
 #include "browser/record_list_model.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "log/zu_log.h"
 #include "util/message_lookup.h"
@@ -149,22 +150,32 @@ void TRecordListModel::RemoveLogIndexes(const std::vector<int>& indexes) {
     }
     beginResetModel();
     // Each remaining record moves down by the removed ones before it.
-    std::vector<int32_t> newIndex(static_cast<size_t>(SeenCount));
-    auto next = removed.begin();
-    int32_t shift = 0;
-    for (int i = 0; i < SeenCount; ++i) {
-        if (next != removed.end() && *next == i) {
-            ++next;
-            ++shift;
-            newIndex[size_t(i)] = -1;
-        } else {
-            newIndex[size_t(i)] = i - shift;
-        }
-    }
     size_t to = 0;
-    for (const uint32_t index : RowIndexes) {
-        const int32_t moved = newIndex[index];
-        if (moved >= 0) RowIndexes[to++] = uint32_t(moved);
+    if (std::is_sorted(RowIndexes.begin(), RowIndexes.end())) {
+        // Rows in log order: one walk along both lists.
+        auto next = removed.begin();
+        for (const uint32_t index : RowIndexes) {
+            while (next != removed.end() && uint32_t(*next) < index) ++next;
+            if (next != removed.end() && uint32_t(*next) == index) continue;
+            RowIndexes[to++] = index - uint32_t(next - removed.begin());
+        }
+    } else {
+        const std::unique_ptr<int32_t[]> newIndex(new int32_t[size_t(SeenCount)]);
+        auto next = removed.begin();
+        int32_t shift = 0;
+        for (int i = 0; i < SeenCount; ++i) {
+            if (next != removed.end() && *next == i) {
+                ++next;
+                ++shift;
+                newIndex[size_t(i)] = -1;
+            } else {
+                newIndex[size_t(i)] = i - shift;
+            }
+        }
+        for (const uint32_t index : RowIndexes) {
+            const int32_t moved = newIndex[index];
+            if (moved >= 0) RowIndexes[to++] = uint32_t(moved);
+        }
     }
     RowIndexes.resize(to);
     SeeLog();

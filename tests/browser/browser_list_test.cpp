@@ -200,6 +200,36 @@ TEST(ListModel, AnAppendedRecordIsOneRowWhereTheSortPutsItAndOtherChangesRefill)
     EXPECT_EQ(f.Rows(), (std::vector<QString>{"eve", "anna", "anna", "carl", "dora"}));
 }
 
+// After a removal from the log the rows are those a new fill would give, in
+// log order and in the order of a sort.
+TEST(ListModel, ARemovalLeavesTheRowsAFillWouldGive) {
+    for (const bool sorted : {false, true}) {
+        TBrowserFixture f;
+        std::mt19937 random(3);
+        for (int i = 0; i < 300; ++i)
+            f.Add(QString::number(random() % 40), "P", Day(1 + i % 28), 60, 50, random() % 1000);
+        TRecordListModel list(f.Log);
+        TRecordFilter filter;
+        filter.FirstDate = Day(3, 0);
+        filter.LastDate = Day(20, 0);
+        filter.LastTime = FullDayLastTime;
+        std::vector<int> kinds;
+        for (int k = 0; k < ColumnKindCount; ++k) kinds.push_back(k);
+        if (sorted) list.SetSort({ckTxBytes, SsDescending});
+        list.Fill(kinds, filter);
+        std::vector<int> gone;
+        for (int i = 0; i < f.Log.Count(); ++i)
+            if (random() % 4 == 0) gone.push_back(i);
+        f.Log.RemoveAt(gone);
+        list.RemoveLogIndexes(gone);
+        ASSERT_TRUE(list.InStep());
+        TRecordListModel fresh(f.Log);
+        fresh.SetSort(list.Sort());
+        fresh.Fill(kinds, filter);
+        EXPECT_EQ(list.Rows(), fresh.Rows()) << (sorted ? "sorted" : "in log order");
+    }
+}
+
 TEST(ListModel, RefillKeepsTheSelectionAndTheWidthsByPosition) {
     TBrowserFixture f;
     for (int d = 1; d <= 5; ++d) f.Add("anna", "Provider", Day(d));
