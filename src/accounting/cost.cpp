@@ -385,12 +385,24 @@ double TCostCalculator::TimeCost(const QString& entryName, int kind, int32_t sec
     if (PriceRules.IsEmpty() || seconds <= 0 || !std::isfinite(start)) return 0.0;
 
     const bool telephony = kind == PkPhoneTime;
-    const TDateTime monthStart = MonthStart(start);
-    const double monthTotal =
-        (double(MonthSeconds(entryName, telephony, monthStart, MonthEnd(start))) +
-         (logged ? 0.0 : double(seconds))) /
-        60.0;
-    const double before = double(MonthSeconds(entryName, telephony, monthStart, start)) / 60.0;
+    // The month figures count only under a month quota of a rule that can
+    // price this span; without one they are not looked up.
+    bool monthQuota = false;
+    for (const auto& rule : PriceRules) {
+        if (rule->MonthQuotaEnabled && rule->Enabled && int(rule->Kind) == kind &&
+            (rule->ConnName.isEmpty() || rule->ConnName == entryName)) {
+            monthQuota = true;
+            break;
+        }
+    }
+    double monthTotal = 0.0, before = 0.0;
+    if (monthQuota) {
+        const TDateTime monthStart = MonthStart(start);
+        monthTotal = (double(MonthSeconds(entryName, telephony, monthStart, MonthEnd(start))) +
+                      (logged ? 0.0 : double(seconds))) /
+                     60.0;
+        before = double(MonthSeconds(entryName, telephony, monthStart, start)) / 60.0;
+    }
     const double sessionMinutes = double(seconds) / 60.0;
 
     const TDateTime end = start + double(seconds) / SecondsPerDay;

@@ -2,18 +2,21 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <exception>
 
+#include "browser/log_browser_widget.h"
 #include "infopanel/info_panel_form.h"
 #include "lang/language_menu_widget.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
 #include "restrictions/restriction_form.h"
 #include "settings/placement_widget.h"
+#include "util/paths.h"
 
 namespace orvane {
 
@@ -53,7 +56,7 @@ void TOrvaneMainForm::FormCreate() {
         setWindowFlag(Qt::WindowMinMaxButtonsHint, true);
         setWindowFlag(Qt::WindowCloseButtonHint, false);
         CreateMenus();
-        setCentralWidget(new QWidget(this));
+        CreateBrowser();
         TrayIcon = new TTrayIconWidget(CoreRef, this);
         TrayIcon->RunMenu().SetCommand(TRunCommand::DoExit, [this] { MnuExitClick(); });
         CoreRef.SetWindow(this);
@@ -169,6 +172,7 @@ void TOrvaneMainForm::ApplyLanguageIndex(int index) {
     // The title carries the version, which no language file knows.
     setWindowTitle(CaptionText());
     CoreRef.LanguageApplied(index);
+    BrowserWidget->LanguageChanged();
 }
 
 void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
@@ -230,6 +234,45 @@ void TOrvaneMainForm::BuildRunMenu() { TrayIcon->RunMenu().Build(); }
 
 void TOrvaneMainForm::EnableDisconnectItem(bool enabled) {
     TrayIcon->RunMenu().EnableDisconnectItem(enabled);
+}
+
+// ---- the log browser
+
+void TOrvaneMainForm::CreateBrowser() {
+    TOrvaneCore& core = CoreRef;
+    const TBrowserServices services{
+        core.Log(),
+        core.Options(),
+        core.Store(),
+        core.PriceRules(),
+        core.Costs(),
+        core.Messages(),
+        core.Clock(),
+        [&core](int event) { core.Sounds().PlayEventSound(event); },
+        [&core] {
+            const TLngInfo* info = core.Languages().CurrentLanguage();
+            return info && info->Valid ? info->Sign : QString();
+        },
+        [](const QUrl& url) { return QDesktopServices::openUrl(url); },
+        DataFolder() + QStringLiteral("/manual"),
+        VersionText(),
+    };
+    BrowserWidget = new TLogBrowserWidget(services, this);
+    BrowserWidget->AddMenus(menuBar(), menuBar()->findChild<QMenu*>(QStringLiteral("MnuLog")),
+                            MnuExit, MnuLanguage);
+    // A record written goes into the tree and the list as it is, without a rebuild.
+    connect(&core, &TOrvaneCore::RecordWritten, BrowserWidget,
+            [this] { BrowserWidget->Browser().FollowLog(); });
+}
+
+void TOrvaneMainForm::LoadBrowserState() { BrowserWidget->Browser().LoadBrowserState(); }
+
+void TOrvaneMainForm::SaveBrowserState() { BrowserWidget->Browser().SaveBrowserState(); }
+
+void TOrvaneMainForm::StartDispatcher() { BrowserWidget->Browser().StartDispatcher(); }
+
+void TOrvaneMainForm::MoveDateFilterToNewDay() {
+    BrowserWidget->Browser().MoveDateFilterToNewDay();
 }
 
 }  // namespace orvane

@@ -16,6 +16,7 @@ namespace orvane {
 class TFrmInfoPanel;
 class TFrmOptions;
 class TFrmRestriction;
+class TLogBrowserWidget;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
     Q_OBJECT
@@ -59,6 +60,9 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     // Nothing happens while it is showing already.
     bool ShowOptions();
 
+    // The log browser: tree, list, filters, status bar, "&Edit" and "&?".
+    TLogBrowserWidget* Browser() const { return BrowserWidget; }
+
   signals:
     // The window has closed through the orderly path; the run ends.
     void MainFormClosed();
@@ -86,10 +90,18 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     void ShowRestriction(const QString& action, const QString& reason) override;
     void RestrictionDone();
 
+    // The browser's part of the tick.
+    void CreateBrowser();
+    void LoadBrowserState() override;
+    void SaveBrowserState() override;
+    void StartDispatcher() override;
+    void MoveDateFilterToNewDay() override;
+
     TOrvaneCore& CoreRef;
     QPointer<TFrmInfoPanel> InfoPanel;
     TTrayIconWidget* TrayIcon = nullptr;
     QPointer<TFrmOptions> OptionsDialog;
+    TLogBrowserWidget* BrowserWidget = nullptr;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -133,6 +134,36 @@ void TZuLog::Remove(TLogRecord* record) {
     ++Changes;
     Known.Valid = false;
     IsModified = true;
+}
+
+int TZuLog::RemoveAt(std::vector<int> indexes) {
+    std::sort(indexes.begin(), indexes.end());
+    indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+    const auto first = std::lower_bound(indexes.begin(), indexes.end(), 0);
+    const auto last = std::lower_bound(first, indexes.end(), Count());
+    if (first == last) return 0;
+    // Records still waiting for the file keep their place after the ones that go.
+    int beforeUnsaved = 0;
+    if (UnsavedFrom >= 0) beforeUnsaved = int(std::lower_bound(first, last, UnsavedFrom) - first);
+    size_t to = size_t(*first);
+    auto next = first;
+    for (size_t from = to; from < RecordList.size(); ++from) {
+        if (next != last && size_t(*next) == from) {
+            ++next;
+            continue;
+        }
+        RecordList[to++] = std::move(RecordList[from]);
+    }
+    const int removed = int(last - first);
+    RecordList.resize(to);
+    if (UnsavedFrom >= 0) {
+        UnsavedFrom -= beforeUnsaved;
+        if (UnsavedFrom >= Count()) UnsavedFrom = -1;
+    }
+    ++Changes;
+    Known.Valid = false;
+    IsModified = true;
+    return removed;
 }
 
 void TZuLog::Replace(int index, const TLogRecord& record) {

@@ -108,6 +108,9 @@ class TZuLog {
     void Add(std::unique_ptr<TLogRecord> record);
     void Delete(int index);
     void Remove(TLogRecord* record);
+    // Removes the records at these indexes in one pass (any order; repeats and
+    // indexes outside the log are passed over) and answers how many went.
+    int RemoveAt(std::vector<int> indexes);
     void Replace(int index, const TLogRecord& record);
     void Clear();
 

@@ -11,6 +11,9 @@
 namespace orvane {
 
 inline const QString DefaultWatchedInterfaceNames = QStringLiteral("ppp*,wwan*,wwp*");
+// Where problem reports go and the maker's page (the bug report, the about box).
+inline const QString DefaultMakerMail = QStringLiteral("dev@orvane.invalid");
+inline const QString DefaultMakerUrl = QStringLiteral("https://orvane.invalid/");
 
 // X(kind, name, section, default). Kinds: Bool, Int, Text.
 // Order within a section is the order LoadIni and SaveIni walk.
@@ -54,6 +57,8 @@ inline const QString DefaultWatchedInterfaceNames = QStringLiteral("ppp*,wwan*,w
     X(Int, IpMaxAverage, "Options", 6)                                \
     X(Int, PriceConnName, "Options", 0)                               \
     X(Text, WatchInterfaces, "Options", DefaultWatchedInterfaceNames) \
+    X(Text, MakerMail, "Options", DefaultMakerMail)                   \
+    X(Text, MakerUrl, "Options", DefaultMakerUrl)                     \
     X(Bool, LogUserName, "Main", true)                                \
     X(Bool, LogConnName, "Main", true)                                \
     X(Bool, LogConnStart, "Main", true)                               \

@@ -134,3 +134,37 @@ TEST_F(UnsavedRecords, OnlyTheLogTheRecordsBelongToTakesThemAndOnlyOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records removed in one pass from before and among the waiting ones: the
+// rest still wait, in order, and reach the file.
+TEST_F(UnsavedRecords, ARemovalInOnePassKeepsTheRestWaiting) {
+    auto log = OpenLog();
+    ASSERT_TRUE(log->AppendRecord(Call(0)));
+    ASSERT_TRUE(log->AppendRecord(Call(1)));
+    {
+        TFileSizeLimit full(QFileInfo(Path).size());
+        EXPECT_FALSE(log->AppendRecord(Call(2)));
+        EXPECT_FALSE(log->AppendRecord(Call(3)));
+        EXPECT_FALSE(log->AppendRecord(Call(4)));
+    }
+    EXPECT_EQ(log->RemoveAt({3, 0, 3, 99, -1}), 2);
+    EXPECT_EQ(log->UnsavedCount(), 2);
+    EXPECT_TRUE(log->RetryUnsaved());
+    EXPECT_EQ(log->UnsavedCount(), 0);
+    const QStringList lines = Lines(*log);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], Call(1)->FormatLine());
+    EXPECT_EQ(lines[1], Call(2)->FormatLine());
+    EXPECT_EQ(lines[2], Call(4)->FormatLine());
+    // The waiting records reached the file after the one kept there; the
+    // removal itself is the next save's.
+    EXPECT_EQ(FileLines(), (QStringList{Call(0)->FormatLine(), Call(1)->FormatLine(),
+                                        Call(2)->FormatLine(), Call(4)->FormatLine()}));
+    EXPECT_TRUE(log->Modified());
+    ASSERT_GT(log->Save(), 0);
+    EXPECT_EQ(FileLines(), lines);
+}
+
+}  // namespace
