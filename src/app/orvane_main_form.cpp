@@ -190,7 +190,14 @@ void TOrvaneMainForm::SetInfoPanel(TFrmInfoPanel* panel) {
 void TOrvaneMainForm::SetOptionsDialog(TFrmOptions* dialog) {
     OptionsDialog = dialog;
     // The run menu's "@ShowOptions" stays greyed until a dialog is there.
-    if (dialog) TrayIcon->RunMenu().SetCommand(TRunCommand::ShowOptions, [this] { ShowOptions(); });
+    if (!dialog) return;
+    TrayIcon->RunMenu().SetCommand(TRunCommand::ShowOptions, [this] { ShowOptions(); });
+    // Saved rules may bring other periods and other costs.
+    connect(dialog, &TFrmOptions::OptionsSaved, BrowserWidget, [this] {
+        TBrowserDispatcher& jobs = BrowserWidget->Browser().Dispatcher();
+        jobs.PresetsRequested = true;
+        jobs.TotalsRequested = true;
+    });
 }
 
 bool TOrvaneMainForm::ShowOptions() {

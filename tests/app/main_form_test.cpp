@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "app/orvane_main_form.h"
+#include "browser/log_browser_widget.h"
 #include "infopanel/info_panel_form.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
@@ -163,7 +164,7 @@ TEST_F(MainForm, ThePanelsRightClickOpensTheRunMenu) {
 }
 
 // The run menu's "@ShowOptions" is greyed until the dialog is there, then opens it.
-TEST_F(MainForm, TheRunMenuOpensTheOptions) {
+TEST_F(MainForm, TheRunMenuOpensTheOptionsAndASaveRepricesTheBrowser) {
     auto core = MakeCore();
     TOrvaneMainForm form(*core->Core);
     TFrmInfoPanel panel(*core->Core);
@@ -187,6 +188,13 @@ TEST_F(MainForm, TheRunMenuOpensTheOptions) {
     });
     entry->trigger();
     EXPECT_TRUE(shown);
+
+    // A save asks the browser for new time presets and totals.
+    TBrowserDispatcher& jobs = form.Browser()->Browser().Dispatcher();
+    jobs.PresetsRequested = jobs.TotalsRequested = false;
+    emit options.OptionsSaved();
+    EXPECT_TRUE(jobs.PresetsRequested);
+    EXPECT_TRUE(jobs.TotalsRequested);
     form.SetOptionsDialog(nullptr);
     form.SetInfoPanel(nullptr);
 }
