@@ -245,40 +245,10 @@ void TPriceRules::SetKindAffixes(int kind, const QString& prefix, const QString&
 void TPriceRules::Load(TSettingsStore& store, int* step) {
     Clear();
     const QString section = QString::fromLatin1(PriceSection);
-    const int32_t count = store.ReadInteger(section, QStringLiteral("PriceCount"), 0);
-    if (count <= 0) return;
-
-    // Only the numbers that exist are visited: a damaged PriceCount in the
-    // billions would otherwise mean billions of reads of missing values.
-    std::map<int32_t, QString> present;
-    QSettings& settings = store.Settings();
-    settings.beginGroup(section);
-    const QStringList keys = settings.childKeys();
-    settings.endGroup();
-    const QString prefix = QStringLiteral("Price");
-    for (const QString& key : keys) {
-        if (!key.startsWith(prefix)) continue;
-        const QString digits = key.mid(prefix.size());
-        if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0') ||
-            !std::all_of(digits.begin(), digits.end(),
-                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
-            continue;
-        bool ok = false;
-        const int32_t n = digits.toInt(&ok);
-        if (ok && n < count) present.emplace(n, key);
-    }
-
-    for (const auto& [n, name] : present) {
-        const QString text = store.ReadText(section, name, QString());
+    for (const QString& text :
+         store.ReadNumberedTexts(section, QStringLiteral("Price"), QStringLiteral("PriceCount"))) {
         if (step) ++*step;
         if (text.isEmpty()) continue;
-        if (Utf8LongerThan(text)) {
-            WriteDiagnosticLine(QStringLiteral("%1.%2: the rule string is longer than %3 bytes; "
-                                               "the rule is skipped.")
-                                    .arg(section, name)
-                                    .arg(MaxTextLineBytes));
-            continue;
-        }
         auto rule = std::make_unique<TPriceRule>();
         if (!rule->ReadFromString(text)) continue;
         Affixes.Set(rule->Kind, rule->Prefix, rule->Suffix);

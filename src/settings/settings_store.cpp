@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 #include "platform/diagnostic_log.h"
 #include "platform/safe_file.h"
@@ -679,6 +680,40 @@ QString TSettingsStore::FileName() const { return Store->fileName(); }
 int DeleteKeyTree(const QString& section) {
     TSettingsStore store;
     return store.DeleteKeyTree(section);
+}
+
+QStringList TSettingsStore::ReadNumberedTexts(const QString& section, const QString& prefix,
+                                              const QString& countName) {
+    const int32_t count = ReadInteger(section, countName, 0);
+    if (count <= 0) return {};
+    std::map<int32_t, QString> present;
+    Store->beginGroup(Group(section));
+    const QStringList keys = Store->childKeys();
+    Store->endGroup();
+    for (const QString& key : keys) {
+        if (!key.startsWith(prefix)) continue;
+        const QString digits = key.mid(prefix.size());
+        if (digits.isEmpty() || (digits.size() > 1 && digits[0] == u'0') ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](QChar c) { return c >= u'0' && c <= u'9'; }))
+            continue;
+        bool ok = false;
+        const int32_t n = digits.toInt(&ok);
+        if (ok && n < count) present.emplace(n, key);
+    }
+    QStringList texts;
+    for (const auto& [n, name] : present) {
+        QString text = ReadText(section, name, QString());
+        if (Utf8LongerThan(text)) {
+            WriteDiagnosticLine(QStringLiteral("%1.%2: the rule string is longer than %3 bytes; "
+                                               "the rule is skipped.")
+                                    .arg(section, name)
+                                    .arg(MaxTextLineBytes));
+            text.clear();
+        }
+        texts.append(text);
+    }
+    return texts;
 }
 
 }  // namespace orvane

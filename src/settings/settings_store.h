@@ -78,6 +78,13 @@ class TSettingsStore {
     // True when a value was deleted.
     bool DeleteValue(const QString& section, const QString& name);
     QStringList SubSections(const QString& section) const;
+    // The texts stored as prefix0, prefix1, ... below the count stored under
+    // countName, in number order. Only the keys that exist are visited (a
+    // damaged count in the billions would otherwise mean billions of reads);
+    // "prefix07" is no number. A text longer than a settings line may be reads
+    // as empty, with a diagnostic line; a missing one is not listed.
+    QStringList ReadNumberedTexts(const QString& section, const QString& prefix,
+                                  const QString& countName);
 
     // Removes a section with all its subsections; "" is the whole root.
     // 0 on success, NotFound when it does not exist (nothing is deleted then),

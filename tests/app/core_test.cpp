@@ -39,7 +39,8 @@ class Core : public testing::Test {
         Source = source.get();
         Instance = std::make_unique<TOrvaneCore>(
             std::move(source), Clock, Player,
-            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language")});
+            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
+                       Home + QStringLiteral("/unsaved.txt")});
         Written = std::make_unique<QSignalSpy>(Instance.get(), &TOrvaneCore::RecordWritten);
     }
     TOrvaneCore& C() { return *Instance; }

@@ -41,7 +41,8 @@ TEST(OptionsAndTheCore, AnEditedRuleRepricesARunningCallButNeverRecountsIt) {
 )")));
     TScriptedLinkSource* script = source.get();
     TOrvaneCore core(std::move(source), clock, player,
-                     TCoreFiles{home, settings, SourceDataDir() + QStringLiteral("/language")});
+                     TCoreFiles{home, settings, SourceDataDir() + QStringLiteral("/language"),
+                                home + QStringLiteral("/unsaved.txt")});
     auto tickUntil = [&](int seconds) {
         while (script->ElapsedMs() < qint64(seconds) * 1000) {
             core.Loop().Tick();

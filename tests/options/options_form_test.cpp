@@ -63,7 +63,8 @@ class OptionsDialog : public testing::Test {
         auto source = std::make_unique<TScriptedLinkSource>(Clock);
         Core = std::make_unique<TOrvaneCore>(
             std::move(source), Clock, Player,
-            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language")});
+            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
+                       Home + QStringLiteral("/unsaved.txt")});
         Core->Loop().Tick();
         if (withPanel) Panel = std::make_unique<TFrmInfoPanel>(*Core);
         Dialog = std::make_unique<TFrmOptions>(*Core, Panel.get());

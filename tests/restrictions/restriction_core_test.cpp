@@ -52,10 +52,11 @@ class RestrictionCore : public ::testing::Test {
         auto source = std::make_unique<TScriptedLinkSource>(Clock);
         ASSERT_TRUE(source->LoadText(QString::fromUtf8(script)));
         Source = source.get();
-        Core = std::make_unique<TOrvaneCore>(
-            std::move(source), Clock, Player,
-            TCoreFiles{Home, Home + QStringLiteral("/Orvane.conf"),
-                       SourceDataDir() + QStringLiteral("/language")});
+        Core =
+            std::make_unique<TOrvaneCore>(std::move(source), Clock, Player,
+                                          TCoreFiles{Home, Home + QStringLiteral("/Orvane.conf"),
+                                                     SourceDataDir() + QStringLiteral("/language"),
+                                                     Home + QStringLiteral("/unsaved.txt")});
         Core->Restrictions().SetSink(&Window);
     }
     void TickUntil(int seconds) {

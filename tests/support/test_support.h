@@ -14,8 +14,8 @@
 
 namespace orvane::test {
 
-// The temporary folder that HOME, ORVANE_HOME, XDG_CONFIG_HOME and
-// XDG_DATA_HOME point into for this test process.
+// The temporary folder that HOME, ORVANE_HOME, XDG_CONFIG_HOME, XDG_DATA_HOME
+// and XDG_STATE_HOME point into for this test process.
 QString TempRoot();
 // A fresh empty folder below TempRoot().
 QString NewTempDir(const QString& hint = QStringLiteral("t"));
