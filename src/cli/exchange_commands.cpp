@@ -132,7 +132,7 @@ int ReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const TReportFilter shown{filter.UserName, filter.ConnName,  filter.FirstDate,
                               filter.LastDate, filter.FirstTime, filter.LastTime};
     TFileError error;
-    if (!SaveReport(file, writer.Write(log, rows, shown), &error))
+    if (!SaveReport(file, writer, log, rows, shown, &error))
         return Fail(command, err,
                     QStringLiteral("cannot write ") + file + QStringLiteral(": ") + error.Reason);
     out << "Report of " << rows.size() << " records written to " << file << '\n';

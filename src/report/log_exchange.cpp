@@ -20,21 +20,30 @@ QString ExportLine(const TZuLog& log, TDateTime now) {
     return QStringLiteral("[*Exported ") + log.DateForm().Text(now) + QStringLiteral("*]");
 }
 
-QByteArray ExportBytes(const TZuLog& log, const std::vector<uint32_t>& rows, TDateTime now) {
-    QByteArray bytes = ExportLine(log, now).toUtf8();
-    const TRecordView records = log.Records();
-    for (const uint32_t index : rows)
-        if (qsizetype(index) < records.size()) records[index]->AppendLineTo(bytes, log.DateForm());
-    return bytes;
-}
-
 TExportResult ExportRecords(const TZuLog& log, const std::vector<uint32_t>& rows,
                             const QString& fileName, TDateTime now) {
+    constexpr qsizetype Piece = 1 << 18;
     TExportResult result;
-    const QByteArray bytes = ExportBytes(log, rows, now);
-    result.Ok = SaveFile(fileName, bytes, &result.Error, TSafeSave::KeepExisting);
+    TSafeSave file(fileName, TSafeSave::KeepExisting);
+    bool ok = file.Open();
+    QByteArray bytes = ExportLine(log, now).toUtf8();
+    const TRecordView records = log.Records();
+    int count = 0;
+    for (const uint32_t index : rows) {
+        if (!ok) break;
+        if (qsizetype(index) >= records.size()) continue;
+        records[index]->AppendLineTo(bytes, log.DateForm());
+        ++count;
+        if (bytes.size() >= Piece) {
+            ok = file.Write(bytes);
+            bytes.clear();
+        }
+    }
+    result.Ok = ok && file.Write(bytes) && file.Commit();
     if (result.Ok)
-        for (const uint32_t index : rows) result.Count += qsizetype(index) < log.Count() ? 1 : 0;
+        result.Count = count;
+    else
+        result.Error = file.Error();
     return result;
 }
 

@@ -3,7 +3,6 @@
 // file's records to the log and saves it.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -19,17 +18,15 @@ class TZuLog;
 // "[*Exported <now>*]", the date-time in the log's form.
 QString ExportLine(const TZuLog& log, TDateTime now);
 
-// The export line, then a line end and the line of each record at these log
-// indexes, in this order, in the log's date form; no line end at the end.
-QByteArray ExportBytes(const TZuLog& log, const std::vector<uint32_t>& rows, TDateTime now);
-
 struct TExportResult {
     int Count = 0;  // records written
     bool Ok = false;
     TFileError Error;
 };
-// The file is written aside and takes the old one's place only when whole; a
-// new file is the user's alone, an existing one keeps its rights.
+// The export line, then a line end and the line of each record at these log
+// indexes, in this order, in the log's date form; no line end at the end. The
+// file is written aside and takes the old one's place only when whole; a new
+// file is the user's alone, an existing one keeps its rights.
 TExportResult ExportRecords(const TZuLog& log, const std::vector<uint32_t>& rows,
                             const QString& fileName, TDateTime now);
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <memory>
 
+#include "report/report_writer.h"
 #include "util/paths.h"
 
 namespace orvane {
@@ -25,6 +26,20 @@ bool SaveReport(const QString& fileName, const QByteArray& html, TFileError* err
     TFileError failure;
     if (!SaveFile(fileName, html, &failure, TSafeSave::KeepExisting)) {
         if (error) *error = failure;
+        return false;
+    }
+    ProvideStyleSheet(QFileInfo(fileName).absolutePath());
+    return true;
+}
+
+bool SaveReport(const QString& fileName, TReportWriter& writer, const TZuLog& log,
+                const std::vector<uint32_t>& rows, const TReportFilter& filter, TFileError* error) {
+    TSafeSave file(fileName, TSafeSave::KeepExisting);
+    const bool ok = file.Open() && writer.Write(log, rows, filter, [&file](QByteArrayView bytes) {
+        return file.Write(bytes);
+    }) && file.Commit();
+    if (!ok) {
+        if (error) *error = file.Error();
         return false;
     }
     ProvideStyleSheet(QFileInfo(fileName).absolutePath());

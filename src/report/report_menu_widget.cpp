@@ -113,7 +113,7 @@ void TReportMenuWidget::MnuReportClick() {
                                shown.LastDate,        shown.FirstTime,       shown.LastTime};
     const QString file = ReportFileName();
     TFileError error;
-    if (!SaveReport(file, writer.Write(Core.Log(), rows, filter), &error)) {
+    if (!SaveReport(file, writer, Core.Log(), rows, filter, &error)) {
         ShowMessageBox(Window, Caption, Message("MsgWriteFailed") + u'\r' + file + Reason(error),
                        MbOk | MbIconError);
         return;

@@ -85,6 +85,28 @@ QString TReportWriter::Money(int kind, double value) const {
 
 QByteArray TReportWriter::Write(const TZuLog& log, const std::vector<uint32_t>& rows,
                                 const TReportFilter& filter) {
+    QByteArray bytes;
+    Write(log, rows, filter, [&bytes](QByteArrayView piece) {
+        bytes += piece;
+        return true;
+    });
+    return bytes;
+}
+
+bool TReportWriter::Flush(bool all) {
+    constexpr qsizetype Piece = 1 << 17;
+    if (SinkFailed) return false;
+    if (!all && Html.size() < Piece) return true;
+    const QByteArray bytes = Html.toUtf8();
+    Html.clear();
+    if (!(*Sink)(bytes)) SinkFailed = true;
+    return !SinkFailed;
+}
+
+bool TReportWriter::Write(const TZuLog& log, const std::vector<uint32_t>& rows,
+                          const TReportFilter& filter, const TSink& sink) {
+    Sink = &sink;
+    SinkFailed = false;
     Html.clear();
     Sums = TSums();
     // The charset is declared, so that names in any script show as written.
@@ -98,12 +120,10 @@ QByteArray TReportWriter::Write(const TZuLog& log, const std::vector<uint32_t>& 
     Put(Css2Browser ? QStringLiteral("<table class=report>")
                     : QStringLiteral("<table border=1 width=100% cellspacing=1 cellpadding=1>"));
     WriteHeadingRows();
-    WriteRows(log, rows);
+    if (!WriteRows(log, rows)) return false;
     WriteFooter();
     Put(QStringLiteral("</table></body></html>"));
-    QByteArray bytes = Html.toUtf8();
-    Html.clear();
-    return bytes;
+    return Flush(true);
 }
 
 void TReportWriter::WriteHeading() {
@@ -166,7 +186,7 @@ void TReportWriter::WriteHeadingRows() {
     Put(RowEnd);
 }
 
-void TReportWriter::WriteRows(const TZuLog& log, const std::vector<uint32_t>& rows) {
+bool TReportWriter::WriteRows(const TZuLog& log, const std::vector<uint32_t>& rows) {
     Costs.Sync();
     const TRecordView records = log.Records();
     const auto recordAt = [&](size_t row) -> const TLogRecord* {
@@ -222,7 +242,9 @@ void TReportWriter::WriteRows(const TZuLog& log, const std::vector<uint32_t>& ro
             PutCell(FormatBytes(double(record->TxBytes) + double(record->RxBytes)), "rcell2");
         if (Columns[RcTotCost]) PutCell(Money(PkTotalTraffic, costs.Tx + costs.Rx), "rcell2");
         Put(RowEnd);
+        if (!Flush(false)) return false;
     }
+    return true;
 }
 
 void TReportWriter::WriteFooter() {

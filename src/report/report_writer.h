@@ -4,9 +4,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "util/date_time.h"
@@ -71,6 +73,11 @@ class TReportWriter {
     // The document for the records at these log indexes, in this order.
     QByteArray Write(const TZuLog& log, const std::vector<uint32_t>& rows,
                      const TReportFilter& filter);
+    // The same, handed to the sink piece by piece, so that a long list is never
+    // held whole; false as soon as the sink answers false.
+    using TSink = std::function<bool(QByteArrayView bytes)>;
+    bool Write(const TZuLog& log, const std::vector<uint32_t>& rows, const TReportFilter& filter,
+               const TSink& sink);
 
     // "<td", the spans and the class when given, ">", the content, "</td>".
     static QString Cell(const QString& content, const QString& className = QString(),
@@ -78,19 +85,23 @@ class TReportWriter {
 
   private:
     void Put(const QString& text) { Html += text; }
+    // Hands what was written so far to the sink once it is large enough.
+    bool Flush(bool all);
     void PutCell(const QString& content, const char* className, int colSpan = 1, int rowSpan = 1);
     QString Message(const char* key) const;
     QString Money(int kind, double value) const;
     void WriteHeading();
     void WriteFilterTable(const TReportFilter& filter);
     void WriteHeadingRows();
-    void WriteRows(const TZuLog& log, const std::vector<uint32_t>& rows);
+    bool WriteRows(const TZuLog& log, const std::vector<uint32_t>& rows);
     void WriteFooter();
 
     const TMessageLookup& Messages;
     const TKindMoneyAffixes& MoneyAffixes;
     TRecordCostCache& Costs;
     QString Html;
+    const TSink* Sink = nullptr;
+    bool SinkFailed = false;
 
     struct TSums {
         qint64 PhoneSeconds = 0;
