@@ -278,23 +278,21 @@ void TSingleInstance::StartImport(QLocalSocket* socket, const QString& fileName)
         socket->disconnectFromServer();
         return;
     }
-    QElapsedTimer since;
-    since.start();
-    TryImport(socket, fileName, since.msecsSinceReference());
+    TryImport(socket, fileName, QDeadlineTimer(MaxReadyWaitMs));
 }
 
-void TSingleInstance::TryImport(QLocalSocket* socket, const QString& fileName, qint64 since) {
+void TSingleInstance::TryImport(QLocalSocket* socket, const QString& fileName,
+                                const QDeadlineTimer& giveUp) {
     if (socket->state() != QLocalSocket::ConnectedState) return;
     if (ImportReady && !ImportReady()) {
-        QElapsedTimer now;
-        now.start();
-        // The asker has long given up by now.
-        if (now.msecsSinceReference() - since > MaxReadyWaitMs) {
+        // The asker has long given up by then.
+        if (giveUp.hasExpired()) {
             socket->abort();
             return;
         }
-        QTimer::singleShot(ImportRetryMs, socket,
-                           [this, socket, fileName, since] { TryImport(socket, fileName, since); });
+        QTimer::singleShot(ImportRetryMs, socket, [this, socket, fileName, giveUp] {
+            TryImport(socket, fileName, giveUp);
+        });
         return;
     }
     RunImport(socket, fileName);

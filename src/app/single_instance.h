@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -105,7 +106,7 @@ class TSingleInstance : public QObject {
     void Accept();
     void Read(QLocalSocket* socket);
     void StartImport(QLocalSocket* socket, const QString& fileName);
-    void TryImport(QLocalSocket* socket, const QString& fileName, qint64 since);
+    void TryImport(QLocalSocket* socket, const QString& fileName, const QDeadlineTimer& giveUp);
     void RunImport(QLocalSocket* socket, const QString& fileName);
     bool Connect(QLocalSocket* socket);
     bool Send(const QByteArray& command, QLocalSocket* socket);

@@ -46,9 +46,6 @@ constexpr unsigned long LockRetryMs = 200;
 
 QString LogFileName() { return HomeFile(QStringLiteral("orvane.txt")); }
 
-// The options as Orvane would read them at its start.
-void LoadOptions(TSettingsStore& store, TOptions& options) { LoadIni(store, options); }
-
 // The log read whole, or the reason why not. Read only: it is never saved from here.
 bool LoadLog(TZuLog& log, QString* problem) {
     *problem = LogProblem(log.FileName());
@@ -90,9 +87,9 @@ int ReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     const QString output = QStringLiteral("-o");
     TRecordSelection selection;
     QHash<QString, QString> values;
-    QString unused;
+    QString noFile;
     int code = CliOk;
-    if (!ReadArguments(command, args, {output}, 0, &selection, &values, &unused, err, &code))
+    if (!ReadArguments(command, args, {output}, 0, &selection, &values, &noFile, err, &code))
         return code;
     const QString file = values.contains(output)
                              ? QFileInfo(values.value(output)).absoluteFilePath()
@@ -100,7 +97,7 @@ int ReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
 
     TSettingsStore store;
     TOptions options;
-    LoadOptions(store, options);
+    LoadIni(store, options);
     TPriceRules rules;
     rules.Load(store);
     TLngList languages;
@@ -169,7 +166,7 @@ namespace {
 int ImportHere(const QString& command, const QString& file, QTextStream& out, QTextStream& err) {
     TSettingsStore store;
     TOptions options;
-    LoadOptions(store, options);
+    LoadIni(store, options);
     const TSystemClock clock;
     TZuLog log(LogFileName(), clock, &options);
     QString opening;

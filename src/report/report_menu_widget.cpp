@@ -50,6 +50,7 @@ TReportMenuWidget::TReportMenuWidget(TOrvaneCore& core, TLogBrowserWidget& brows
       Window(window),
       ExchangeFile(core.HomeFolderPath() + QStringLiteral("/export.txt")) {
     setObjectName(QStringLiteral("ReportMenus"));
+    // The first tick opens the log.
     connect(&core.Loop(), &TPollLoop::FirstTickDone, this, [this] { LogOpen = true; });
 }
 

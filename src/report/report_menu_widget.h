@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -78,7 +79,7 @@ class TReportMenuWidget : public QObject {
     QWidget* Window;
     QString ExchangeFile;
     bool LogOpen = false;
-    TSingleInstance* Instance = nullptr;
+    QPointer<TSingleInstance> Instance;
 };
 
 }  // namespace orvane
