@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -26,8 +25,8 @@ constexpr int ReleaseTimeoutMs = 10000;
 constexpr int MaxCommandLength = 64;
 constexpr int MaxImportLength = 16384;
 const QByteArray ImportCommand = QByteArrayLiteral("import ");
-// The asker confirms at once once the instance is ready; until then the
-// instance waits with everything else held, so it stays ready.
+// Told that the instance is ready, the asker confirms at once; until it does
+// the instance waits with everything else held, so it stays ready.
 constexpr int ConfirmTimeoutMs = 2000;
 // However long an asker waits for the instance to become ready, no longer.
 constexpr int MaxReadyWaitMs = 60000;

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
-#include <memory>
 
 #include "accounting/cost.h"
 #include "accounting/price_rule.h"
@@ -55,6 +54,9 @@ bool LoadLog(TZuLog& log, QString* problem) {
     log.SetModified(false);
     if (!log.LastLoadFailed()) return true;
     *problem = QStringLiteral("cannot read the log ") + log.FileName();
+    // The last line of the log's box is the system's reason.
+    for (const TMessageBoxRequest& box : boxes.Take())
+        *problem += QStringLiteral(": ") + box.Text.section(u'\r', -1);
     return false;
 }
 
