@@ -19,6 +19,7 @@
 #include "platform/system_clock.h"
 #include "platform/system_link_source.h"
 #include "platform/termination_signals.h"
+#include "report/report_menu_widget.h"
 #include "util/message_box.h"
 #include "util/message_box_widget.h"
 #include "util/paths.h"
@@ -29,6 +30,9 @@ namespace {
 
 // Lets the closing instance finish what it writes before the settings go.
 constexpr unsigned long UninstallWaitMs = 1000;
+// orvanectl holds the run lock for the moment it imports into the log; a lock
+// held longer without an answer is an instance whose socket is gone.
+constexpr int LockWaitMs = 5000;
 
 int Uninstall() {
     QThread::msleep(UninstallWaitMs);
@@ -72,6 +76,8 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
         });
     }
     TOrvaneMainForm form(core);
+    // orvanectl import hands its file here, so that only this run writes the log.
+    form.ReportMenus()->ServeImports(instance);
     // Made after the main window and gone before it, writing its settings.
     TFrmInfoPanel panel(core);
     form.SetInfoPanel(&panel);
@@ -160,10 +166,12 @@ int main(int argc, char** argv) {
     TSingleInstance instance(folder, TSingleInstance::InstanceName(commandLine.DemoMode));
     if (instance.OtherInstanceRunning()) {
         if (!commandLine.UninstallMode) {
-            instance.SendRaise();
-            return 0;
+            if (instance.RaiseOrWaitForLock(LockWaitMs) !=
+                TSingleInstance::TOtherInstance::LockFree)
+                return 0;
+        } else {
+            instance.SendQuitAndWait();
         }
-        instance.SendQuitAndWait();
     }
     if (commandLine.UninstallMode) return Uninstall();
 

@@ -14,6 +14,7 @@
 #include "lang/language_menu_widget.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
+#include "report/report_menu_widget.h"
 #include "restrictions/restriction_form.h"
 #include "settings/placement_widget.h"
 #include "util/paths.h"
@@ -265,8 +266,11 @@ void TOrvaneMainForm::CreateBrowser() {
         VersionText(),
     };
     BrowserWidget = new TLogBrowserWidget(services, this);
-    BrowserWidget->AddMenus(menuBar(), menuBar()->findChild<QMenu*>(QStringLiteral("MnuLog")),
-                            MnuExit, MnuLanguage);
+    QMenu* logMenu = menuBar()->findChild<QMenu*>(QStringLiteral("MnuLog"));
+    BrowserWidget->AddMenus(menuBar(), logMenu, MnuExit, MnuLanguage);
+    // The report, the export and the import, above "Re&fresh".
+    Reports = new TReportMenuWidget(core, *BrowserWidget, this);
+    Reports->AddMenus(logMenu, BrowserWidget->MnuRefresh);
     // A record written goes into the tree and the list as it is, without a rebuild.
     connect(&core, &TOrvaneCore::RecordWritten, BrowserWidget,
             [this] { BrowserWidget->Browser().FollowLog(); });

@@ -17,6 +17,7 @@ class TFrmInfoPanel;
 class TFrmOptions;
 class TFrmRestriction;
 class TLogBrowserWidget;
+class TReportMenuWidget;
 
 class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrictionSink {
     Q_OBJECT
@@ -62,6 +63,8 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
 
     // The log browser: tree, list, filters, status bar, "&Edit" and "&?".
     TLogBrowserWidget* Browser() const { return BrowserWidget; }
+    // The report, the export and the import of the "&Log" menu.
+    TReportMenuWidget* ReportMenus() const { return Reports; }
 
   signals:
     // The window has closed through the orderly path; the run ends.
@@ -102,6 +105,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     TTrayIconWidget* TrayIcon = nullptr;
     QPointer<TFrmOptions> OptionsDialog;
     TLogBrowserWidget* BrowserWidget = nullptr;
+    TReportMenuWidget* Reports = nullptr;
     bool ExitRequested = false;
     bool CloseDone = false;
 };

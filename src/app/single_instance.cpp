@@ -8,6 +8,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include "platform/local_user.h"
 
@@ -19,8 +20,38 @@ constexpr int ConnectTimeoutMs = 1000;
 constexpr int WriteTimeoutMs = 2000;
 // After its socket closed, the instance still ends its run; its lock goes last.
 constexpr int ReleaseTimeoutMs = 10000;
-// A command is one short word; anything longer is not one of ours.
+// A command is one short word; anything longer is not one of ours, but for
+// an import, which carries a file name.
 constexpr int MaxCommandLength = 64;
+constexpr int MaxImportLength = 16384;
+const QByteArray ImportCommand = QByteArrayLiteral("import ");
+// Told that the instance is ready, the asker confirms at once; until it does
+// the instance waits with everything else held, so it stays ready.
+constexpr int ConfirmTimeoutMs = 2000;
+// However long an asker waits for the instance to become ready, no longer.
+constexpr int MaxReadyWaitMs = 60000;
+// An import of a large file into a large log takes a while: the asker waits.
+constexpr int ImportTimeoutMs = 600000;
+
+QByteArray Encoded(const QString& text) { return text.toUtf8().toPercentEncoding(); }
+
+QString Decoded(const QByteArray& bytes) {
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(bytes));
+}
+
+// The next line without its line end, waiting up to timeoutMs; empty when none
+// came (also when the other end closed).
+QByteArray ReadLineWithin(QLocalSocket& socket, int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!socket.canReadLine()) {
+        const qint64 left = timeoutMs - waited.elapsed();
+        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState) break;
+        socket.waitForReadyRead(int(left));
+    }
+    if (!socket.canReadLine()) return QByteArray();
+    return socket.readLine(MaxImportLength + 2).trimmed();
+}
 // sun_path holds 108 bytes with the closing zero.
 constexpr int MaxSocketPath = 107;
 
@@ -117,6 +148,60 @@ bool TSingleInstance::SendQuitAndWait() {
     return true;
 }
 
+TSingleInstance::TOtherInstance TSingleInstance::RaiseOrWaitForLock(int timeoutMs) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (SendRaise()) return TOtherInstance::Raised;
+        if (!TRunLock::HeldByAnother(LockFile)) return TOtherInstance::LockFree;
+        if (waited.elapsed() >= timeoutMs) return TOtherInstance::NoAnswer;
+        QThread::msleep(100);
+    }
+}
+
+TSingleInstance::TImportReply TSingleInstance::SendImport(const QString& fileName,
+                                                          int readyTimeoutMs) {
+    TImportReply reply;
+    QLocalSocket socket;
+    if (!Send(ImportCommand + Encoded(fileName), &socket)) return reply;
+    QByteArray line = ReadLineWithin(socket, readyTimeoutMs);
+    const auto failed = [&](const QByteArray& answer) {
+        reply.Result = TImportResult::Failed;
+        reply.Problem = Decoded(answer.mid(6));
+        return reply;
+    };
+    if (line.startsWith("error ")) return failed(line);
+    if (line != "ready") {
+        // Gone without the confirmation, the instance imports nothing.
+        socket.abort();
+        reply.Result = TImportResult::NoAnswer;
+        return reply;
+    }
+    socket.write("go\n");
+    if (!socket.waitForBytesWritten(WriteTimeoutMs) && socket.bytesToWrite() > 0) {
+        socket.abort();
+        reply.Result = TImportResult::Lost;
+        return reply;
+    }
+    line = ReadLineWithin(socket, ImportTimeoutMs);
+    socket.abort();
+    if (line.startsWith("error ")) return failed(line);
+    if (!line.startsWith("imported ")) {
+        reply.Result = TImportResult::Lost;
+        return reply;
+    }
+    const QList<QByteArray> parts = line.mid(9).split(' ');
+    reply.Result = TImportResult::Imported;
+    reply.Count = parts.value(0).toInt();
+    if (parts.size() > 1) reply.Problem = Decoded(parts.value(1));
+    return reply;
+}
+
+void TSingleInstance::SetImportHandler(TImportHandler handler, std::function<bool()> ready) {
+    ImportHandler = std::move(handler);
+    ImportReady = std::move(ready);
+}
+
 TSingleInstance::TListenResult TSingleInstance::Listen() {
     if (Server) return Server->isListening() ? TListenResult::Listening : TListenResult::NoSocket;
     if (!Lock.Held()) {
@@ -161,16 +246,78 @@ void TSingleInstance::Accept() {
 }
 
 void TSingleInstance::Read(QLocalSocket* socket) {
+    // An import owns its connection from its request on.
+    if (socket->property("importing").toBool()) return;
     while (socket->canReadLine()) {
-        const QByteArray command = socket->readLine(MaxCommandLength + 2).trimmed();
+        const QByteArray line = socket->readLine(MaxImportLength + 2);
+        if (!line.endsWith('\n')) {  // longer than any command
+            socket->abort();
+            return;
+        }
+        const QByteArray command = line.trimmed();
         if (command == "raise") {
             emit RaiseRequested();
         } else if (command == "quit") {
             // This socket stays open: its closing tells the sender we are gone.
             emit QuitRequested();
+        } else if (command.startsWith(ImportCommand)) {
+            StartImport(socket, Decoded(command.mid(ImportCommand.size())));
+            return;
         }
     }
-    if (socket->bytesAvailable() > MaxCommandLength) socket->abort();
+    const bool import = socket->peek(ImportCommand.size()) == ImportCommand;
+    if (socket->bytesAvailable() > (import ? MaxImportLength : MaxCommandLength)) socket->abort();
+}
+
+void TSingleInstance::StartImport(QLocalSocket* socket, const QString& fileName) {
+    socket->setProperty("importing", true);
+    if (!ImportHandler) {
+        socket->write("error " + Encoded(QStringLiteral("this Orvane takes no imports")) + '\n');
+        socket->flush();
+        socket->disconnectFromServer();
+        return;
+    }
+    TryImport(socket, fileName, QDeadlineTimer(MaxReadyWaitMs));
+}
+
+void TSingleInstance::TryImport(QLocalSocket* socket, const QString& fileName,
+                                const QDeadlineTimer& giveUp) {
+    if (socket->state() != QLocalSocket::ConnectedState) return;
+    if (ImportReady && !ImportReady()) {
+        // The asker has long given up by then.
+        if (giveUp.hasExpired()) {
+            socket->abort();
+            return;
+        }
+        QTimer::singleShot(ImportRetryMs, socket, [this, socket, fileName, giveUp] {
+            TryImport(socket, fileName, giveUp);
+        });
+        return;
+    }
+    RunImport(socket, fileName);
+}
+
+void TSingleInstance::RunImport(QLocalSocket* socket, const QString& fileName) {
+    socket->write("ready\n");
+    socket->flush();
+    // Nothing else runs until the asker confirms: the instance stays as ready
+    // as it said. An asker that gave up in between gets nothing imported.
+    const QByteArray confirmation = ReadLineWithin(*socket, ConfirmTimeoutMs);
+    if (confirmation != "go") {
+        socket->abort();
+        return;
+    }
+    const TImportAnswer answer = ImportHandler(fileName);
+    QByteArray reply;
+    if (answer.Ok) {
+        reply = "imported " + QByteArray::number(answer.Count);
+        if (!answer.Problem.isEmpty()) reply += ' ' + Encoded(answer.Problem);
+    } else {
+        reply = "error " + Encoded(answer.Problem);
+    }
+    socket->write(reply + '\n');
+    socket->waitForBytesWritten(WriteTimeoutMs);
+    socket->disconnectFromServer();
 }
 
 }  // namespace orvane

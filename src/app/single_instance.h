@@ -1,14 +1,17 @@
 // One normal instance per user. The instance holds an exclusive lock for its
 // whole run in a folder only the user can write; a later start that finds the
 // lock held sends "raise" over the instance's local socket, an uninstall sends
-// "quit" and waits until the instance has closed. The lock, not the socket,
+// "quit" and waits until the instance has closed; orvanectl hands it a file to
+// import, so that only the instance writes the log. The lock, not the socket,
 // guarantees that no second tracker runs: when no lock can be had, the program
 // says so and does not start.
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "platform/run_lock.h"
 
@@ -42,6 +45,45 @@ class TSingleInstance : public QObject {
     // has closed and its lock is free). False when none answered.
     bool SendQuitAndWait();
 
+    // A start that found the lock held: raises the instance when one answers,
+    // else waits for the lock to come free (orvanectl holds it for the moment
+    // of an import) and for an instance that is still starting to answer.
+    enum class TOtherInstance { Raised, LockFree, NoAnswer };
+    TOtherInstance RaiseOrWaitForLock(int timeoutMs);
+
+    // An import run by the instance for another process. The asker and the
+    // instance shake hands: the instance says "ready" only when it can import
+    // at once, and imports only when the asker confirms, so an asker that gave
+    // up waiting knows that nothing was imported.
+    struct TImportAnswer {
+        bool Ok = false;
+        int Count = 0;    // records imported
+        QString Problem;  // why it failed, or what went wrong on the way; one line
+    };
+    using TImportHandler = std::function<TImportAnswer(const QString& fileName)>;
+    // ready: whether the instance can import now (its log open, no dialog up);
+    // asked again every ImportRetryMs while the asker waits. No handler: every
+    // import is answered with an error.
+    void SetImportHandler(TImportHandler handler, std::function<bool()> ready = {});
+
+    enum class TImportResult {
+        Imported,    // Count records are in the instance's log
+        Failed,      // the instance could not import (Problem)
+        NoInstance,  // nobody answered on the socket
+        NoAnswer,    // the instance did not take the file in time: nothing was imported
+        Lost,        // the connection ended after the file was handed over
+    };
+    struct TImportReply {
+        TImportResult Result = TImportResult::NoInstance;
+        int Count = 0;
+        QString Problem;
+    };
+    // Hands the file (an absolute name) to the running instance and waits up
+    // to readyTimeoutMs for it to take it, then for as long as the import takes.
+    TImportReply SendImport(const QString& fileName, int readyTimeoutMs = DefaultImportWaitMs);
+    static constexpr int DefaultImportWaitMs = 5000;
+    static constexpr int ImportRetryMs = 100;
+
     enum class TListenResult {
         Listening,      // the lock and the socket are ours
         NoSocket,       // the lock is ours, the socket could not be had (ErrorText)
@@ -63,6 +105,9 @@ class TSingleInstance : public QObject {
   private:
     void Accept();
     void Read(QLocalSocket* socket);
+    void StartImport(QLocalSocket* socket, const QString& fileName);
+    void TryImport(QLocalSocket* socket, const QString& fileName, const QDeadlineTimer& giveUp);
+    void RunImport(QLocalSocket* socket, const QString& fileName);
     bool Connect(QLocalSocket* socket);
     bool Send(const QByteArray& command, QLocalSocket* socket);
 
@@ -72,6 +117,8 @@ class TSingleInstance : public QObject {
     TRunLock Lock;
     QLocalServer* Server = nullptr;
     QString Error;
+    TImportHandler ImportHandler;
+    std::function<bool()> ImportReady;
 };
 
 }  // namespace orvane

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 
 #include "cli/cost_command.h"
+#include "cli/exchange_commands.h"
 #include "cli/lng_crc_command.h"
 #include "cli/totals_command.h"
 
@@ -53,6 +54,24 @@ const QList<TCliCommand>& CliCommands() {
                         "in aligned columns on a terminal, separated by tabs when piped or\n"
                         "with --tsv, or as JSON."),
          TotalsCommand},
+        {QStringLiteral("report"),
+         QStringLiteral("[--from DATE] [--to DATE] [--connection C] [--user U] [-o FILE]"),
+         QStringLiteral("Writes the HTML report of the log's records that pass the filters (dates\n"
+                        "YYYY-MM-DD, all day long; the whole log when none is given) with the\n"
+                        "report columns of the settings, to report.htm in the home folder or to\n"
+                        "FILE, and puts report.css beside it when none is there."),
+         ReportCommand},
+        {QStringLiteral("export"),
+         QStringLiteral("[--from DATE] [--to DATE] [--connection C] [--user U] FILE"),
+         QStringLiteral("Writes every record of the log, or those that pass the filters, to FILE\n"
+                        "in the log's own line layout, which import reads."),
+         ExportCommand},
+        {QStringLiteral("import"), QStringLiteral("FILE"),
+         QStringLiteral(
+             "Appends the records of FILE (an export or another log) to the log, with\n"
+             "the backups and the save. A running Orvane is handed the file and imports\n"
+             "it itself; when it does not take it within a few seconds, nothing changes."),
+         ImportCommand},
     };
     return commands;
 }

@@ -1,8 +1,6 @@
 #include "cli/totals_command.h"
 
-#include <QFile>
 #include <QFileDevice>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +10,7 @@
 #include "accounting/month_totals.h"
 #include "accounting/price_rule.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_log.h"
 #include "log/zu_log.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
@@ -45,21 +44,6 @@ QString MonthText(TDateTime monthStart) {
     int year = 0, month = 0;
     DecodeDate(monthStart, &year, &month, nullptr);
     return QStringLiteral("%1-%2").arg(year, 4, 10, QChar(u'0')).arg(month, 2, 10, QChar(u'0'));
-}
-
-// Why the log cannot be read, or nothing when it can.
-QString LogProblem(const QString& fileName) {
-    const QFileInfo info(fileName);
-    if (!info.exists()) return QStringLiteral("there is no log at ") + fileName;
-    if (info.isDir()) return QStringLiteral("the log ") + fileName + QStringLiteral(" is a folder");
-    // Opening a pipe or a device could wait for ever or read something else.
-    if (!info.isFile())
-        return QStringLiteral("the log ") + fileName + QStringLiteral(" is not a plain file");
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return QStringLiteral("cannot read the log ") + fileName + QStringLiteral(": ") +
-               file.errorString();
-    return QString();
 }
 
 bool IsTerminal(QTextStream& out) {

@@ -242,6 +242,92 @@ TEST(SingleInstance, AFolderTooDeepForASocketPathStillWorks) {
     EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
 }
 
+// The asker's half on a thread of its own, since it blocks; this thread serves.
+TSingleInstance::TImportReply SendImportFromAnotherThread(const QString& name,
+                                                          const QString& fileName,
+                                                          int readyTimeoutMs = 3000) {
+    TSingleInstance::TImportReply reply;
+    std::atomic<bool> done{false};
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        TSingleInstance asker(Folder(), name);
+        reply = asker.SendImport(fileName, readyTimeoutMs);
+        done = true;
+    }));
+    thread->start();
+    WaitFor([&] { return done.load(); }, 15000);
+    thread->wait();
+    return reply;
+}
+
+TEST(SingleInstance, AnImportIsRunByTheInstanceAndAnswered) {
+    const QString name = UniqueName();
+    TSingleInstance running(Folder(), name);
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening);
+    // No handler: refused.
+    TSingleInstance::TImportReply reply = SendImportFromAnotherThread(name, QStringLiteral("/x"));
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Failed);
+    EXPECT_EQ(reply.Problem, QStringLiteral("this Orvane takes no imports"));
+
+    QStringList asked;
+    TSingleInstance::TImportAnswer answer{true, 12, QString()};
+    running.SetImportHandler([&](const QString& file) {
+        asked << file;
+        return answer;
+    });
+    // Any name, and any text back, cross as they are.
+    const QString odd = QStringLiteral("/tmp/a b\n%41 Пётр/export.txt");
+    reply = SendImportFromAnotherThread(name, odd);
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Imported);
+    EXPECT_EQ(reply.Count, 12);
+    EXPECT_TRUE(reply.Problem.isEmpty());
+    EXPECT_EQ(asked, QStringList{odd});
+
+    answer = {true, 3, QStringLiteral("read failed part-way: 100% \"odd\"")};
+    reply = SendImportFromAnotherThread(name, odd);
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Imported);
+    EXPECT_EQ(reply.Count, 3);
+    EXPECT_EQ(reply.Problem, answer.Problem);
+
+    answer = {false, 0, QStringLiteral("TZuLog.Save IO Error: no space")};
+    reply = SendImportFromAnotherThread(name, odd);
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Failed);
+    EXPECT_EQ(reply.Problem, answer.Problem);
+    // Other commands still work on the same socket afterwards.
+    int raised = 0;
+    QObject::connect(&running, &TSingleInstance::RaiseRequested, [&] { ++raised; });
+    TSingleInstance second(Folder(), name);
+    EXPECT_TRUE(second.SendRaise());
+    EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
+}
+
+// An asker that gave up waiting gets nothing imported, not even once the
+// instance could.
+TEST(SingleInstance, AnImportNotTakenInTimeIsNeverRun) {
+    const QString name = UniqueName();
+    TSingleInstance running(Folder(), name);
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening);
+    bool ready = false;
+    int imports = 0;
+    running.SetImportHandler(
+        [&](const QString&) {
+            ++imports;
+            return TSingleInstance::TImportAnswer{true, 1, QString()};
+        },
+        [&] { return ready; });
+    const TSingleInstance::TImportReply reply =
+        SendImportFromAnotherThread(name, QStringLiteral("/x"), 300);
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::NoAnswer);
+    ready = true;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(imports, 0);
+    // Nobody listening at all.
+    TSingleInstance nobody(Folder(), UniqueName());
+    EXPECT_EQ(nobody.SendImport(QStringLiteral("/x")).Result,
+              TSingleInstance::TImportResult::NoInstance);
+}
+
 TEST(SingleInstance, SameUserCheckOnAConnectedPair) {
     int pair[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_faults.h"
+#include "platform/run_lock.h"
 #include "test_support.h"
 
 using namespace orvane::test;
@@ -52,7 +53,8 @@ class AppRun : public testing::Test {
         return Root + QStringLiteral("/config/autostart/orvane.desktop");
     }
 
-    QProcess* Start(const QStringList& arguments) {
+    QProcess* Start(const QStringList& arguments,
+                    const QString& program = QStringLiteral(ORVANE_EXECUTABLE)) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
@@ -67,7 +69,7 @@ class AppRun : public testing::Test {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process->setProcessEnvironment(env);
-        process->start(QStringLiteral(ORVANE_EXECUTABLE), arguments);
+        process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         Processes.push_back(std::move(process));
         return Processes.back().get();
@@ -271,6 +273,46 @@ TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillClose
         EXPECT_TRUE(info.exists() && !info.isFile() && !info.isSymLink());
         QFile::remove(fifo);
     }
+}
+
+// orvanectl import hands its file to the running program, which imports it
+// into the log it writes itself.
+TEST_F(AppRun, OrvanectlImportIsHandedToTheRunningInstance) {
+    QProcess* first = StartInstance();
+    const QString file = WriteFile(
+        Root + QStringLiteral("/in.txt"),
+        "[*Exported 2024-03-13 10:00:00*]\r\neve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty"
+        "\r\neve,Mobile,2024-03-02 08:00:00,10,5,100,200,modem,tty");
+    QProcess* ctl = Start({QStringLiteral("import"), file}, QStringLiteral(ORVANECTL_EXECUTABLE));
+    ASSERT_TRUE(ctl->waitForFinished(DeadlineMs));
+    EXPECT_EQ(ctl->exitCode(), 0) << ctl->readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(ctl->readAllStandardOutput()),
+              QStringLiteral("2 records imported from ") + file +
+                  QStringLiteral(" by the running Orvane\n"));
+    EXPECT_EQ(ReadFile(Home() + QStringLiteral("/orvane.txt")).count("eve,Mobile,"), 2);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    EXPECT_TRUE(first->waitForFinished(DeadlineMs));
+}
+
+// While orvanectl holds the run lock for an import, a start waits for it and
+// then runs.
+TEST_F(AppRun, AStartWaitsForTheLockOfAnImport) {
+    const QString folder = Root + QStringLiteral("/tmp/orvane-") + QString::number(getuid());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto lock = std::make_unique<orvane::TRunLock>();
+    ASSERT_EQ(lock->Take(folder + QStringLiteral("/orvane-") + QString::number(getuid()) +
+                         QStringLiteral(".lock")),
+              orvane::TRunLock::TResult::Taken);
+    QProcess* p = Start({QStringLiteral("/L")});
+    QThread::msleep(1000);
+    EXPECT_EQ(p->state(), QProcess::Running);
+    EXPECT_EQ(Log().count(QStringLiteral(" Create main form: 10\r\n")), 0);
+    lock.reset();
+    EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n")));
+    p->terminate();
+    EXPECT_TRUE(p->waitForFinished(DeadlineMs));
 }
 
 }  // namespace
