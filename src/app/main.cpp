@@ -11,9 +11,11 @@
 #include "app/orvane_core.h"
 #include "app/orvane_main_form.h"
 #include "app/single_instance.h"
+#include "dialogs/splash_form.h"
 #include "infopanel/info_panel_form.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
+#include "platform/hot_key_grab_x11.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
 #include "platform/system_clock.h"
@@ -66,7 +68,10 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
                                           : std::function<void()>());
     std::unique_ptr<TLinkSource> links = MakeLinkSource(demo, clock);
     auto* system = dynamic_cast<TSystemLinkSource*>(links.get());
+    // Before the core, which lets the key go as it ends.
+    TX11HotKeyGrab hotKey;
     TOrvaneCore core(std::move(links), clock, player);
+    core.HotKey().SetGrab(&hotKey);
     if (system) {
         // The watched interfaces follow the option, from the settings' load on.
         system->SetWatchInterfaces(core.Options().WatchInterfaces());
@@ -84,6 +89,8 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
     // Lives until the end, hidden while not shown; gone before the panel it acts on.
     TFrmOptions options(core, &panel, &form);
     form.SetOptionsDialog(&options);
+    // The demo never touches the user's log-in start.
+    options.Startup().Enabled = !demo;
     TTerminationSignals termination;
     QObject::connect(&instance, &TSingleInstance::RaiseRequested, &form,
                      &TOrvaneMainForm::BringToFront);
@@ -95,6 +102,7 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
                      Qt::QueuedConnection);
 
     form.show();
+    if (TFrmSplash::Wanted(core.Store())) form.ShowSplash();
     form.StartPolling();
     return app.exec();
 }

@@ -55,6 +55,7 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
         [this](int, const TConnectionFields& c, const TLiveFigures& f) { Enforcer->Check(c, f); });
     LinkSource->SetHangUpFailedHook(
         [this](TLinkHandle handle, int error) { Enforcer->HangUpFailed(handle, error); });
+    HotKeyState = std::make_unique<THotKeySwitch>(OptionValues);
     TPollHost& host = *this;
     PollLoop = std::make_unique<TPollLoop>(host, OptionValues, ClockRef);
 
@@ -139,7 +140,15 @@ void TOrvaneCore::ReloadLog() {
 
 // ---- the first tick
 
-void TOrvaneCore::LoadSettings() { LoadIni(*SettingsStore, OptionValues, IniHooks()); }
+void TOrvaneCore::LoadSettings() {
+    try {
+        LoadIni(*SettingsStore, OptionValues, IniHooks());
+    } catch (...) {
+        emit SettingsLoaded();
+        throw;
+    }
+    emit SettingsLoaded();
+}
 
 void TOrvaneCore::ShowCaption() {
     if (Window) Window->ShowCaption();

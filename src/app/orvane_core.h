@@ -19,6 +19,7 @@
 #include "log/zu_log.h"
 #include "restrictions/rest_rule.h"
 #include "restrictions/restriction_enforcer.h"
+#include "settings/hot_key_switch.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "settings/sound.h"
@@ -87,6 +88,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     const QString& HomeFolderPath() const { return Home; }
     TPollLoop& Loop() { return *PollLoop; }
     const TClock& Clock() const { return ClockRef; }
+    // The hot key Ctrl+Alt+HotKey; main() gives it the system's grab.
+    THotKeySwitch& HotKey() { return *HotKeyState; }
 
     // The sections of the main window's settings.
     static QString MainSection() { return QStringLiteral("Main"); }
@@ -110,6 +113,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     void PricesChanged();
 
   signals:
+    // LoadIni has run at the first tick (also when it stopped part-way).
+    void SettingsLoaded();
     // A record reached the log and the log was read again. Queued: windows
     // follow the log's counters from here.
     void RecordWritten();
@@ -166,6 +171,7 @@ class TOrvaneCore : public QObject, private TPollHost {
     TRestRules RestrictionRules;
     std::unique_ptr<TRestrictionEnforcer> Enforcer;
     std::unique_ptr<TPollLoop> PollLoop;
+    std::unique_ptr<THotKeySwitch> HotKeyState;
     QString Home;
     bool Closed = false;
     bool ReloadPending = false;

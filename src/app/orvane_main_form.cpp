@@ -10,6 +10,8 @@
 #include <exception>
 
 #include "browser/log_browser_widget.h"
+#include "dialogs/about_form.h"
+#include "dialogs/splash_form.h"
 #include "infopanel/info_panel_form.h"
 #include "lang/language_menu_widget.h"
 #include "options/options_form.h"
@@ -60,6 +62,7 @@ void TOrvaneMainForm::FormCreate() {
         CreateBrowser();
         TrayIcon = new TTrayIconWidget(CoreRef, this);
         TrayIcon->RunMenu().SetCommand(TRunCommand::DoExit, [this] { MnuExitClick(); });
+        TrayIcon->RunMenu().SetCommand(TRunCommand::ShowAbout, [this] { MnuAboutClick(); });
         CoreRef.SetWindow(this);
         CoreRef.Loop().SetBoxOwner(this);
         CoreRef.Restrictions().SetSink(this);
@@ -107,6 +110,8 @@ void TOrvaneMainForm::FormDestroy() {
         CoreRef.Loop().SetBoxOwner(nullptr);
         CoreRef.Restrictions().SetSink(nullptr);
         delete FrmRestriction;  // its placement goes to the settings
+        if (FrmSplash) FrmSplash->close();
+        delete FrmSplash;
         CoreRef.Store().Sync();
     } catch (const std::exception& e) {
         qWarning("Orvane: destroying the main window: %s", e.what());
@@ -244,6 +249,30 @@ void TOrvaneMainForm::EnableDisconnectItem(bool enabled) {
     TrayIcon->RunMenu().EnableDisconnectItem(enabled);
 }
 
+// ---- the about box and the splash
+
+void TOrvaneMainForm::MnuAboutClick() {
+    if (FrmAbout) {
+        FrmAbout->raise();
+        FrmAbout->activateWindow();
+        return;
+    }
+    TFrmAbout about(CoreRef, this);
+    FrmAbout = &about;
+    about.ShowAbout();
+    // Showing the box brought the taskbar button back.
+    if (isMinimized() || isHidden()) emit CoreRef.HideAppRequested();
+}
+
+void TOrvaneMainForm::ShowSplash() {
+    if (FrmSplash) return;
+    // No parent: it shows while this window is still hidden or in the tray.
+    FrmSplash = new TFrmSplash(CoreRef.Languages());
+    connect(
+        FrmSplash, &TFrmSplash::Done, this, [this] { delete FrmSplash; }, Qt::QueuedConnection);
+    FrmSplash->ShowSplash();
+}
+
 // ---- the log browser
 
 void TOrvaneMainForm::CreateBrowser() {
@@ -271,6 +300,10 @@ void TOrvaneMainForm::CreateBrowser() {
     // The report, the export and the import, above "Re&fresh".
     Reports = new TReportMenuWidget(core, *BrowserWidget, this);
     Reports->AddMenus(logMenu, BrowserWidget->MnuRefresh);
+    // The about box, last in "&?".
+    MnuAbout = BrowserWidget->MnuHelp->addAction(QStringLiteral("&About"));
+    MnuAbout->setObjectName(QStringLiteral("MnuAbout"));
+    connect(MnuAbout, &QAction::triggered, this, &TOrvaneMainForm::MnuAboutClick);
     // A record written goes into the tree and the list as it is, without a rebuild.
     connect(&core, &TOrvaneCore::RecordWritten, BrowserWidget,
             [this] { BrowserWidget->Browser().FollowLog(); });

@@ -13,8 +13,10 @@ class QMenu;
 
 namespace orvane {
 
+class TFrmAbout;
 class TFrmInfoPanel;
 class TFrmOptions;
+class TFrmSplash;
 class TFrmRestriction;
 class TLogBrowserWidget;
 class TReportMenuWidget;
@@ -55,6 +57,15 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     TTrayIconWidget& Tray() { return *TrayIcon; }
     // Opens the run menu with its right edge at the point (global coordinates).
     void PopupRunMenu(const QPoint& rightEdge) { TrayIcon->PopupRunMenu(rightEdge); }
+
+    // The about box ("&About", the run menu's "@ShowAbout"), made for the
+    // opening; while one is open, it comes to the front instead.
+    void MnuAboutClick();
+    // The splash at start; destroyed once it is done.
+    void ShowSplash();
+    QAction* MnuAbout = nullptr;
+    QPointer<TFrmAbout> FrmAbout;
+    QPointer<TFrmSplash> FrmSplash;
 
   public slots:
     // The options dialog, modal to this window; true when closed with OK.

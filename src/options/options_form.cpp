@@ -33,6 +33,7 @@
 #include "controls/accessible_names_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
+#include "controls/zu_led_widget.h"
 #include "controls/zu_num_edit_widget.h"
 #include "infopanel/graph_history.h"
 #include "infopanel/info_panel_form.h"
@@ -177,10 +178,13 @@ void TFrmOptions::FormCreate() {
         connect(&Core.Options(), &TOptions::Changed, this, &TFrmOptions::OptionChanged);
         for (const TBinding& b : Bindings) ShowOption(b.Id);
         ApplyEnabling();
+        connect(&Core.HotKey(), &THotKeySwitch::StateChanged, this, &TFrmOptions::ShowHotKeyState);
+        connect(&Core, &TOrvaneCore::SettingsLoaded, this, &TFrmOptions::AlignStartup);
 
         step = 5;
         TranslateForm(Core.Languages(), this);
         NameControls();
+        ShowHotKeyState();
         step = 0;
     } catch (const std::exception& e) {
         qWarning("Orvane: creating the options dialog: %s", e.what());
@@ -218,6 +222,9 @@ QCheckBox* TFrmOptions::BoolBox(QWidget* parent, const char* name, const QString
         Writing = int(id);
         Core.Options().SetValue(id, on);
         Writing = -1;
+        // A handler of the change may have put the value back (the tray icon
+        // that must stay); the box shows what holds.
+        ShowOption(id);
     });
     return box;
 }
@@ -241,6 +248,12 @@ void TFrmOptions::BuildGeneralPage() {
     QWidget* p = TabGeneral;
     CbStartup =
         BoolBox(p, "CbStartup", QStringLiteral("Launch Orvane when I log in"), TOptionId::StartUp);
+    LblStartupProblem = new QLabel(p);
+    LblStartupProblem->setObjectName(QStringLiteral("LblStartupProblem"));
+    LblStartupProblem->setWordWrap(true);
+    LblStartupProblem->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                               Qt::TextSelectableByKeyboard);
+    LblStartupProblem->hide();
     CbStartMinimized =
         BoolBox(p, "CbStartMinimized", QStringLiteral("Launch minimized"), TOptionId::Minimized);
     CbShowSplash =
@@ -267,13 +280,24 @@ void TFrmOptions::BuildGeneralPage() {
         Core.Options().SetHotKey(upper);
         Writing = -1;
     });
-    PanHotKeyLed = new QWidget(GrpHotKey);
-    PanHotKeyLed->setFixedSize(17, 17);
-    auto* hot = new QHBoxLayout(GrpHotKey);
-    hot->addWidget(LblHotKey);
-    hot->addWidget(EdHotKey);
-    hot->addWidget(PanHotKeyLed);
-    hot->addStretch(1);
+    LedHotKey = new TZuLed(GrpHotKey);
+    LedHotKey->setObjectName(QStringLiteral("LedHotKey"));
+    LedHotKey->SetLedStyle(ldsSoft);
+    LedHotKey->setToolTip(
+        QStringLiteral("Green light: the hot key works\nRed light: the hot key cannot be used\n"
+                       "Grey light: no hot key"));
+    LblHotKeyState = new QLabel(GrpHotKey);
+    LblHotKeyState->setObjectName(QStringLiteral("LblHotKeyState"));
+    LblHotKeyState->setWordWrap(true);
+    LblHotKeyState->hide();
+    auto* keyRow = new QHBoxLayout;
+    keyRow->addWidget(LblHotKey);
+    keyRow->addWidget(EdHotKey);
+    keyRow->addWidget(LedHotKey);
+    keyRow->addStretch(1);
+    auto* hot = new QVBoxLayout(GrpHotKey);
+    hot->addLayout(keyRow);
+    hot->addWidget(LblHotKeyState);
 
     GrpCheckPerf = Group(p, "GrpCheckPerf", "Traffic counters");
     CbCheckPerf =
@@ -297,9 +321,9 @@ void TFrmOptions::BuildGeneralPage() {
     report->addWidget(CbGenMaxBrowser);
 
     auto* column = new QVBoxLayout(p);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{CbStartup, CbStartMinimized, CbShowSplash, CbShowIcon,
-                                         GrpHotKey, GrpCheckPerf, CbQuickPolling, GrpReport})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             CbStartup, LblStartupProblem, CbStartMinimized, CbShowSplash, CbShowIcon, GrpHotKey,
+             GrpCheckPerf, CbQuickPolling, GrpReport})
         column->addWidget(w);
     column->addStretch(1);
 }
@@ -682,6 +706,10 @@ void TFrmOptions::OptionChanged(TOptionId id) {
         case TOptionId::RemindEach:
             ApplyEnabling();
             break;
+        case TOptionId::StartUp:
+            StartupEntry.Switch(Core.Options().StartUp());
+            ShowStartupProblem();
+            break;
         case TOptionId::IpTrafficGraph:
             // The graphs start afresh when they come back.
             if (!Core.Options().IpTrafficGraph() && Panel)
@@ -959,6 +987,8 @@ void TFrmOptions::Localize() {
     if (!title.isEmpty()) SndFileDialogTitle = title;
     PriceEditor->Localized(caption);
     NameControls();
+    ShowHotKeyState();
+    ShowStartupProblem();
     UpdateSample();
     if (isVisible()) {
         PriceEditor->RebuildRuleNodes();
@@ -967,6 +997,48 @@ void TFrmOptions::Localize() {
 }
 
 void TFrmOptions::NameControls() { NameForScreenReaders(this); }
+
+// ---- the hot key and the start at log-in
+
+void TFrmOptions::ShowHotKeyState() {
+    const THotKeySwitch& key = Core.HotKey();
+    const TMessageLookup& m = Core.Messages();
+    QString refused;
+    switch (key.Refusal()) {
+        case THotKeyRefusal::Taken:
+            refused = m.Message(QStringLiteral("MsgHotKeyTaken"));
+            break;
+        case THotKeyRefusal::NoKey:
+            refused = m.Message(QStringLiteral("MsgHotKeyNoKey"));
+            break;
+        case THotKeyRefusal::Wayland:
+            refused = m.Message(QStringLiteral("MsgHotKeyWayland"));
+            break;
+        default:
+            refused = m.Message(QStringLiteral("MsgHotKeyNoX11"));
+            break;
+    }
+    LedHotKey->SetStateTexts({m.Message(QStringLiteral("MsgHotKeyNone")), refused, QString(),
+                              m.Message(QStringLiteral("MsgHotKeyHeld"))});
+    LedHotKey->SetState(key.LedState());
+    const bool red = key.LedState() == HotKeyLedRefused;
+    LblHotKeyState->setText(red ? refused : QString());
+    LblHotKeyState->setVisible(red);
+}
+
+void TFrmOptions::AlignStartup() {
+    StartupEntry.Align(Core.Options().StartUp());
+    ShowStartupProblem();
+}
+
+void TFrmOptions::ShowStartupProblem() {
+    const QString& problem = StartupEntry.Problem();
+    LblStartupProblem->setText(problem.isEmpty()
+                                   ? QString()
+                                   : Core.Messages().Message(QStringLiteral("MsgNoStartupEntry")) +
+                                         u'\n' + problem);
+    LblStartupProblem->setVisible(!problem.isEmpty());
+}
 
 void TFrmOptions::ButHelpClick() {
     const TLngInfo* language = Core.Languages().CurrentLanguage();

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "options/startup_entry.h"
 #include "settings/options.h"
 
 class QButtonGroup;
@@ -37,6 +38,7 @@ class TIconStrip;
 class TOrvaneCore;
 class TPriceRuleEditorWidget;
 class TRestRuleEditorWidget;
+class TZuLed;
 class TZuNumEdit;
 
 class TFrmOptions : public QDialog {
@@ -93,13 +95,15 @@ class TFrmOptions : public QDialog {
 
     // General
     QCheckBox* CbStartup;
+    QLabel* LblStartupProblem;  // shown while the autostart entry cannot be changed
     QCheckBox* CbStartMinimized;
     QCheckBox* CbShowSplash;
     QCheckBox* CbShowIcon;
     QGroupBox* GrpHotKey;
     QLabel* LblHotKey;
     QLineEdit* EdHotKey;
-    QWidget* PanHotKeyLed;  // where the hot key's LED goes
+    TZuLed* LedHotKey;
+    QLabel* LblHotKeyState;  // why the hot key is refused, while it is
     QGroupBox* GrpCheckPerf;
     QCheckBox* CbCheckPerf;
     QCheckBox* CbQuickPolling;
@@ -186,6 +190,12 @@ class TFrmOptions : public QDialog {
     // The weekday picker while the dialog is shown.
     TFrmWeekDays* WeekDays() const;
 
+    // The autostart entry that CbStartup switches; main() keeps the demo off it.
+    TStartupEntry& Startup() { return StartupEntry; }
+    // The entry in line with StartUp; the core asks for it once the settings
+    // were read.
+    void AlignStartup();
+
   public slots:
     // Shows the dialog at the mouse cursor, on the work area of the screen
     // under it, and waits for it to close; true when it was closed with OK,
@@ -231,6 +241,8 @@ class TFrmOptions : public QDialog {
     // The place at the cursor inside the work area of the screen under it.
     void PlaceAtCursor();
     void NameControls();
+    void ShowHotKeyState();
+    void ShowStartupProblem();
     // The price rules changed: the calls in progress are priced anew.
     void PricesChanged();
 
@@ -249,6 +261,7 @@ class TFrmOptions : public QDialog {
     QPointer<TFrmWeekDays> Picker;
     std::unique_ptr<TIconStrip> SoundPictures;
     QString SndFileDialogTitle = QStringLiteral("Choose a sound file");
+    TStartupEntry StartupEntry;
 };
 
 }  // namespace orvane

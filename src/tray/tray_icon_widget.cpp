@@ -1,5 +1,6 @@
 #include "tray/tray_icon_widget.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QSystemTrayIcon>
@@ -9,6 +10,7 @@
 #include "app/orvane_core.h"
 #include "tray/run_menu_icons.h"
 #include "tray/tray_pictures.h"
+#include "util/message_box.h"
 #include "util/paths.h"
 
 namespace orvane {
@@ -58,10 +60,12 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
             });
     connect(&core.Tray(), &TTrayState::Changed, this, &TTrayIconWidget::ShowState);
     connect(&core.Options(), &TOptions::Changed, this, [this](TOptionId id) {
-        if (id != TOptionId::ShowIcon) return;
+        if (id != TOptionId::ShowIcon || !KeepReachable()) return;
         if (State.SetIconWanted(Core.Options().ShowIcon())) BringBackMinimized();
         ShowIconIfWanted();
     });
+    connect(&core.HotKey(), &THotKeySwitch::StateChanged, this, &TTrayIconWidget::KeepReachable);
+    connect(&core.HotKey(), &THotKeySwitch::Pressed, this, &TTrayIconWidget::Restore);
     connect(&core, &TOrvaneCore::HideAppRequested, this, &TTrayIconWidget::HideAppRequested);
     MainWindow->installEventFilter(this);
 
@@ -93,6 +97,18 @@ void TTrayIconWidget::CheckTray() {
     if (available == State.TrayIsAvailable()) return;
     if (State.SetTrayAvailable(available)) BringBackMinimized();
     ShowIconIfWanted();
+}
+
+bool TTrayIconWidget::KeepReachable() {
+    TOptions& options = Core.Options();
+    if (options.ShowIcon() || Core.HotKey().Held()) return true;
+    // Neither icon nor hot key: nothing would bring the program back.
+    QWidget* owner = QApplication::activeModalWidget();
+    ShowMessageBox(
+        owner ? owner : MainWindow, Core.Messages().Message(QStringLiteral("MsgOptions")),
+        Core.Messages().Message(QStringLiteral("MsgNoHotKey")), MbOk | MbIconInformation);
+    options.SetShowIcon(true);
+    return false;
 }
 
 void TTrayIconWidget::ShowIconIfWanted() { TrayIcon->setVisible(State.IconShown()); }

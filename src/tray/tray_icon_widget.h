@@ -51,6 +51,9 @@ class TTrayIconWidget : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The icon is turned back on, with a box that says why, while neither it
+    // nor the hot key could bring the program back; false then.
+    bool KeepReachable();
     void ShowState();
     void ShowIconIfWanted();
     void FollowWindowState();

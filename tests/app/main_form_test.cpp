@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
@@ -10,6 +11,8 @@
 
 #include "app/orvane_main_form.h"
 #include "browser/log_browser_widget.h"
+#include "dialogs/about_form.h"
+#include "dialogs/splash_form.h"
 #include "infopanel/info_panel_form.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
@@ -197,6 +200,54 @@ TEST_F(MainForm, TheRunMenuOpensTheOptionsAndASaveRepricesTheBrowser) {
     EXPECT_TRUE(jobs.TotalsRequested);
     form.SetOptionsDialog(nullptr);
     form.SetInfoPanel(nullptr);
+}
+
+// "&About" and the run menu's "@ShowAbout" open one about box at a time.
+TEST_F(MainForm, TheAboutBoxOpensFromTheMenuAndTheRunMenu) {
+    auto core = MakeCore();
+    TOrvaneMainForm form(*core->Core);
+    ASSERT_NE(form.MnuAbout, nullptr);
+    EXPECT_EQ(form.MnuAbout->text(), QStringLiteral("&About"));
+    EXPECT_TRUE(form.Browser()->MnuHelp->actions().contains(form.MnuAbout));
+    const QString file = NewTempDir() + QStringLiteral("/runmenu.ini");
+    WriteFile(file, "[Root]\n0=About,@ShowAbout\n");
+    TRunMenuWidget& menu = form.Tray().RunMenu();
+    menu.SetFileName(file);
+    menu.Build();
+    QAction* entry = menu.Menu()->actions().value(0);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->isEnabled());
+
+    int opened = 0;
+    QTimer::singleShot(0, &form, [&] {
+        opened += form.FrmAbout && form.FrmAbout->isVisible();
+        // A second request while it shows brings no second box.
+        entry->trigger();
+        opened += int(form.findChildren<TFrmAbout*>().size());
+        form.FrmAbout->accept();
+    });
+    form.MnuAbout->trigger();
+    EXPECT_EQ(opened, 2);
+    EXPECT_TRUE(form.FrmAbout.isNull());
+}
+
+// However the splash goes, the main window destroys it afterwards.
+TEST_F(MainForm, TheSplashIsDestroyedOnceItIsDone) {
+    auto core = MakeCore();
+    {
+        TOrvaneMainForm form(*core->Core);
+        form.ShowSplash();
+        ASSERT_FALSE(form.FrmSplash.isNull());
+        EXPECT_TRUE(form.FrmSplash->isVisible());
+        form.FrmSplash->close();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form.FrmSplash.isNull());
+        // One still showing goes with the window.
+        form.ShowSplash();
+        ASSERT_FALSE(form.FrmSplash.isNull());
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<TFrmSplash*>(w), nullptr);
 }
 
 }  // namespace

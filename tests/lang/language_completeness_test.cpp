@@ -11,6 +11,8 @@
 
 #include "accounting/week_days_form.h"
 #include "app/orvane_main_form.h"
+#include "dialogs/about_form.h"
+#include "dialogs/splash_form.h"
 #include "infopanel/info_panel_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
@@ -39,6 +41,8 @@ const TWindowFactory Windows[] = {
     {"FrmInfoPanel", [](TOrvaneCore& core) { return std::make_unique<TFrmInfoPanel>(core); }},
     {"FrmOptions", [](TOrvaneCore& core) { return std::make_unique<TFrmOptions>(core, nullptr); }},
     {"FrmWeekDays", [](TOrvaneCore&) { return std::make_unique<TFrmWeekDays>(); }},
+    {"FrmAbout", [](TOrvaneCore& core) { return std::make_unique<TFrmAbout>(core); }},
+    {"FrmSplash", [](TOrvaneCore& core) { return std::make_unique<TFrmSplash>(core.Languages()); }},
 };
 
 bool ShowsText(const TTextTarget& t) {

@@ -27,10 +27,13 @@
 
 #include "accounting/price_rule_editor_widget.h"
 #include "app/orvane_core.h"
+#include "controls/zu_led_widget.h"
 #include "controls/zu_num_edit_widget.h"
+#include "fake_hot_key_grab.h"
 #include "infopanel/info_panel_form.h"
 #include "lang/lng_list.h"
 #include "lang/translate_form_widget.h"
+#include "platform/autostart.h"
 #include "platform/diagnostic_log.h"
 #include "platform/scripted_link_source.h"
 #include "restrictions/rest_rule_editor_widget.h"
@@ -88,6 +91,7 @@ class OptionsDialog : public testing::Test {
     TPriceRules& Prices() { return Core->PriceRules(); }
 
     QString Home = NewTempDir(QStringLiteral("options"));
+    TFakeHotKeyGrab Grab;  // outlives the cores that hold it
     TManualClock Clock;
     TRecordingSoundPlayer Player;
     std::unique_ptr<TOrvaneCore> Core;
@@ -361,6 +365,130 @@ TEST_F(OptionsDialog, EveryControlHasANameForScreenReaders) {
     EXPECT_EQ(Dialog->PriceEditor->EdPrPrefix->accessibleName(), QStringLiteral("Price per unit"));
     EXPECT_EQ(Dialog->PriceEditor->SbPrAppend->accessibleName(),
               QStringLiteral("Append price rule"));
+}
+
+TEST_F(OptionsDialog, TheHotKeyLedShowsWhetherTheKeyWorks) {
+    Start();
+    Core->HotKey().SetGrab(&Grab);
+    TZuLed* led = Dialog->LedHotKey;
+    EXPECT_EQ(led->LedStyle(), ldsSoft);
+    EXPECT_EQ(led->size(), QSize(17, 17));
+    EXPECT_EQ(led->State(), HotKeyLedNone);
+    EXPECT_FALSE(led->toolTip().isEmpty());
+
+    // Typed in lower case, shown and claimed in upper case: green.
+    QTest::keyClicks(Dialog->EdHotKey, QStringLiteral("r"));
+    EXPECT_EQ(Dialog->EdHotKey->text(), QStringLiteral("R"));
+    EXPECT_EQ(Core->Options().HotKey(), QStringLiteral("R"));
+    EXPECT_EQ(Grab.Held, u'r');
+    EXPECT_EQ(led->State(), HotKeyLedHeld);
+    EXPECT_FALSE(Dialog->LblHotKeyState->isVisibleTo(Dialog.get()));
+
+    // Held by another program: red, and the page says why.
+    Grab.Answer = THotKeyRefusal::Taken;
+    Dialog->EdHotKey->clear();
+    QTest::keyClicks(Dialog->EdHotKey, QStringLiteral("k"));
+    EXPECT_EQ(led->State(), HotKeyLedRefused);
+    EXPECT_TRUE(Dialog->LblHotKeyState->isVisibleTo(Dialog.get()));
+    EXPECT_EQ(Dialog->LblHotKeyState->text(),
+              Core->Messages().Message(QStringLiteral("MsgHotKeyTaken")));
+    EXPECT_EQ(led->StateText(), Dialog->LblHotKeyState->text());
+
+    // Cleared: grey, and the key is let go.
+    QTest::keyClick(Dialog->EdHotKey, Qt::Key_Backspace);
+    EXPECT_EQ(Core->Options().HotKey(), QString());
+    EXPECT_EQ(led->State(), HotKeyLedNone);
+    EXPECT_TRUE(Grab.Held.isNull());
+    EXPECT_FALSE(Dialog->LblHotKeyState->isVisibleTo(Dialog.get()));
+    EXPECT_EQ(led->StateText(), Core->Messages().Message(QStringLiteral("MsgHotKeyNone")));
+}
+
+// A change that another part puts back at once (the tray icon that must stay)
+// shows in the box that made it.
+TEST_F(OptionsDialog, ABoxShowsTheValueThatHolds) {
+    Start();
+    QObject::connect(&Core->Options(), &TOptions::Changed, Dialog.get(), [this](TOptionId id) {
+        if (id == TOptionId::ShowIcon && !Core->Options().ShowIcon())
+            Core->Options().SetShowIcon(true);
+    });
+    Dialog->CbShowIcon->click();
+    EXPECT_TRUE(Core->Options().ShowIcon());
+    EXPECT_TRUE(Dialog->CbShowIcon->isChecked());
+}
+
+class StartupEntry : public OptionsDialog {
+  protected:
+    // The dialog before the first tick, as the program makes it.
+    void StartRun(const QString& executable) {
+        Dialog.reset();
+        Core.reset();
+        Core = std::make_unique<TOrvaneCore>(
+            std::make_unique<TScriptedLinkSource>(Clock), Clock, Player,
+            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
+                       QString()});
+        Dialog = std::make_unique<TFrmOptions>(*Core, nullptr);
+        Dialog->Startup().File = Entry;
+        Dialog->Startup().Executable = executable;
+        Dialog->Startup().Enabled = Enabled;
+        Core->Loop().Tick();
+        // As the main window's language update does, after the settings.
+        Dialog->Localize();
+    }
+    QString Entry =
+        NewTempDir(QStringLiteral("config")) + QStringLiteral("/autostart/orvane.desktop");
+    bool Enabled = true;
+};
+
+TEST_F(StartupEntry, TheEntryFollowsTheSettingReadAndTheProgramsPlace) {
+    // A first start: StartUp is on by default, so the entry is made.
+    StartRun(QStringLiteral("/usr/bin/orvane"));
+    EXPECT_EQ(AutostartExecutable(Entry), QStringLiteral("/usr/bin/orvane"));
+    // Started from another place: the entry follows.
+    StartRun(QStringLiteral("/opt/orvane/orvane"));
+    EXPECT_EQ(AutostartExecutable(Entry), QStringLiteral("/opt/orvane/orvane"));
+
+    // Switched off and cancelled: gone at once, but the setting still says on,
+    // so the next start makes it again.
+    Show([&] { Dialog->CbStartup->click(); }, &TFrmOptions::ButCancel);
+    EXPECT_FALSE(QFileInfo::exists(Entry));
+    StartRun(QStringLiteral("/opt/orvane/orvane"));
+    EXPECT_TRUE(QFileInfo::exists(Entry));
+
+    // Switched off with OK: the next start leaves it away.
+    Show([&] { Dialog->CbStartup->click(); }, &TFrmOptions::ButOK);
+    StartRun(QStringLiteral("/opt/orvane/orvane"));
+    EXPECT_FALSE(QFileInfo::exists(Entry));
+    EXPECT_FALSE(Dialog->CbStartup->isChecked());
+    Dialog->CbStartup->click();
+    EXPECT_EQ(AutostartExecutable(Entry), QStringLiteral("/opt/orvane/orvane"));
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+TEST_F(StartupEntry, TheDemoNeverTouchesIt) {
+    Enabled = false;
+    StartRun(QStringLiteral("/usr/bin/orvane"));
+    EXPECT_FALSE(QFileInfo::exists(Entry));
+    Dialog->CbStartup->click();
+    Dialog->CbStartup->click();
+    EXPECT_FALSE(QFileInfo::exists(Entry));
+}
+
+TEST_F(StartupEntry, AFailureIsToldOnTheGeneralPage) {
+    // A folder stands at the entry's name.
+    ASSERT_TRUE(QDir().mkpath(Entry));
+    StartRun(QStringLiteral("/usr/bin/orvane"));
+    QLabel* problem = Dialog->LblStartupProblem;
+    EXPECT_TRUE(problem->isVisibleTo(Dialog.get()));
+    EXPECT_TRUE(
+        problem->text().startsWith(Core->Messages().Message(QStringLiteral("MsgNoStartupEntry"))))
+        << problem->text().toStdString();
+    EXPECT_TRUE(problem->text().contains(Entry));
+    // Once it can be written, the word goes.
+    ASSERT_TRUE(QDir(Entry).removeRecursively());
+    Dialog->CbStartup->click();
+    Dialog->CbStartup->click();
+    EXPECT_FALSE(problem->isVisibleTo(Dialog.get()));
+    EXPECT_TRUE(QFileInfo::exists(Entry));
 }
 
 }  // namespace

@@ -3,10 +3,6 @@
 // its own server, so the tests run side by side; without these programs the
 // tests skip and say which one is missing.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +24,7 @@
 #include "test_core.h"
 #include "test_support.h"
 #include "tray/tray_icon_widget.h"
+#include "xvfb_server.h"
 
 namespace orvane::test {
 QString& TempRootStorage();
@@ -39,40 +36,7 @@ using namespace orvane::test;
 namespace {
 
 QString SkipReason;
-pid_t ServerPid = 0;
-
-// Xvfb on a display it picks itself; the display's number, or -1.
-int StartServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    ServerPid = fork();
-    if (ServerPid < 0) return -1;
-    if (ServerPid == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string text;
-    pollfd p{fds[0], POLLIN, 0};
-    while (text.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-        char buffer[32];
-        const ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, size_t(n));
-    }
-    close(fds[0]);
-    return text.find('\n') == std::string::npos ? -1 : std::atoi(text.c_str());
-}
-
-void StopServer() {
-    if (ServerPid <= 0) return;
-    kill(ServerPid, SIGTERM);
-    waitpid(ServerPid, nullptr, 0);
-    ServerPid = 0;
-}
+TXvfbServer Server;
 
 bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer timer;
@@ -275,7 +239,7 @@ int main(int argc, char** argv) {
                              .arg(QString::fromLatin1(program));
     int display = -1;
     if (!listing && SkipReason.isEmpty()) {
-        display = StartServer();
+        display = Server.Start();
         if (display < 0) SkipReason = QStringLiteral("Xvfb did not start");
     }
     if (display >= 0) {
@@ -289,6 +253,6 @@ int main(int argc, char** argv) {
         QApplication app(argc, argv);
         result = RUN_ALL_TESTS();
     }
-    StopServer();
+    Server.Stop();
     return result;
 }

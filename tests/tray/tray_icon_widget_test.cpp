@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "app/orvane_main_form.h"
+#include "fake_hot_key_grab.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
 #include "test_core.h"
@@ -43,6 +44,7 @@ class TrayIcon : public testing::Test {
         QCoreApplication::processEvents();
     }
 
+    TFakeHotKeyGrab Grab;  // outlives the core that holds it
     TTestCore Core;
     QWidget Main;
     bool TrayThere = true;
@@ -109,6 +111,9 @@ TEST_F(TrayIcon, WithoutATrayTheWindowStaysReachable) {
 }
 
 TEST_F(TrayIcon, ShowIconOffHidesTheIcon) {
+    // Hidden only while the hot key can bring the program back.
+    Core.Core->HotKey().SetGrab(&Grab);
+    Core.Core->Options().SetHotKey(QStringLiteral("R"));
     Minimize();
     ASSERT_FALSE(Main.isVisible());
     Core.Core->Options().SetShowIcon(false);
@@ -120,6 +125,53 @@ TEST_F(TrayIcon, ShowIconOffHidesTheIcon) {
 
     Core.Core->Options().SetShowIcon(true);
     EXPECT_TRUE(Tray->Icon()->isVisible());
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+// The program never goes without both its icon and its hot key.
+TEST_F(TrayIcon, TheIconStaysWhileNoHotKeyWorks) {
+    Core.Core->HotKey().SetGrab(&Grab);
+    Core.Core->Languages().Scan();
+    Core.Core->Languages().Select(Core.Core->Languages().IndexOfSign(QStringLiteral("EN")));
+    TOptions& options = Core.Core->Options();
+
+    // No hot key at all: the box says why, and the icon stays.
+    options.SetShowIcon(false);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_EQ(Boxes.Boxes[0].Caption, QStringLiteral("Options"));
+    EXPECT_TRUE(Boxes.Boxes[0].Text.startsWith(QStringLiteral("The tray icon cannot be hidden")));
+    EXPECT_EQ(Boxes.Boxes[0].Flags, unsigned(MbOk | MbIconInformation));
+    EXPECT_TRUE(options.ShowIcon());
+    EXPECT_TRUE(Tray->Icon()->isVisible());
+
+    // A key another program holds works no better.
+    Grab.Answer = THotKeyRefusal::Taken;
+    options.SetHotKey(QStringLiteral("R"));
+    options.SetShowIcon(false);
+    EXPECT_EQ(Boxes.Boxes.size(), 2);
+    EXPECT_TRUE(options.ShowIcon());
+
+    // With a key held the icon may go; losing the key brings it back.
+    Grab.Answer = THotKeyRefusal::None;
+    options.SetHotKey(QStringLiteral("K"));
+    options.SetShowIcon(false);
+    EXPECT_EQ(Boxes.Boxes.size(), 2);
+    EXPECT_FALSE(Tray->Icon()->isVisible());
+    options.SetHotKey(QString());
+    EXPECT_EQ(Boxes.Boxes.size(), 3);
+    EXPECT_TRUE(options.ShowIcon());
+    EXPECT_TRUE(Tray->Icon()->isVisible());
+}
+
+TEST_F(TrayIcon, TheHotKeyBringsTheWindowBack) {
+    Core.Core->HotKey().SetGrab(&Grab);
+    Core.Core->Options().SetHotKey(QStringLiteral("R"));
+    Minimize();
+    ASSERT_FALSE(Main.isVisible());
+    Grab.Press();
+    EXPECT_TRUE(Main.isVisible());
+    EXPECT_FALSE(Main.isMinimized());
+    EXPECT_FALSE(Tray->WindowState().HiddenInTray());
 }
 
 TEST_F(TrayIcon, AWindowShownMinimisedGoesIntoTheTray) {

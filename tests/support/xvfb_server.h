@@ -1,0 +1,58 @@
+// An X server of the test's own (Xvfb on a display it picks itself), for the
+// tests that need a real X server; they skip where Xvfb cannot run.
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace orvane::test {
+
+class TXvfbServer {
+  public:
+    TXvfbServer() = default;
+    ~TXvfbServer() { Stop(); }
+    TXvfbServer(const TXvfbServer&) = delete;
+    TXvfbServer& operator=(const TXvfbServer&) = delete;
+
+    // The display's number, or -1 when the server did not start.
+    int Start() {
+        int fds[2];
+        if (pipe(fds) != 0) return -1;
+        Pid = fork();
+        if (Pid < 0) return -1;
+        if (Pid == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
+                   "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string text;
+        pollfd p{fds[0], POLLIN, 0};
+        while (text.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+            char buffer[32];
+            const ssize_t n = read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, size_t(n));
+        }
+        close(fds[0]);
+        return text.find('\n') == std::string::npos ? -1 : std::atoi(text.c_str());
+    }
+    void Stop() {
+        if (Pid <= 0) return;
+        kill(Pid, SIGTERM);
+        waitpid(Pid, nullptr, 0);
+        Pid = 0;
+    }
+
+  private:
+    pid_t Pid = 0;
+};
+
+}  // namespace orvane::test
