@@ -334,7 +334,7 @@ void TRestRuleEditorWidget::UpdateUnitLabels(int type) {
 
 void TRestRuleEditorWidget::UpdateButtons() {
     QTreeWidgetItem* item = TreeRest->currentItem();
-    TRestButtons b;
+    TEditorButtons b;
     if (TRestRule* rule = RuleOf(item))
         b = Model.ButtonsForRule(rule);
     else if (item && !item->parent())
