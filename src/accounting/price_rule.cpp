@@ -11,22 +11,15 @@
 #include "platform/diagnostic_log.h"
 #include "settings/rule_strings.h"
 #include "settings/settings_store.h"
-#include "util/crc.h"
 #include "util/format.h"
 #include "util/message_lookup.h"
 #include "util/numbers.h"
-#include "util/text_lines.h"
 
 namespace orvane {
 
 namespace {
 
-// Longest body a rule string may have; anything beyond is not read.
-constexpr int MaxBodyLength = 999;
-constexpr int FieldCount = 22;
-
 const QString EmptyMark = QStringLiteral("__");
-const QString Separator = QStringLiteral("!");
 
 QString TextField(const QString& text) { return text.isEmpty() ? EmptyMark : text; }
 QString FlagField(bool flag) { return flag ? QStringLiteral("x") : QStringLiteral("o"); }
@@ -57,7 +50,7 @@ bool ReadTime(const QString& word, double* fraction) {
     return !word.isEmpty() && TextToTime(word, fraction);
 }
 
-bool CanBeStored(const QString& text) { return !text.contains(Separator); }
+bool CanBeStored(const QString& text) { return !text.contains(RuleFieldEnd); }
 
 }  // namespace
 
@@ -81,7 +74,7 @@ QString TPriceRule::WriteToString() const {
     if (!CanBeStored(ConnName) || !CanBeStored(Name) || !CanBeStored(Prefix) ||
         !CanBeStored(Suffix))
         return QString();
-    const QString fields[FieldCount] = {
+    return WriteRuleFields({
         TextField(ConnName),
         TextField(Name),
         IntToDec(Kind),
@@ -104,23 +97,12 @@ QString TPriceRule::WriteToString() const {
         IntToDec(SessionQuotaApply),
         FlagField(MonthQuotaEnabled),
         IntToDec(MonthQuotaApply),
-    };
-    QString body;
-    for (const QString& field : fields) body += field + Separator;
-    // The reader takes no more than this, so a longer rule would never load again.
-    if (body.size() > MaxBodyLength) return QString();
-    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+    });
 }
 
 bool TPriceRule::ReadFromString(const QString& text) {
-    // Only the start of the body is summed, so a huge text with a good start
-    // would pass the checksum.
-    if (Utf8LongerThan(text)) return false;
-    const QString body = text.mid(4, MaxBodyLength);
-    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
-
-    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
-    for (QString& word : words) word = TrimBlanks(word);
+    QStringList words;
+    if (!ReadRuleFields(text, &words)) return false;
     auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
 
     ConnName = ReadTextField(word(1));

@@ -11,22 +11,16 @@
 #include "platform/diagnostic_log.h"
 #include "settings/rule_strings.h"
 #include "settings/settings_store.h"
-#include "util/crc.h"
 #include "util/date_time.h"
 #include "util/format.h"
 #include "util/message_lookup.h"
 #include "util/numbers.h"
-#include "util/text_lines.h"
 
 namespace orvane {
 
 namespace {
 
-// Longest body a rule string may have; anything beyond is not read.
-constexpr int MaxBodyLength = 999;
-
 const QString EmptyMark = QStringLiteral("___");
-const QString Separator = QStringLiteral("!");
 
 quint64 NewSerial() {
     static std::atomic<quint64> next{1};
@@ -39,7 +33,7 @@ QString ReadTextField(const QString& word) { return word == EmptyMark ? QString(
 // Reads back as itself: the reader splits at "!", trims every word and takes
 // the marker for an empty text.
 bool CanBeStored(const QString& text) {
-    return !text.contains(Separator) && text != EmptyMark && TrimBlanks(text) == text;
+    return !text.contains(RuleFieldEnd) && text != EmptyMark && TrimBlanks(text) == text;
 }
 
 QString ValueText(double value) { return LocaleNumber(value, 'g', 15); }
@@ -98,27 +92,21 @@ QString TRestRule::WriteToString() const {
         !std::isfinite(Value))
         return QString();
     // On the wire the type comes before the action.
-    const QString fields[] = {
-        TextField(UserName), TextField(ConnName),
-        TextField(Name),     Enabled ? QStringLiteral("x") : QStringLiteral("o"),
-        ValueText(Value),    IntToDec(Type),
-        IntToDec(Action),    IntToDec(Period),
-    };
-    QString body;
-    for (const QString& field : fields) body += field + Separator;
-    if (body.size() > MaxBodyLength) return QString();
-    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+    return WriteRuleFields({
+        TextField(UserName),
+        TextField(ConnName),
+        TextField(Name),
+        Enabled ? QStringLiteral("x") : QStringLiteral("o"),
+        ValueText(Value),
+        IntToDec(Type),
+        IntToDec(Action),
+        IntToDec(Period),
+    });
 }
 
 bool TRestRule::ReadFromString(const QString& text) {
-    // Only the start of the body is summed, so a huge text with a good start
-    // would pass the checksum.
-    if (Utf8LongerThan(text)) return false;
-    const QString body = text.mid(4, MaxBodyLength);
-    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
-
-    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
-    for (QString& word : words) word = TrimBlanks(word);
+    QStringList words;
+    if (!ReadRuleFields(text, &words)) return false;
     auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
 
     // A limit that is no number would otherwise be 0, and a "To Disconnect"
