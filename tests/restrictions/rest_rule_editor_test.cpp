@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "../accounting/log_records.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "test_support.h"
 #include "util/message_lookup.h"
 
