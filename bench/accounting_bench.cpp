@@ -29,20 +29,7 @@ const char* const Entries[] = {"Provider",    "Mobile",  "Office VPN",
                                "Backup line", "Roaming", "Home"};
 
 TLogRecord PricedRecord(int i) {
-    static const char* const users[] = {"anna", "bert", "carla"};
-    TLogRecord r;
-    r.UserName = QString::fromLatin1(users[i % 3]);
-    r.ConnName = QString::fromLatin1(Entries[(i / 2) % 6]);
-    // About 90 records a day over three years.
-    r.Start = EncodeDateTime(2021, 1, 1) + i * 0.0111;
-    r.PhoneSeconds = 30 + (i * 37) % 5400;
-    r.RasSeconds = r.PhoneSeconds - 12;
-    r.TxBytes = (qint64(i) * 7919) % 20'000'000;
-    r.RxBytes = (qint64(i) * 104729) % 300'000'000;
-    r.DevType = QStringLiteral("modem");
-    r.DevName = QStringLiteral("ttyS0");
-    r.Valid = true;
-    return r;
+    return BusyBenchRecord(i, QString::fromLatin1(Entries[(i / 2) % 6]));
 }
 
 TPriceRule* Add(TPriceRules& rules, TPriceKind kind, const char* entry, double price,

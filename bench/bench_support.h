@@ -12,15 +12,14 @@ inline const TClock& BenchClock() {
     return clock;
 }
 
-// Record i of a benchmark log: five users, eight entries, four devices, about
-// 47 records a day from 1 January 2020.
-inline TLogRecord BenchRecord(int i) {
-    static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva"};
+// Record i of a benchmark log of the user given: eight entries, four devices,
+// about 47 records a day from 1 January 2020.
+inline TLogRecord BenchRecord(int i, const QString& user) {
     static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Backup line",
                                           "Roaming",  "Home",   "Hotel",      "Night rate"};
     static const char* const devices[] = {"ttyS0", "ttyUSB0", "wwan0", "ppp0"};
     TLogRecord r;
-    r.UserName = QString::fromLatin1(users[i % 5]);
+    r.UserName = user;
     r.ConnName = QString::fromLatin1(entries[(i / 3) % 8]);
     r.Start = EncodeDateTime(2020, 1, 1) + i * 0.0213;
     r.PhoneSeconds = 60 + (i * 37) % 7200;
@@ -29,6 +28,30 @@ inline TLogRecord BenchRecord(int i) {
     r.RxBytes = (qint64(i) * 104729) % 900'000'000;
     r.DevType = QStringLiteral("modem");
     r.DevName = QString::fromLatin1(devices[i % 4]);
+    r.Valid = true;
+    return r;
+}
+
+// The same with five users in turn.
+inline TLogRecord BenchRecord(int i) {
+    static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva"};
+    return BenchRecord(i, QString::fromLatin1(users[i % 5]));
+}
+
+// Record i of a busier log on the entry given: three users in turn on one
+// device, about 90 records a day from 1 January 2021.
+inline TLogRecord BusyBenchRecord(int i, const QString& entry) {
+    static const char* const users[] = {"anna", "bert", "carla"};
+    TLogRecord r;
+    r.UserName = QString::fromLatin1(users[i % 3]);
+    r.ConnName = entry;
+    r.Start = EncodeDateTime(2021, 1, 1) + i * 0.0111;
+    r.PhoneSeconds = 30 + (i * 37) % 5400;
+    r.RasSeconds = r.PhoneSeconds - 12;
+    r.TxBytes = (qint64(i) * 7919) % 20'000'000;
+    r.RxBytes = (qint64(i) * 104729) % 300'000'000;
+    r.DevType = QStringLiteral("modem");
+    r.DevName = QStringLiteral("ttyS0");
     r.Valid = true;
     return r;
 }

@@ -50,23 +50,10 @@ double Time(int runs, const std::function<void()>& job,
     return Median(ms);
 }
 
+// Six users, not in turn: the name sort has work to do.
 TLogRecord Record(int i) {
     static const char* const users[] = {"anna", "bert", "carla", "dieter", "eva", "frank"};
-    static const char* const entries[] = {"Provider", "Mobile", "Office VPN", "Backup line",
-                                          "Roaming",  "Home",   "Hotel",      "Night rate"};
-    static const char* const devices[] = {"ttyS0", "ttyUSB0", "wwan0", "ppp0"};
-    TLogRecord r;
-    r.UserName = QString::fromLatin1(users[(i * 7) % 6]);
-    r.ConnName = QString::fromLatin1(entries[(i / 3) % 8]);
-    r.Start = EncodeDateTime(2020, 1, 1) + i * 0.0213;
-    r.PhoneSeconds = 60 + (i * 37) % 7200;
-    r.RasSeconds = r.PhoneSeconds - 15;
-    r.TxBytes = (qint64(i) * 7919) % 50'000'000;
-    r.RxBytes = (qint64(i) * 104729) % 900'000'000;
-    r.DevType = QStringLiteral("modem");
-    r.DevName = QString::fromLatin1(devices[i % 4]);
-    r.Valid = true;
-    return r;
+    return BenchRecord(i, QString::fromLatin1(users[(i * 7) % 6]));
 }
 
 QString WriteLog(const QString& folder, int count) {

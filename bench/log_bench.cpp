@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -114,6 +115,28 @@ double FreshLoadSeconds(const QString& path, int expected) {
     return ok ? s : -1;
 }
 
+// FreshRuns runs of first and second in turn, their times added to *firsts and
+// *seconds; false as soon as one of them failed (a time of 0 or less).
+bool RunsInTurn(const std::function<double()>& first, const std::function<double()>& second,
+                std::vector<double>* firsts, std::vector<double>* seconds) {
+    for (int run = 0; run < FreshRuns; ++run) {
+        const double a = first();
+        const double b = second();
+        if (a <= 0 || b <= 0) return false;
+        firsts->push_back(a);
+        seconds->push_back(b);
+    }
+    return true;
+}
+
+// The median of above[i] / below[i].
+double MedianRatio(const std::vector<double>& above, const std::vector<double>& below) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < above.size() && i < below.size(); ++i)
+        ratios.push_back(above[i] / below[i]);
+    return Median(ratios);
+}
+
 // Resident memory the first load adds, in a fresh process (records freed by
 // other benchmarks stay with this one for reuse).
 void BM_LogMemory(benchmark::State& state) {
@@ -140,21 +163,15 @@ BENCHMARK(BM_LogMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 // Seven alternating runs of mawk and of our first load, each in a fresh process.
 void BM_LogFirstLoadAgainstMawk(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    std::vector<double> ratios, loads, awks;
+    std::vector<double> loads, awks;
     for (auto _ : state) {
-        for (int run = 0; run < FreshRuns; ++run) {
-            const double awk = MawkSeconds(f.Path);
-            const double load = FreshLoadSeconds(f.Path, RecordCount);
-            if (awk <= 0 || load <= 0) {
-                state.SkipWithError("mawk or the load did not run");
-                return;
-            }
-            awks.push_back(awk);
-            loads.push_back(load);
-            ratios.push_back(awk / load);
+        if (!RunsInTurn([&] { return MawkSeconds(f.Path); },
+                        [&] { return FreshLoadSeconds(f.Path, RecordCount); }, &awks, &loads)) {
+            state.SkipWithError("mawk or the load did not run");
+            return;
         }
     }
-    const double ratio = Median(ratios);
+    const double ratio = MedianRatio(awks, loads);
     state.counters["mawk_over_load"] = ratio;
     std::printf(
         "log first load: %.1f ms, mawk: %.1f ms (medians of %d fresh processes), mawk/load %.2f "
@@ -166,21 +183,15 @@ BENCHMARK(BM_LogFirstLoadAgainstMawk)->Iterations(1)->Unit(benchmark::kMilliseco
 // The same log written under en_US, loaded under de_DE, against the German one.
 void BM_LogForeignForm(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    std::vector<double> ratios, own, foreign;
+    std::vector<double> own, foreign;
     for (auto _ : state) {
-        for (int run = 0; run < FreshRuns; ++run) {
-            const double a = FreshLoadSeconds(f.Path, RecordCount);
-            const double b = FreshLoadSeconds(f.Foreign, RecordCount);
-            if (a <= 0 || b <= 0) {
-                state.SkipWithError("a load did not read every record");
-                return;
-            }
-            own.push_back(a);
-            foreign.push_back(b);
-            ratios.push_back(b / a);
+        if (!RunsInTurn([&] { return FreshLoadSeconds(f.Path, RecordCount); },
+                        [&] { return FreshLoadSeconds(f.Foreign, RecordCount); }, &own, &foreign)) {
+            state.SkipWithError("a load did not read every record");
+            return;
         }
     }
-    const double ratio = Median(ratios);
+    const double ratio = MedianRatio(foreign, own);
     state.counters["foreign_over_own"] = ratio;
     std::printf(
         "log in another locale's form: %.1f ms, own form: %.1f ms, ratio %.2f (target at most "
@@ -200,21 +211,15 @@ double LoadSeconds(const QString& path) {
 // CR-only lines against CR LF ones, alternating in this process.
 void BM_LogLineEnds(benchmark::State& state) {
     TLogFixture& f = Fixture();
-    std::vector<double> ratios, crlf, cr;
+    std::vector<double> crlf, cr;
     for (auto _ : state) {
-        for (int run = 0; run < FreshRuns; ++run) {
-            const double a = LoadSeconds(f.Path);
-            const double b = LoadSeconds(f.CrOnly);
-            if (a <= 0 || b <= 0) {
-                state.SkipWithError("a load did not read every record");
-                return;
-            }
-            crlf.push_back(a);
-            cr.push_back(b);
-            ratios.push_back(b / a);
+        if (!RunsInTurn([&] { return LoadSeconds(f.Path); }, [&] { return LoadSeconds(f.CrOnly); },
+                        &crlf, &cr)) {
+            state.SkipWithError("a load did not read every record");
+            return;
         }
     }
-    const double ratio = Median(ratios);
+    const double ratio = MedianRatio(cr, crlf);
     state.counters["cr_over_crlf"] = ratio;
     std::printf(
         "log with CR-only lines: %.1f ms, CR LF: %.1f ms, ratio %.2f (target at most 1.5): %s\n",

@@ -13,6 +13,7 @@
 #include "accounting/cost.h"
 #include "accounting/live_accounting.h"
 #include "accounting/price_rule.h"
+#include "bench_support.h"
 #include "log/zu_log.h"
 #include "restrictions/rest_rule.h"
 #include "restrictions/restriction_enforcer.h"
@@ -33,22 +34,10 @@ double SecondsOf(SteadyClock::duration d) { return std::chrono::duration<double>
 const QString User = QStringLiteral("anna");
 const QString Entry = QStringLiteral("Provider");
 
-// About 90 records a day over three years, a third of them anna's on Provider.
+// A third of the records anna's on Provider.
 TLogRecord Record(int i) {
-    static const char* const users[] = {"anna", "bert", "carla"};
     static const char* const entries[] = {"Provider", "Mobile", "Office VPN"};
-    TLogRecord r;
-    r.UserName = QString::fromLatin1(users[i % 3]);
-    r.ConnName = QString::fromLatin1(entries[(i / 3) % 3]);
-    r.Start = EncodeDateTime(2021, 1, 1) + i * 0.0111;
-    r.PhoneSeconds = 30 + (i * 37) % 5400;
-    r.RasSeconds = r.PhoneSeconds - 12;
-    r.TxBytes = (qint64(i) * 7919) % 20'000'000;
-    r.RxBytes = (qint64(i) * 104729) % 300'000'000;
-    r.DevType = QStringLiteral("modem");
-    r.DevName = QStringLiteral("ttyS0");
-    r.Valid = true;
-    return r;
+    return BusyBenchRecord(i, QString::fromLatin1(entries[(i / 3) % 3]));
 }
 
 struct TBench {

@@ -9,34 +9,22 @@
 #include <map>
 
 #include "platform/diagnostic_log.h"
+#include "settings/rule_strings.h"
 #include "settings/settings_store.h"
-#include "util/crc.h"
 #include "util/format.h"
-#include "util/message_box.h"
 #include "util/message_lookup.h"
 #include "util/numbers.h"
-#include "util/text_lines.h"
 
 namespace orvane {
 
 namespace {
 
-// Longest body a rule string may have; anything beyond is not read.
-constexpr int MaxBodyLength = 999;
-constexpr int FieldCount = 22;
-
 const QString EmptyMark = QStringLiteral("__");
-const QString Separator = QStringLiteral("!");
 
 QString TextField(const QString& text) { return text.isEmpty() ? EmptyMark : text; }
 QString FlagField(bool flag) { return flag ? QStringLiteral("x") : QStringLiteral("o"); }
 
-QString PriceText(double price) {
-    QString text = QString::number(price, 'g', 15);
-    const QString point = FormatLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(u'.', point);
-    return text;
-}
+QString PriceText(double price) { return LocaleNumber(price, 'g', 15); }
 
 QString TimeText(double fraction) { return TimeToText(fraction); }
 
@@ -62,7 +50,7 @@ bool ReadTime(const QString& word, double* fraction) {
     return !word.isEmpty() && TextToTime(word, fraction);
 }
 
-bool CanBeStored(const QString& text) { return !text.contains(Separator); }
+bool CanBeStored(const QString& text) { return !text.contains(RuleFieldEnd); }
 
 }  // namespace
 
@@ -86,7 +74,7 @@ QString TPriceRule::WriteToString() const {
     if (!CanBeStored(ConnName) || !CanBeStored(Name) || !CanBeStored(Prefix) ||
         !CanBeStored(Suffix))
         return QString();
-    const QString fields[FieldCount] = {
+    return WriteRuleFields({
         TextField(ConnName),
         TextField(Name),
         IntToDec(Kind),
@@ -109,23 +97,12 @@ QString TPriceRule::WriteToString() const {
         IntToDec(SessionQuotaApply),
         FlagField(MonthQuotaEnabled),
         IntToDec(MonthQuotaApply),
-    };
-    QString body;
-    for (const QString& field : fields) body += field + Separator;
-    // The reader takes no more than this, so a longer rule would never load again.
-    if (body.size() > MaxBodyLength) return QString();
-    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+    });
 }
 
 bool TPriceRule::ReadFromString(const QString& text) {
-    // Only the start of the body is summed, so a huge text with a good start
-    // would pass the checksum.
-    if (Utf8LongerThan(text)) return false;
-    const QString body = text.mid(4, MaxBodyLength);
-    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
-
-    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
-    for (QString& word : words) word = TrimBlanks(word);
+    QStringList words;
+    if (!ReadRuleFields(text, &words)) return false;
     auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
 
     ConnName = ReadTextField(word(1));
@@ -186,31 +163,9 @@ QString TKindMoneyAffixes::Money(int kind, double value) const {
 
 QString PriceValueName(int index) { return QStringLiteral("Price") + QString::number(index); }
 
-TPriceRule* TPriceRules::Item(int index) const {
-    return index >= 0 && index < Count() ? Rules[size_t(index)].get() : nullptr;
-}
-
-int TPriceRules::IndexOf(const TPriceRule* rule) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Rules[size_t(i)].get() == rule) return i;
-    return -1;
-}
-
-TPriceRule* TPriceRules::Add(std::unique_ptr<TPriceRule> rule) {
-    return Insert(Count(), std::move(rule));
-}
-
-TPriceRule* TPriceRules::Insert(int index, std::unique_ptr<TPriceRule> rule) {
-    if (!rule) return nullptr;
-    TPriceRule* added = rule.get();
-    if (index < 0 || index > Count()) index = Count();
-    Rules.insert(Rules.begin() + index, std::move(rule));
-    return added;
-}
-
 TPriceRule* TPriceRules::AddNew(TPriceKind kind) {
     auto rule = std::make_unique<TPriceRule>(kind);
-    for (const auto& other : Rules) {
+    for (const auto& other : *this) {
         if (other->Kind == kind) {
             rule->Prefix = other->Prefix;
             rule->Suffix = other->Suffix;
@@ -220,22 +175,9 @@ TPriceRule* TPriceRules::AddNew(TPriceKind kind) {
     return Add(std::move(rule));
 }
 
-void TPriceRules::Delete(int index) {
-    if (index >= 0 && index < Count()) Rules.erase(Rules.begin() + index);
-}
-
-void TPriceRules::Move(int from, int to) {
-    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
-    std::unique_ptr<TPriceRule> rule = std::move(Rules[size_t(from)]);
-    Rules.erase(Rules.begin() + from);
-    Rules.insert(Rules.begin() + to, std::move(rule));
-}
-
-void TPriceRules::Clear() { Rules.clear(); }
-
 void TPriceRules::SetKindAffixes(int kind, const QString& prefix, const QString& suffix) {
     Affixes.Set(kind, prefix, suffix);
-    for (const auto& rule : Rules) {
+    for (const auto& rule : *this) {
         if (int(rule->Kind) != kind) continue;
         rule->Prefix = prefix;
         rule->Suffix = suffix;
@@ -257,33 +199,20 @@ void TPriceRules::Load(TSettingsStore& store, int* step) {
 }
 
 int TPriceRules::Save(TSettingsStore& store, QList<const TPriceRule*>* refused) const {
-    const QString section = QString::fromLatin1(PriceSection);
-    int written = 0;
-    for (const auto& rule : Rules) {
-        const QString text = rule->WriteToString();
-        if (text.isEmpty()) {
-            if (refused) refused->append(rule.get());
-            continue;
-        }
-        if (!store.WriteText(section, PriceValueName(written), text)) return -1;
-        ++written;
-    }
-    if (!store.WriteInteger(section, QStringLiteral("PriceCount"), written)) return -1;
-    return written;
+    return WriteRuleStrings(store, QString::fromLatin1(PriceSection), QStringLiteral("Price"),
+                            QStringLiteral("PriceCount"), *this, refused);
 }
 
 int SavePriceRules(const TPriceRules& rules, TSettingsStore& store,
                    const TMessageLookup& messages) {
     QList<const TPriceRule*> refused;
     const int written = rules.Save(store, &refused);
-    if (!refused.isEmpty()) {
-        QString text = messages.Message(QStringLiteral("PrMsgNotSaved"));
-        for (const TPriceRule* rule : std::as_const(refused)) {
-            text += u'\n' + rule->Name;
-            if (!rule->ConnName.isEmpty()) text += QStringLiteral(" (") + rule->ConnName + u')';
-        }
-        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
-    }
+    QStringList names;
+    for (const TPriceRule* rule : std::as_const(refused))
+        names.append(rule->ConnName.isEmpty()
+                         ? rule->Name
+                         : rule->Name + QStringLiteral(" (") + rule->ConnName + u')');
+    WarnRulesNotSaved(messages.Message(QStringLiteral("PrMsgNotSaved")), names);
     return written;
 }
 

@@ -6,10 +6,9 @@
 #include <QString>
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
 #include "util/date_time.h"
+#include "util/owned_list.h"
 
 namespace orvane {
 
@@ -96,27 +95,11 @@ class TKindMoneyAffixes {
 
 // The one ordered list of price rules of all kinds and entries. It owns its
 // rules and the money affixes of the kinds.
-class TPriceRules {
+class TPriceRules : public TOwnedList<TPriceRule> {
   public:
-    TPriceRules() = default;
-    TPriceRules(const TPriceRules&) = delete;
-    TPriceRules& operator=(const TPriceRules&) = delete;
-
-    int Count() const { return int(Rules.size()); }
-    bool IsEmpty() const { return Rules.empty(); }
-    TPriceRule* Item(int index) const;  // none when out of range
-    int IndexOf(const TPriceRule* rule) const;
-
-    // Takes ownership; at the end, or before index when it is in range.
-    TPriceRule* Add(std::unique_ptr<TPriceRule> rule);
-    TPriceRule* Insert(int index, std::unique_ptr<TPriceRule> rule);
     // A new rule of the kind at the end, with the prefix and suffix of the
     // rules of that kind already in the list.
     TPriceRule* AddNew(TPriceKind kind);
-    void Delete(int index);
-    // Moves a rule to another place (the editor's up and down buttons).
-    void Move(int from, int to);
-    void Clear();
 
     TKindMoneyAffixes& KindMoneyAffixes() { return Affixes; }
     const TKindMoneyAffixes& KindMoneyAffixes() const { return Affixes; }
@@ -133,11 +116,7 @@ class TPriceRules {
     // written. The rules without a string are added to *refused.
     int Save(TSettingsStore& store, QList<const TPriceRule*>* refused = nullptr) const;
 
-    std::vector<std::unique_ptr<TPriceRule>>::const_iterator begin() const { return Rules.begin(); }
-    std::vector<std::unique_ptr<TPriceRule>>::const_iterator end() const { return Rules.end(); }
-
   private:
-    std::vector<std::unique_ptr<TPriceRule>> Rules;
     TKindMoneyAffixes Affixes;
 };
 

@@ -41,15 +41,6 @@ QString UnitMessageKey(int kind) {
     return QString();
 }
 
-void TPriceRuleEditor::SetConnection(bool chosen, const QString& entry) {
-    Chosen = chosen;
-    Entry = chosen ? entry : QString();
-}
-
-bool TPriceRuleEditor::Shown(const TPriceRule& rule) const {
-    return Chosen && rule.ConnName == Entry;
-}
-
 QList<TPriceRule*> TPriceRuleEditor::Rules(int kind) const {
     QList<TPriceRule*> shown;
     if (!IsKind(kind)) return shown;
@@ -73,14 +64,7 @@ TPriceRule* TPriceRuleEditor::Append(int kind) {
 TPriceRule* TPriceRuleEditor::Remove(TPriceRule* rule) {
     const int index = List.IndexOf(rule);
     if (index < 0) return nullptr;
-    const QList<TPriceRule*> shown = Rules(rule->Kind);
-    const int at = int(shown.indexOf(rule));
-    TPriceRule* next = nullptr;
-    if (at >= 0 && at + 1 < shown.size())
-        next = shown[at + 1];
-    else if (at > 0)
-        next = shown[at - 1];
-    List.Delete(index);
+    TPriceRule* next = TakeOut(index, Rules(rule->Kind));
     Notify();
     return next;
 }
@@ -93,17 +77,7 @@ void TPriceRuleEditor::RemoveAll(int kind) {
 }
 
 bool TPriceRuleEditor::Move(TPriceRule* rule, int direction) {
-    if (!rule || (direction != -1 && direction != 1)) return false;
-    const QList<TPriceRule*> shown = Rules(rule->Kind);
-    const int at = int(shown.indexOf(rule));
-    const int other = at + direction;
-    if (at < 0 || other < 0 || other >= shown.size()) return false;
-    // The two exchange places; whatever lies between them stays.
-    const int a = List.IndexOf(rule);
-    const int b = List.IndexOf(shown[other]);
-    const int low = std::min(a, b), high = std::max(a, b);
-    List.Move(high, low);
-    List.Move(low + 1, high);
+    if (!rule || !Exchange(rule, Rules(rule->Kind), direction)) return false;
     Notify();
     return true;
 }
@@ -124,14 +98,9 @@ TEditorButtons TPriceRuleEditor::ButtonsForNode(int node) const {
 }
 
 TEditorButtons TPriceRuleEditor::ButtonsForRule(const TPriceRule* rule) const {
-    TEditorButtons b;
-    if (!rule) return b;
-    const QList<TPriceRule*> shown = Rules(rule->Kind);
-    const int at = int(shown.indexOf(const_cast<TPriceRule*>(rule)));
+    if (!rule) return {};
+    TEditorButtons b = RuleButtons(rule, Rules(rule->Kind));
     b.Append = true;
-    b.Remove = true;
-    b.Up = at > 0;
-    b.Down = at >= 0 && at + 1 < shown.size();
     return b;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "accounting/price_rule.h"
+#include "util/rule_list_editor.h"
 
 namespace orvane {
 
@@ -39,23 +40,9 @@ int RulePicture(const TPriceRule& rule);
 // The message of the unit: MsgMinutes for the times, MsgKilobytes for traffic.
 QString UnitMessageKey(int kind);
 
-// Which buttons the selection allows.
-struct TEditorButtons {
-    bool Append = false;
-    bool Remove = false;
-    bool Up = false;
-    bool Down = false;
-};
-
-class TPriceRuleEditor {
+class TPriceRuleEditor : public TRuleListEditor<TPriceRule, TPriceRules> {
   public:
-    explicit TPriceRuleEditor(TPriceRules& rules) : List(rules) {}
-
-    // The entry whose rules are shown: empty for the rules of every entry;
-    // chosen false while no entry is chosen, when nothing is shown.
-    void SetConnection(bool chosen, const QString& entry);
-    bool HasConnection() const { return Chosen; }
-    const QString& Connection() const { return Entry; }
+    explicit TPriceRuleEditor(TPriceRules& rules) : TRuleListEditor(rules) {}
 
     // The rules shown under the kind's node, in list order.
     QList<TPriceRule*> Rules(int kind) const;
@@ -84,14 +71,9 @@ class TPriceRuleEditor {
     std::function<void()> Changed;
 
   private:
-    bool Shown(const TPriceRule& rule) const;
     void Notify() const {
         if (Changed) Changed();
     }
-
-    TPriceRules& List;
-    bool Chosen = false;
-    QString Entry;
 };
 
 }  // namespace orvane

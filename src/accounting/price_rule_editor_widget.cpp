@@ -21,6 +21,7 @@
 #include <cmath>
 
 #include "accounting/week_days_form.h"
+#include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
 #include "controls/zu_num_edit_widget.h"
@@ -42,36 +43,6 @@ constexpr int PickerDelayMs = 500;
 
 const char* const FixedCaptions[PriceFixedNodeCount] = {
     "Price", "Time", "Telephony", "Connection", "Traffic", "Outgoing", "Incoming", "Total"};
-
-QToolButton* ToolButton(QWidget* parent, const char* name, const char* hint, const QIcon& icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QCheckBox* CheckBox(QWidget* parent, const char* name, const char* caption) {
-    auto* b = new QCheckBox(QString::fromLatin1(caption), parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
-TZuNumEdit* NumEdit(QWidget* parent, const char* name, bool integer, int maxLength = 0) {
-    auto* e = new TZuNumEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    e->SetIntNumber(integer);
-    if (maxLength > 0) e->setMaxLength(maxLength);
-    return e;
-}
 
 QTimeEdit* TimePicker(QWidget* parent, const char* name, const char* hint) {
     auto* t = new QTimeEdit(parent);
@@ -102,21 +73,9 @@ TPriceRuleEditorWidget::TPriceRuleEditorWidget(TPriceRules& rules, const TMessag
 
     GrpPrice = new QGroupBox(QStringLiteral("Price Rules"), this);
     GrpPrice->setObjectName(QStringLiteral("GrpPrice"));
-    CbPrConnName = new QComboBox(GrpPrice);
-    CbPrConnName->setObjectName(QStringLiteral("CbPrConnName"));
-    CbPrConnName->setToolTip(QStringLiteral("Connection name"));
-    CbPrConnName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    CbPrConnName->setMinimumContentsLength(12);
-    TreePr = new QTreeWidget(GrpPrice);
-    TreePr->setObjectName(QStringLiteral("TreePr"));
-    TreePr->setToolTip(QStringLiteral("Price rules of the connection"));
-    TreePr->setHeaderHidden(true);
-    TreePr->setHeaderLabel(QString());
+    CbPrConnName = ConnectionBox(GrpPrice, "CbPrConnName");
+    TreePr = RuleTree(GrpPrice, "TreePr", "Price rules of the connection");
     TreePr->setRootIsDecorated(false);
-    TreePr->setIndentation(19);
-    TreePr->setIconSize(QSize(16, 16));
-    TreePr->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreePr->setMinimumSize(170, 200);
     // The captions of the tree are its own; hints on hover would repeat them.
     TreePr->setMouseTracking(false);
     for (int node = 0; node < PriceFixedNodeCount; ++node) {
@@ -133,14 +92,7 @@ TPriceRuleEditorWidget::TPriceRuleEditorWidget(TPriceRules& rules, const TMessag
     SbPrRemove = ToolButton(GrpPrice, "SbPrRemove", "Remove current price rule", buttons.Icon(1));
     SbPrUp = ToolButton(GrpPrice, "SbPrUp", "Move up current price rule", buttons.Icon(2));
     SbPrDown = ToolButton(GrpPrice, "SbPrDown", "Move down current price rule", buttons.Icon(3));
-    auto* strip = new QHBoxLayout;
-    strip->setSpacing(2);
-    for (QToolButton* b : {SbPrAppend, SbPrRemove, SbPrUp, SbPrDown}) strip->addWidget(b);
-    strip->addStretch(1);
-    auto* left = new QVBoxLayout(GrpPrice);
-    left->addWidget(CbPrConnName);
-    left->addWidget(TreePr, 1);
-    left->addLayout(strip);
+    LayOutRuleList(GrpPrice, CbPrConnName, TreePr, {SbPrAppend, SbPrRemove, SbPrUp, SbPrDown});
 
     GrpPrDetails = new QGroupBox(DetailsCaption, this);
     GrpPrDetails->setObjectName(QStringLiteral("GrpPrDetails"));
@@ -253,10 +205,7 @@ TPriceRuleEditorWidget::~TPriceRuleEditorWidget() = default;
 void TPriceRuleEditorWidget::BuildBasicPage() {
     QWidget* p = TabPrBasic;
     LblPrName = Label(p, "LblPrName", "Name:");
-    EdPrName = new QLineEdit(p);
-    EdPrName->setObjectName(QStringLiteral("EdPrName"));
-    EdPrName->setToolTip(QStringLiteral("Symbolic name of price rule"));
-    EdPrName->setMaxLength(NameLength);
+    EdPrName = LineEdit(p, "EdPrName", "Symbolic name of price rule", NameLength);
     LblPrName->setBuddy(EdPrName);
     CbPrEnabled = CheckBox(p, "CbPrEnabled", "Enabled");
     CbPrTransparent = CheckBox(p, "CbPrTransparent", "Transparent");
@@ -264,20 +213,13 @@ void TPriceRuleEditorWidget::BuildBasicPage() {
     NEdPrUnit = NumEdit(p, "NEdPrUnit", true);
     NEdPrUnit->setToolTip(QStringLiteral("Size of one unit"));
     LblPrUnit->setBuddy(NEdPrUnit);
-    LblUnit1 = new QLabel(p);
-    LblUnit1->setObjectName(QStringLiteral("LblUnit1"));
+    LblUnit1 = Label(p, "LblUnit1", "");
     LblPrPrice = Label(p, "LblPrPrice", "Price per unit:");
-    EdPrPrefix = new QLineEdit(p);
-    EdPrPrefix->setObjectName(QStringLiteral("EdPrPrefix"));
-    EdPrPrefix->setToolTip(QStringLiteral("Money prefix"));
-    EdPrPrefix->setMaxLength(AffixLength);
+    EdPrPrefix = LineEdit(p, "EdPrPrefix", "Money prefix", AffixLength);
     LblPrPrice->setBuddy(EdPrPrefix);
     NEdPrPrice = NumEdit(p, "NEdPrPrice", false);
     NEdPrPrice->setToolTip(QStringLiteral("Price for one unit"));
-    EdPrSuffix = new QLineEdit(p);
-    EdPrSuffix->setObjectName(QStringLiteral("EdPrSuffix"));
-    EdPrSuffix->setToolTip(QStringLiteral("Money suffix"));
-    EdPrSuffix->setMaxLength(AffixLength);
+    EdPrSuffix = LineEdit(p, "EdPrSuffix", "Money suffix", AffixLength);
     const int affixWidth = EdPrPrefix->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) + 12;
     EdPrPrefix->setFixedWidth(affixWidth);
     EdPrSuffix->setFixedWidth(affixWidth);

@@ -61,20 +61,13 @@ TIniText TIniText::Parse(const QString& text) {
 TIniText TIniText::ReadFile(const QString& fileName, TTextFileError* error) {
     TIniText ini;
     TSection* section = nullptr;
-    TTextLineReader reader(fileName);
-    TTextLine line;
-    if (reader.Open()) {
-        while (reader.Next(&line)) {
-            // Language files are UTF-8 whatever the locale, so one file serves every
-            // system; a single-byte code page would tie each file to one system setting.
-            QString text = QString::fromUtf8(line.Text);
-            if (line.Number == 1 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-            ini.AddLines(text, section);
-        }
-    }
-    if (error) *error = reader.Error();
+    // Language files are UTF-8 whatever the locale, so one file serves every
+    // system; a single-byte code page would tie each file to one system setting.
+    const TTextFileError failure =
+        ReadUtf8Lines(fileName, [&](const QString& line) { ini.AddLines(line, section); });
+    if (error) *error = failure;
     // Half a file is no language: its values are not the ones the checksum guards.
-    return reader.Error() ? TIniText() : ini;
+    return failure ? TIniText() : ini;
 }
 
 std::optional<QString> TIniText::Value(const QString& section, const QString& key) const {

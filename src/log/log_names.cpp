@@ -1,6 +1,7 @@
 #include "log/log_names.h"
 
 #include "log/log_record.h"
+#include "log/zu_log.h"
 
 namespace orvane {
 
@@ -18,6 +19,22 @@ QString CleanLogText(const QString& text) {
 QString CleanLogName(const QString& name) {
     const QString clean = CleanLogText(name);
     return clean.isEmpty() ? QString::fromLatin1(UnknownName) : clean;
+}
+
+void TNameList::Add(const QString& name) {
+    if (name.isEmpty() || Seen.contains(name)) return;
+    Seen.insert(name);
+    List.append(name);
+}
+
+void TNameList::AddLogNames(const TZuLog& log, QString TLogRecord::*field) {
+    // Records share one text per name, so a run of one name costs no lookup.
+    const QChar* last = nullptr;
+    for (const TLogRecord* record : log.Records()) {
+        if (!record || (record->*field).constData() == last) continue;
+        last = (record->*field).constData();
+        Add(record->*field);
+    }
 }
 
 }  // namespace orvane

@@ -7,9 +7,14 @@
 // control character a blank.
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 namespace orvane {
+
+class TLogRecord;
+class TZuLog;
 
 inline constexpr char16_t LogCommaReplacement = u';';
 
@@ -19,5 +24,20 @@ QString CleanLogText(const QString& text);
 // A user or entry name, or a device type: cleaned, and "Unknow" when nothing is
 // left, so that an empty field can never shift the fields after it.
 QString CleanLogName(const QString& name);
+
+// Names each once (exact comparison), in the order they came; empty ones are
+// left out.
+class TNameList {
+  public:
+    void Add(const QString& name);
+    // The names one field of the log's records holds, in the order of their
+    // first record.
+    void AddLogNames(const TZuLog& log, QString TLogRecord::*field);
+    const QStringList& Names() const { return List; }
+
+  private:
+    QStringList List;
+    QSet<QString> Seen;
+};
 
 }  // namespace orvane

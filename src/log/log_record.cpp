@@ -41,36 +41,35 @@ int SplitFields(QByteArrayView line, QByteArrayView* fields, int max) {
     const char* start = p;
     int count = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a line has few commas, spread over its length.
-    const __m128i comma = _mm_set1_epi8(',');
-    for (; end - p >= 16; p += 16) {
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), comma)));
+    // The fields that end at the commas of a mask (bit i: a comma at base + i);
+    // true once max are found.
+    const auto take = [&](unsigned mask, const char* base) {
         while (mask != 0) {
-            const char* stop = p + __builtin_ctz(mask);
+            const char* stop = base + __builtin_ctz(mask);
             mask &= mask - 1;
             if (stop > start) {
                 fields[count++] = QByteArrayView(start, stop - start);
-                if (count == max) return count;
+                if (count == max) return true;
             }
             start = stop + 1;
         }
+        return false;
+    };
+    // Sixteen bytes at a time: a line has few commas, spread over its length.
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; end - p >= 16; p += 16) {
+        const unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), comma)));
+        if (take(mask, p)) return count;
     }
     // The last bytes of a long line: the sixteen before its end, less those seen.
     if (p < end && line.size() >= 16) {
         const int seen = 16 - int(end - p);
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
-                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), comma))) >>
-                        seen;
-        while (mask != 0) {
-            const char* stop = p + __builtin_ctz(mask);
-            mask &= mask - 1;
-            if (stop > start) {
-                fields[count++] = QByteArrayView(start, stop - start);
-                if (count == max) return count;
-            }
-            start = stop + 1;
-        }
+        const unsigned mask =
+            unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16)), comma))) >>
+            seen;
+        if (take(mask, p)) return count;
         p = end;
     }
 #endif

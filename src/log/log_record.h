@@ -76,23 +76,20 @@ class TLogTextPool {
         if (key.size() != n) return false;
         const char* a = key.constData();
         const char* b = bytes.data();
-        if (n >= 8 && n <= 16) {
-            uint64_t x1, y1, x2, y2;
-            std::memcpy(&x1, a, 8);
-            std::memcpy(&y1, b, 8);
-            std::memcpy(&x2, a + n - 8, 8);
-            std::memcpy(&y2, b + n - 8, 8);
-            return ((x1 ^ y1) | (x2 ^ y2)) == 0;
-        }
-        if (n >= 4 && n < 8) {
-            uint32_t x1, y1, x2, y2;
-            std::memcpy(&x1, a, 4);
-            std::memcpy(&y1, b, 4);
-            std::memcpy(&x2, a + n - 4, 4);
-            std::memcpy(&y2, b + n - 4, 4);
-            return ((x1 ^ y1) | (x2 ^ y2)) == 0;
-        }
+        if (n >= 8 && n <= 16) return SameEnds<uint64_t>(a, b, n);
+        if (n >= 4 && n < 8) return SameEnds<uint32_t>(a, b, n);
         return std::memcmp(a, b, size_t(n)) == 0;
+    }
+    // The first and the last word of two texts of n bytes (at least a word),
+    // which overlap when n is less than two words.
+    template <class TWord>
+    static bool SameEnds(const char* a, const char* b, qsizetype n) {
+        TWord x1, y1, x2, y2;
+        std::memcpy(&x1, a, sizeof(TWord));
+        std::memcpy(&y1, b, sizeof(TWord));
+        std::memcpy(&x2, a + n - sizeof(TWord), sizeof(TWord));
+        std::memcpy(&y2, b + n - sizeof(TWord), sizeof(TWord));
+        return ((x1 ^ y1) | (x2 ^ y2)) == 0;
     }
     static constexpr int RecentBits = 8;
 

@@ -31,6 +31,7 @@
 #include "accounting/week_days_form.h"
 #include "app/orvane_core.h"
 #include "controls/accessible_names_widget.h"
+#include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
 #include "controls/zu_led_widget.h"
@@ -68,12 +69,6 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* caption) {
     auto* g = new QGroupBox(QString::fromLatin1(caption), parent);
     g->setObjectName(QLatin1String(name));
     return g;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
 }
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {

@@ -9,23 +9,18 @@
 #include <map>
 
 #include "platform/diagnostic_log.h"
+#include "settings/rule_strings.h"
 #include "settings/settings_store.h"
-#include "util/crc.h"
 #include "util/date_time.h"
-#include "util/message_box.h"
+#include "util/format.h"
 #include "util/message_lookup.h"
 #include "util/numbers.h"
-#include "util/text_lines.h"
 
 namespace orvane {
 
 namespace {
 
-// Longest body a rule string may have; anything beyond is not read.
-constexpr int MaxBodyLength = 999;
-
 const QString EmptyMark = QStringLiteral("___");
-const QString Separator = QStringLiteral("!");
 
 quint64 NewSerial() {
     static std::atomic<quint64> next{1};
@@ -38,15 +33,10 @@ QString ReadTextField(const QString& word) { return word == EmptyMark ? QString(
 // Reads back as itself: the reader splits at "!", trims every word and takes
 // the marker for an empty text.
 bool CanBeStored(const QString& text) {
-    return !text.contains(Separator) && text != EmptyMark && TrimBlanks(text) == text;
+    return !text.contains(RuleFieldEnd) && text != EmptyMark && TrimBlanks(text) == text;
 }
 
-QString ValueText(double value) {
-    QString text = QString::number(value, 'g', 15);
-    const QString point = FormatLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(u'.', point);
-    return text;
-}
+QString ValueText(double value) { return LocaleNumber(value, 'g', 15); }
 
 // The writer puts the user's decimal separator into the number, so a rule
 // saved under one locale must read under another: a comma or a point, or the
@@ -102,27 +92,21 @@ QString TRestRule::WriteToString() const {
         !std::isfinite(Value))
         return QString();
     // On the wire the type comes before the action.
-    const QString fields[] = {
-        TextField(UserName), TextField(ConnName),
-        TextField(Name),     Enabled ? QStringLiteral("x") : QStringLiteral("o"),
-        ValueText(Value),    IntToDec(Type),
-        IntToDec(Action),    IntToDec(Period),
-    };
-    QString body;
-    for (const QString& field : fields) body += field + Separator;
-    if (body.size() > MaxBodyLength) return QString();
-    return IntToRadix(CrcOfText(body, CrcGenerator), 4, 16) + body;
+    return WriteRuleFields({
+        TextField(UserName),
+        TextField(ConnName),
+        TextField(Name),
+        Enabled ? QStringLiteral("x") : QStringLiteral("o"),
+        ValueText(Value),
+        IntToDec(Type),
+        IntToDec(Action),
+        IntToDec(Period),
+    });
 }
 
 bool TRestRule::ReadFromString(const QString& text) {
-    // Only the start of the body is summed, so a huge text with a good start
-    // would pass the checksum.
-    if (Utf8LongerThan(text)) return false;
-    const QString body = text.mid(4, MaxBodyLength);
-    if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
-
-    QStringList words = body.split(Separator, Qt::SkipEmptyParts);
-    for (QString& word : words) word = TrimBlanks(word);
+    QStringList words;
+    if (!ReadRuleFields(text, &words)) return false;
     auto word = [&words](int n) { return n <= words.size() ? words[n - 1] : QString(); };
 
     // A limit that is no number would otherwise be 0, and a "To Disconnect"
@@ -144,41 +128,6 @@ bool TRestRule::ReadFromString(const QString& text) {
 
 QString RestValueName(int index) { return QStringLiteral("Rest") + QString::number(index); }
 
-TRestRule* TRestRules::Item(int index) const {
-    return index >= 0 && index < Count() ? Rules[size_t(index)].get() : nullptr;
-}
-
-int TRestRules::IndexOf(const TRestRule* rule) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Rules[size_t(i)].get() == rule) return i;
-    return -1;
-}
-
-TRestRule* TRestRules::Add(std::unique_ptr<TRestRule> rule) {
-    return Insert(Count(), std::move(rule));
-}
-
-TRestRule* TRestRules::Insert(int index, std::unique_ptr<TRestRule> rule) {
-    if (!rule) return nullptr;
-    TRestRule* added = rule.get();
-    if (index < 0 || index > Count()) index = Count();
-    Rules.insert(Rules.begin() + index, std::move(rule));
-    return added;
-}
-
-void TRestRules::Delete(int index) {
-    if (index >= 0 && index < Count()) Rules.erase(Rules.begin() + index);
-}
-
-void TRestRules::Move(int from, int to) {
-    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
-    std::unique_ptr<TRestRule> rule = std::move(Rules[size_t(from)]);
-    Rules.erase(Rules.begin() + from);
-    Rules.insert(Rules.begin() + to, std::move(rule));
-}
-
-void TRestRules::Clear() { Rules.clear(); }
-
 void TRestRules::Load(TSettingsStore& store) {
     Clear();
     const QString section = QString::fromLatin1(RestSection);
@@ -191,34 +140,21 @@ void TRestRules::Load(TSettingsStore& store) {
 }
 
 int TRestRules::Save(TSettingsStore& store, QList<const TRestRule*>* refused) const {
-    const QString section = QString::fromLatin1(RestSection);
-    int written = 0;
-    for (const auto& rule : Rules) {
-        const QString text = rule->WriteToString();
-        if (text.isEmpty()) {
-            if (refused) refused->append(rule.get());
-            continue;
-        }
-        if (!store.WriteText(section, RestValueName(written), text)) return -1;
-        ++written;
-    }
-    if (!store.WriteInteger(section, QStringLiteral("RestCount"), written)) return -1;
-    return written;
+    return WriteRuleStrings(store, QString::fromLatin1(RestSection), QStringLiteral("Rest"),
+                            QStringLiteral("RestCount"), *this, refused);
 }
 
 int SaveRestRules(const TRestRules& rules, TSettingsStore& store, const TMessageLookup& messages) {
     QList<const TRestRule*> refused;
     const int written = rules.Save(store, &refused);
-    if (!refused.isEmpty()) {
-        QString text = messages.Message(QStringLiteral("RestMsgNotSaved"));
-        for (const TRestRule* rule : std::as_const(refused)) {
-            text += u'\n' + rule->Name + QStringLiteral(" (") +
-                    messages.Message(QStringLiteral("MsgUser")) + u' ' + rule->UserName;
-            if (!rule->ConnName.isEmpty()) text += QStringLiteral(", ") + rule->ConnName;
-            text += u')';
-        }
-        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+    QStringList names;
+    for (const TRestRule* rule : std::as_const(refused)) {
+        QString name = rule->Name + QStringLiteral(" (") +
+                       messages.Message(QStringLiteral("MsgUser")) + u' ' + rule->UserName;
+        if (!rule->ConnName.isEmpty()) name += QStringLiteral(", ") + rule->ConnName;
+        names.append(name + u')');
     }
+    WarnRulesNotSaved(messages.Message(QStringLiteral("RestMsgNotSaved")), names);
     return written;
 }
 

@@ -6,8 +6,8 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <memory>
-#include <vector>
+
+#include "util/owned_list.h"
 
 namespace orvane {
 
@@ -68,24 +68,8 @@ class TRestRule {
 
 // The one ordered list of the restriction rules of all users. Its order
 // decides which rules take the check slots of a connection.
-class TRestRules {
+class TRestRules : public TOwnedList<TRestRule> {
   public:
-    TRestRules() = default;
-    TRestRules(const TRestRules&) = delete;
-    TRestRules& operator=(const TRestRules&) = delete;
-
-    int Count() const { return int(Rules.size()); }
-    bool IsEmpty() const { return Rules.empty(); }
-    TRestRule* Item(int index) const;  // none when out of range
-    int IndexOf(const TRestRule* rule) const;
-
-    // Takes ownership; at the end, or before index when it is in range.
-    TRestRule* Add(std::unique_ptr<TRestRule> rule);
-    TRestRule* Insert(int index, std::unique_ptr<TRestRule> rule);
-    void Delete(int index);
-    void Move(int from, int to);
-    void Clear();
-
     // Empties the list, then reads Rest<i> for i below RestCount from the
     // section "Options"; a missing, empty or refused value is skipped (one
     // longer than MaxTextLineBytes with a diagnostic line naming it).
@@ -94,12 +78,6 @@ class TRestRules {
     // only) and RestCount = j, and answers j; -1 when a value could not be
     // written. The rules without a string are added to *refused.
     int Save(TSettingsStore& store, QList<const TRestRule*>* refused = nullptr) const;
-
-    std::vector<std::unique_ptr<TRestRule>>::const_iterator begin() const { return Rules.begin(); }
-    std::vector<std::unique_ptr<TRestRule>>::const_iterator end() const { return Rules.end(); }
-
-  private:
-    std::vector<std::unique_ptr<TRestRule>> Rules;
 };
 
 inline constexpr char RestSection[] = "Options";

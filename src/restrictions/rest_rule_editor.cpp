@@ -1,34 +1,20 @@
 #include "restrictions/rest_rule_editor.h"
 
-#include <QSet>
 #include <memory>
 
 #include "accounting/price_rule.h"
-#include "log/zu_log.h"
+#include "log/log_names.h"
+#include "log/log_record.h"
 #include "util/message_lookup.h"
 
 namespace orvane {
 
 QStringList RestUserNames(const TZuLog* log, const TRestRules& rules, const QString& currentUser) {
-    QStringList names;
-    QSet<QString> seen;
-    auto add = [&](const QString& name) {
-        if (name.isEmpty() || seen.contains(name)) return;
-        seen.insert(name);
-        names.append(name);
-    };
-    if (log) {
-        // Records share one text per name, so a run of one user costs no lookup.
-        const QChar* last = nullptr;
-        for (const TLogRecord* record : log->Records()) {
-            if (!record || record->UserName.constData() == last) continue;
-            last = record->UserName.constData();
-            add(record->UserName);
-        }
-    }
-    for (const auto& rule : rules) add(rule->UserName);
-    add(currentUser);
-    return names;
+    TNameList names;
+    if (log) names.AddLogNames(*log, &TLogRecord::UserName);
+    for (const auto& rule : rules) names.Add(rule->UserName);
+    names.Add(currentUser);
+    return names.Names();
 }
 
 TUnitLabels RestUnitLabels(int type, const TKindMoneyAffixes& affixes,
@@ -52,11 +38,6 @@ TUnitLabels RestUnitLabels(int type, const TKindMoneyAffixes& affixes,
         default:
             return {QStringLiteral("?"), QStringLiteral("?")};
     }
-}
-
-void TRestRuleEditor::SetConnection(bool chosen, const QString& entry) {
-    Chosen = chosen;
-    Entry = chosen ? entry : QString();
 }
 
 QList<TRestRule*> TRestRuleEditor::Rules(const QString& user) const {
@@ -88,15 +69,7 @@ TRestRule* TRestRuleEditor::Append(const QString& user, TAppendResult* why) {
 TRestRule* TRestRuleEditor::Remove(TRestRule* rule) {
     const int index = List.IndexOf(rule);
     if (index < 0) return nullptr;
-    const QList<TRestRule*> shown = Rules(rule->UserName);
-    const int at = int(shown.indexOf(rule));
-    TRestRule* next = nullptr;
-    if (at >= 0 && at + 1 < shown.size())
-        next = shown[at + 1];
-    else if (at > 0)
-        next = shown[at - 1];
-    List.Delete(index);
-    return next;
+    return TakeOut(index, Rules(rule->UserName));
 }
 
 void TRestRuleEditor::RemoveAll(const QString& user) {
@@ -104,36 +77,22 @@ void TRestRuleEditor::RemoveAll(const QString& user) {
 }
 
 bool TRestRuleEditor::Move(TRestRule* rule, int direction) {
-    if (!rule || (direction != -1 && direction != 1)) return false;
-    const QList<TRestRule*> shown = Rules(rule->UserName);
-    const int at = int(shown.indexOf(rule));
-    const int other = at + direction;
-    if (at < 0 || other < 0 || other >= shown.size()) return false;
-    const int a = List.IndexOf(rule);
-    const int b = List.IndexOf(shown[other]);
-    const int low = std::min(a, b), high = std::max(a, b);
-    List.Move(high, low);
-    List.Move(low + 1, high);
-    return true;
+    return rule && Exchange(rule, Rules(rule->UserName), direction);
 }
 
-TRestButtons TRestRuleEditor::ButtonsForUser(const QString& user) const {
-    TRestButtons b;
+TEditorButtons TRestRuleEditor::ButtonsForUser(const QString& user) const {
+    TEditorButtons b;
     const int count = int(Rules(user).size());
     b.Append = Chosen && count < MaxUserRestRules;
     b.Remove = count > 0;
     return b;
 }
 
-TRestButtons TRestRuleEditor::ButtonsForRule(const TRestRule* rule) const {
-    TRestButtons b;
-    if (!rule) return b;
+TEditorButtons TRestRuleEditor::ButtonsForRule(const TRestRule* rule) const {
+    if (!rule) return {};
     const QList<TRestRule*> shown = Rules(rule->UserName);
-    const int at = int(shown.indexOf(const_cast<TRestRule*>(rule)));
+    TEditorButtons b = RuleButtons(rule, shown);
     b.Append = Chosen && shown.size() < MaxUserRestRules;
-    b.Remove = true;
-    b.Up = at > 0;
-    b.Down = at >= 0 && at + 1 < shown.size();
     return b;
 }
 

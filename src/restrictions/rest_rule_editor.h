@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "restrictions/rest_rule.h"
+#include "util/rule_list_editor.h"
 
 namespace orvane {
 
@@ -34,23 +35,10 @@ struct TUnitLabels {
 TUnitLabels RestUnitLabels(int type, const TKindMoneyAffixes& affixes,
                            const TMessageLookup& messages);
 
-// Which buttons the selection allows.
-struct TRestButtons {
-    bool Append = false;
-    bool Remove = false;
-    bool Up = false;
-    bool Down = false;
-};
-
-class TRestRuleEditor {
+class TRestRuleEditor : public TRuleListEditor<TRestRule, TRestRules> {
   public:
-    explicit TRestRuleEditor(TRestRules& rules) : List(rules) {}
+    explicit TRestRuleEditor(TRestRules& rules) : TRuleListEditor(rules) {}
 
-    // The entry whose rules are shown: empty for the rules of every entry;
-    // chosen false while no entry is chosen, when nothing is shown.
-    void SetConnection(bool chosen, const QString& entry);
-    bool HasConnection() const { return Chosen; }
-    const QString& Connection() const { return Entry; }
     const TRestRules& AllRules() const { return List; }
 
     // The user's rules for the entry shown, in list order.
@@ -70,15 +58,8 @@ class TRestRuleEditor {
     // next (+1) rule. False when there is none.
     bool Move(TRestRule* rule, int direction);
 
-    TRestButtons ButtonsForUser(const QString& user) const;
-    TRestButtons ButtonsForRule(const TRestRule* rule) const;
-
-  private:
-    bool Shown(const TRestRule& rule) const { return Chosen && rule.ConnName == Entry; }
-
-    TRestRules& List;
-    bool Chosen = false;
-    QString Entry;
+    TEditorButtons ButtonsForUser(const QString& user) const;
+    TEditorButtons ButtonsForRule(const TRestRule* rule) const;
 };
 
 }  // namespace orvane

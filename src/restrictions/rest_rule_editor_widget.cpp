@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "accounting/price_rule.h"
+#include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
 #include "controls/zu_num_edit_widget.h"
@@ -32,22 +33,6 @@ const char* const TypeCaptions[RestTypeCount] = {
     "Outgoing traffic", "Cost of outgoing traffic", "Incoming traffic", "Cost of incoming traffic",
     "Total traffic",    "Cost of total traffic"};
 
-QToolButton* ToolButton(QWidget* parent, const char* name, const char* hint, const QIcon& icon) {
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(QString::fromLatin1(hint));
-    b->setIcon(icon);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::StrongFocus);
-    return b;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromLatin1(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
 QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> entries) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
@@ -66,20 +51,8 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
 
     GrpRestUsers = new QGroupBox(QStringLiteral("Users"), this);
     GrpRestUsers->setObjectName(QStringLiteral("GrpRestUsers"));
-    CbRestConnName = new QComboBox(GrpRestUsers);
-    CbRestConnName->setObjectName(QStringLiteral("CbRestConnName"));
-    CbRestConnName->setToolTip(QStringLiteral("Connection name"));
-    CbRestConnName->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    CbRestConnName->setMinimumContentsLength(12);
-    TreeRest = new QTreeWidget(GrpRestUsers);
-    TreeRest->setObjectName(QStringLiteral("TreeRest"));
-    TreeRest->setToolTip(QStringLiteral("Users and their restriction rules"));
-    TreeRest->setHeaderHidden(true);
-    TreeRest->setHeaderLabel(QString());
-    TreeRest->setIndentation(19);
-    TreeRest->setIconSize(QSize(16, 16));
-    TreeRest->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeRest->setMinimumSize(170, 200);
+    CbRestConnName = ConnectionBox(GrpRestUsers, "CbRestConnName");
+    TreeRest = RuleTree(GrpRestUsers, "TreeRest", "Users and their restriction rules");
     SbRrAppend = ToolButton(GrpRestUsers, "SbRrAppend", "Append restriction rule", buttons.Icon(0));
     SbRrRemove =
         ToolButton(GrpRestUsers, "SbRrRemove", "Remove current restriction rule", buttons.Icon(1));
@@ -87,22 +60,14 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
         ToolButton(GrpRestUsers, "SbRrUp", "Move up current restriction rule", buttons.Icon(2));
     SbRrDown =
         ToolButton(GrpRestUsers, "SbRrDown", "Move down current restriction rule", buttons.Icon(3));
-    auto* strip = new QHBoxLayout;
-    strip->setSpacing(2);
-    for (QToolButton* b : {SbRrAppend, SbRrRemove, SbRrUp, SbRrDown}) strip->addWidget(b);
-    strip->addStretch(1);
-    auto* left = new QVBoxLayout(GrpRestUsers);
-    left->addWidget(CbRestConnName);
-    left->addWidget(TreeRest, 1);
-    left->addLayout(strip);
+    LayOutRuleList(GrpRestUsers, CbRestConnName, TreeRest,
+                   {SbRrAppend, SbRrRemove, SbRrUp, SbRrDown});
 
     GrpRestDetails = new QGroupBox(QStringLiteral("User Restrictions Rule Detail"), this);
     GrpRestDetails->setObjectName(QStringLiteral("GrpRestDetails"));
     QWidget* g = GrpRestDetails;
     LblRrName = Label(g, "LblRrName", "Name:");
-    EdRrName = new QLineEdit(g);
-    EdRrName->setObjectName(QStringLiteral("EdRrName"));
-    EdRrName->setToolTip(QStringLiteral("Symbolic name of restriction rule"));
+    EdRrName = LineEdit(g, "EdRrName", "Symbolic name of restriction rule");
     LblRrName->setBuddy(EdRrName);
     new TExclamationGuard(EdRrName,
                           [this] { return Messages.Message(QStringLiteral("MsgNoExclamation")); });
@@ -110,8 +75,7 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
     CbRrAction = List(g, "CbRrAction", {"To Remind", "To Disconnect"});
     CbRrAction->setMaxVisibleItems(2);
     LblRrAction->setBuddy(CbRrAction);
-    CbRrEnabled = new QCheckBox(QStringLiteral("Enabled"), g);
-    CbRrEnabled->setObjectName(QStringLiteral("CbRrEnabled"));
+    CbRrEnabled = CheckBox(g, "CbRrEnabled", "Enabled");
     LblRrType = Label(g, "LblRrType", "Type:");
     CbRrType = new QComboBox(g);
     CbRrType->setObjectName(QStringLiteral("CbRrType"));
@@ -122,15 +86,11 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
     CbRrPeriod = List(g, "CbRrPeriod", {"Session", "Day", "Month"});
     LblRrPeriod->setBuddy(CbRrPeriod);
     LblRrValue = Label(g, "LblRrValue", "Value:");
-    LblRrPrefix = new QLabel(g);
-    LblRrPrefix->setObjectName(QStringLiteral("LblRrPrefix"));
-    NEdRrValue = new TZuNumEdit(g);
-    NEdRrValue->setObjectName(QStringLiteral("NEdRrValue"));
-    NEdRrValue->SetIntNumber(false);
+    LblRrPrefix = Label(g, "LblRrPrefix", "");
+    NEdRrValue = NumEdit(g, "NEdRrValue", false);
     NEdRrValue->setToolTip(QStringLiteral("The limit"));
     LblRrValue->setBuddy(NEdRrValue);
-    LblRrSuffix = new QLabel(g);
-    LblRrSuffix->setObjectName(QStringLiteral("LblRrSuffix"));
+    LblRrSuffix = Label(g, "LblRrSuffix", "");
 
     auto* grid = new QGridLayout(g);
     grid->addWidget(LblRrName, 0, 0);
@@ -334,7 +294,7 @@ void TRestRuleEditorWidget::UpdateUnitLabels(int type) {
 
 void TRestRuleEditorWidget::UpdateButtons() {
     QTreeWidgetItem* item = TreeRest->currentItem();
-    TRestButtons b;
+    TEditorButtons b;
     if (TRestRule* rule = RuleOf(item))
         b = Model.ButtonsForRule(rule);
     else if (item && !item->parent())

@@ -52,16 +52,9 @@ TRunMenuIni TRunMenuIni::Parse(const QString& text) {
 
 TRunMenuIni TRunMenuIni::ReadFile(const QString& fileName, TTextFileError* error) {
     TRunMenuIni ini;
-    TTextLineReader reader(fileName);
-    TTextLine line;
-    if (reader.Open()) {
-        while (reader.Next(&line)) {
-            QString text = QString::fromUtf8(line.Text);
-            if (line.Number == 1 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-            ini.AddLine(text);
-        }
-    }
-    if (error) *error = reader.Error();
+    const TTextFileError failure =
+        ReadUtf8Lines(fileName, [&ini](const QString& line) { ini.AddLine(line); });
+    if (error) *error = failure;
     return ini;
 }
 

@@ -11,14 +11,8 @@ namespace orvane {
 
 namespace {
 
-// Two decimals in C form with the user's decimal separator and no grouping,
-// the way every amount and size of the program is written.
-QString TwoDecimals(double value) {
-    QString text = QString::number(value, 'f', 2);
-    const QString point = FormatLocale().decimalPoint();
-    if (point != QLatin1String(".")) text.replace(u'.', point);
-    return text;
-}
+// Two decimals, the way every amount and size of the program is written.
+QString TwoDecimals(double value) { return LocaleNumber(value, 'f', 2); }
 
 int64_t Checked(int64_t value) {
     if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
@@ -27,6 +21,13 @@ int64_t Checked(int64_t value) {
 }
 
 }  // namespace
+
+QString LocaleNumber(double value, char format, int precision) {
+    QString text = QString::number(value, format, precision);
+    const QString point = FormatLocale().decimalPoint();
+    if (point != QLatin1String(".")) text.replace(u'.', point);
+    return text;
+}
 
 QString FormatBytes(double count) {
     if (count < 1024.0) return QString::number(int64_t(count)) + u'b';

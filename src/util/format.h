@@ -16,6 +16,9 @@ QString FormatBytes(double count);
 QString FormatSeconds(int32_t seconds);
 // A money amount: prefix, value with two decimals, suffix.
 QString FormatMoney(const QString& prefix, double value, const QString& suffix);
+// QString::number(value, format, precision) with the user's decimal separator
+// in place of the point and no grouping.
+QString LocaleNumber(double value, char format, int precision);
 
 struct TIntegerOverflow : std::overflow_error {
     TIntegerOverflow() : std::overflow_error("Integer overflow") {}

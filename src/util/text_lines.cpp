@@ -124,4 +124,18 @@ bool TTextLineReader::Next(TTextLine* line) {
     return true;
 }
 
+TTextFileError ReadUtf8Lines(const QString& fileName,
+                             const std::function<void(const QString& line)>& take) {
+    TTextLineReader reader(fileName);
+    TTextLine line;
+    if (reader.Open()) {
+        while (reader.Next(&line)) {
+            QString text = QString::fromUtf8(line.Text);
+            if (line.Number == 1 && text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+            take(text);
+        }
+    }
+    return reader.Error();
+}
+
 }  // namespace orvane

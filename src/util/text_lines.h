@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <functional>
 
 namespace orvane {
 
@@ -67,5 +68,11 @@ class TTextLineReader {
     int LineNumber = 0;
     TTextFileError Failure;
 };
+
+// Each line of a UTF-8 text file, without a byte-order mark at its start,
+// handed to take as TTextLineReader reads it (up to a line over the limit).
+// Answers why the file was not read to its end; None when it was.
+TTextFileError ReadUtf8Lines(const QString& fileName,
+                             const std::function<void(const QString& line)>& take);
 
 }  // namespace orvane

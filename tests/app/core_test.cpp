@@ -11,6 +11,7 @@
 #include "app/orvane_core.h"
 #include "app/session_state.h"
 #include "platform/scripted_link_source.h"
+#include "test_core.h"
 #include "test_support.h"
 #include "util/clock.h"
 
@@ -37,22 +38,13 @@ class Core : public testing::Test {
         auto source = std::make_unique<TScriptedLinkSource>(Clock);
         ASSERT_TRUE(source->LoadText(QString::fromUtf8(script)));
         Source = source.get();
-        Instance = std::make_unique<TOrvaneCore>(
-            std::move(source), Clock, Player,
-            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
-                       Home + QStringLiteral("/unsaved.txt")});
+        Instance =
+            std::make_unique<TOrvaneCore>(std::move(source), Clock, Player, HomeCoreFiles(Home));
         Written = std::make_unique<QSignalSpy>(Instance.get(), &TOrvaneCore::RecordWritten);
     }
     TOrvaneCore& C() { return *Instance; }
 
-    // Ticks a second apart, up to the script's time.
-    void TickUntil(int seconds) {
-        while (Source->ElapsedMs() < qint64(seconds) * 1000) {
-            C().Loop().Tick();
-            QCoreApplication::processEvents();  // the queued notifications
-            Clock.AdvanceMs(1000);
-        }
-    }
+    void TickUntil(int seconds) { test::TickUntil(C(), *Source, Clock, seconds); }
 
     QString Home = NewTempDir(QStringLiteral("core"));
     TManualClock Clock;
@@ -201,10 +193,9 @@ TEST_F(Core, AHomeFolderThatCannotBeWrittenIsToldAtOnce) {
     ASSERT_TRUE(
         source->LoadText(QStringLiteral("0 appear 1 ISP ppp ppp0 Connected\n5 disappear 1")));
     Source = source.get();
-    Instance = std::make_unique<TOrvaneCore>(
-        std::move(source), Clock, Player,
-        TCoreFiles{unwritable, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
-                   Home + QStringLiteral("/unsaved.txt")});
+    TCoreFiles files = HomeCoreFiles(Home);
+    files.HomeFolder = unwritable;
+    Instance = std::make_unique<TOrvaneCore>(std::move(source), Clock, Player, files);
     TickUntil(7);
     ASSERT_FALSE(Boxes.Boxes.isEmpty());
     EXPECT_TRUE(Boxes.Boxes[0].Text.contains(unwritable));

@@ -11,6 +11,7 @@
 #include "accounting/price_rule.h"
 #include "browser/log_browser.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "test_support.h"
@@ -97,17 +98,7 @@ struct TBrowserFixture {
     TLogRecord* Add(const QString& user, const QString& conn, TDateTime start, int32_t phone = 60,
                     int32_t ras = 50, qint64 tx = 1000, qint64 rx = 2000,
                     const QString& devName = QStringLiteral("ttyS0")) {
-        auto record = std::make_unique<TLogRecord>();
-        record->UserName = user;
-        record->ConnName = conn;
-        record->Start = start;
-        record->PhoneSeconds = phone;
-        record->RasSeconds = ras;
-        record->TxBytes = tx;
-        record->RxBytes = rx;
-        record->DevType = QStringLiteral("modem");
-        record->DevName = devName;
-        record->Valid = true;
+        auto record = NewRecord(user, conn, start, phone, ras, tx, rx, devName);
         TLogRecord* raw = record.get();
         Log.Add(std::move(record));
         return raw;

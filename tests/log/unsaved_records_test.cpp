@@ -11,6 +11,7 @@
 
 #include "file_faults.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "test_support.h"
 
 using namespace orvane;
@@ -19,18 +20,9 @@ using namespace orvane::test;
 namespace {
 
 std::unique_ptr<TLogRecord> Call(int i) {
-    auto r = std::make_unique<TLogRecord>();
-    r->UserName = QStringLiteral("anna");
-    r->ConnName = QStringLiteral("Provider");
-    r->Start = EncodeDateTime(2024, 3, 13, 10, 0, 0) + i * 600 * OneSecond;
-    r->PhoneSeconds = 300 + i;
-    r->RasSeconds = 290 + i;
-    r->TxBytes = 104000 + i;
-    r->RxBytes = 2000000 + i;
-    r->DevType = QStringLiteral("modem");
-    r->DevName = QStringLiteral("ttyS0");
-    r->Valid = true;
-    return r;
+    return NewRecord(QStringLiteral("anna"), QStringLiteral("Provider"),
+                     EncodeDateTime(2024, 3, 13, 10, 0, 0) + i * 600 * OneSecond, 300 + i, 290 + i,
+                     104000 + i, 2000000 + i);
 }
 
 class UnsavedRecords : public testing::Test {

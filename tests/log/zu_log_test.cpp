@@ -115,6 +115,15 @@ class ZuLogTest : public testing::Test {
         Path = Dir + QStringLiteral("/orvane.txt");
     }
     void TearDown() override { SetFormatLocale(OldLocale); }
+    // A record of the user on P that started age days before Now.
+    void AddAged(TZuLog& log, const char* user, double age) {
+        auto* r = new TLogRecord;
+        r->UserName = QString::fromLatin1(user);
+        r->ConnName = QStringLiteral("P");
+        r->Start = Now - age;
+        r->Valid = true;
+        log.Add(r);
+    }
     QStringList LinesOf(const TZuLog& log) {
         QStringList lines;
         for (const TLogRecord* r : log.Records()) lines << r->FormatLine();
@@ -378,14 +387,7 @@ TEST_F(ZuLogTest, RemoveOldRecordsByWholeDays) {
     TOptions options;
     options.SetRemoveAfterDays(100);
     TZuLog log(Path, *Manual, &options);
-    auto add = [&](const char* user, double age) {
-        auto* r = new TLogRecord;
-        r->UserName = QString::fromLatin1(user);
-        r->ConnName = QStringLiteral("P");
-        r->Start = Now - age;
-        r->Valid = true;
-        log.Add(r);
-    };
+    auto add = [&](const char* user, double age) { AddAged(log, user, age); };
     add("keep", 100 + 23.0 / 24);
     add("drop", 101);
     add("recent", 2);
@@ -647,14 +649,7 @@ TEST_F(ZuLogTest, ALogThatFailedToLoadIsNeverWrittenOver) {
 TEST_F(ZuLogTest, RemovalWaitsForTheClockAndNeverTakesToday) {
     TOptions options;
     TZuLog log(Path, *Manual, &options);
-    auto add = [&](const char* user, double age) {
-        auto* r = new TLogRecord;
-        r->UserName = QString::fromLatin1(user);
-        r->ConnName = QStringLiteral("P");
-        r->Start = Now - age;
-        r->Valid = true;
-        log.Add(r);
-    };
+    auto add = [&](const char* user, double age) { AddAged(log, user, age); };
     add("old", 150);
     add("a", 3);
     add("b", 2);

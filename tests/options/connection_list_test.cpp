@@ -7,9 +7,9 @@
 #include <QDir>
 #include <memory>
 
-#include "../accounting/log_records.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "platform/ppp_peers.h"
 #include "restrictions/rest_rule.h"
 #include "test_support.h"

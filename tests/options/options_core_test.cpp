@@ -11,6 +11,7 @@
 #include "platform/local_user.h"
 #include "platform/scripted_link_source.h"
 #include "settings/settings_store.h"
+#include "test_core.h"
 #include "test_support.h"
 #include "util/clock.h"
 
@@ -40,16 +41,8 @@ TEST(OptionsAndTheCore, AnEditedRuleRepricesARunningCallButNeverRecountsIt) {
 110  appear 2 "My ISP" modem ttyS0 Connected
 )")));
     TScriptedLinkSource* script = source.get();
-    TOrvaneCore core(std::move(source), clock, player,
-                     TCoreFiles{home, settings, SourceDataDir() + QStringLiteral("/language"),
-                                home + QStringLiteral("/unsaved.txt")});
-    auto tickUntil = [&](int seconds) {
-        while (script->ElapsedMs() < qint64(seconds) * 1000) {
-            core.Loop().Tick();
-            QCoreApplication::processEvents();
-            clock.AdvanceMs(1000);
-        }
-    };
+    TOrvaneCore core(std::move(source), clock, player, HomeCoreFiles(home));
+    auto tickUntil = [&](int seconds) { TickUntil(core, *script, clock, seconds); };
     core.Loop().Tick();  // the settings are loaded: the rules are ours from here
     TPriceRuleEditor editor(core.PriceRules());
     editor.SetConnection(true, QString());

@@ -38,6 +38,7 @@
 #include "platform/scripted_link_source.h"
 #include "restrictions/rest_rule_editor_widget.h"
 #include "settings/settings_store.h"
+#include "test_core.h"
 #include "test_support.h"
 #include "util/clock.h"
 #include "util/paths.h"
@@ -64,10 +65,7 @@ class OptionsDialog : public testing::Test {
         Panel.reset();
         Core.reset();
         auto source = std::make_unique<TScriptedLinkSource>(Clock);
-        Core = std::make_unique<TOrvaneCore>(
-            std::move(source), Clock, Player,
-            TCoreFiles{Home, SettingsFile(), SourceDataDir() + QStringLiteral("/language"),
-                       Home + QStringLiteral("/unsaved.txt")});
+        Core = std::make_unique<TOrvaneCore>(std::move(source), Clock, Player, HomeCoreFiles(Home));
         Core->Loop().Tick();
         if (withPanel) Panel = std::make_unique<TFrmInfoPanel>(*Core);
         Dialog = std::make_unique<TFrmOptions>(*Core, Panel.get());

@@ -104,6 +104,24 @@ void fake_sys_net(const QString& root, const TFakeNet& n) {
     WriteFile(dir + QStringLiteral("/statistics/rx_bytes"), QByteArray::number(n.Rx) + '\n');
 }
 
+// wwan0 with ifindex 5, up with a carrier; answers its link's handle.
+TLinkHandle fake_wwan0(const QString& root) {
+    TFakeNet wwan0;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    fake_sys_net(root, wwan0);
+    return LinkInterfaceHandleBase + 5;
+}
+
+// A tool in dir that writes its name and arguments as a line to dir/calls and
+// exits with exitCode.
+void fake_tool(const QString& dir, const char* name, int exitCode) {
+    const QString path = dir + u'/' + QString::fromUtf8(name);
+    WriteFile(path, "#!/bin/sh\necho \"" + QByteArray(name) + " $*\" >> \"" + dir.toUtf8() +
+                        "/calls\"\nexit " + QByteArray::number(exitCode) + "\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 void fake_run_file(const QString& root, const QString& name, const QByteArray& content) {
     WriteFile(root + QStringLiteral("/run/") + name, content);
 }
@@ -577,23 +595,13 @@ TEST(SystemLinkSource, HangUpSendsSigtermToTheRealProcess) {
 
 TEST(SystemLinkSource, HangUpOfAnInterfaceRunsNmcliOrIp) {
     const QString root = NewRoot();
-    TFakeNet wwan0;
-    wwan0.Name = QStringLiteral("wwan0");
-    wwan0.Index = 5;
-    fake_sys_net(root, wwan0);
-    const TLinkHandle handle = LinkInterfaceHandleBase + 5;
+    const TLinkHandle handle = fake_wwan0(root);
 
     // Fake tools write their arguments to a log; nmcli's exit code is chosen per case.
     auto tools = [](bool withNmcli, int nmcliExit, bool withIp) {
         QString dir = NewTempDir(QStringLiteral("tools"));
-        auto tool = [&](const char* name, int exitCode) {
-            QString path = dir + u'/' + QString::fromUtf8(name);
-            WriteFile(path, "#!/bin/sh\necho \"" + QByteArray(name) + " $*\" >> \"" + dir.toUtf8() +
-                                "/calls\"\nexit " + QByteArray::number(exitCode) + "\n");
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        };
-        if (withNmcli) tool("nmcli", nmcliExit);
-        if (withIp) tool("ip", 0);
+        if (withNmcli) fake_tool(dir, "nmcli", nmcliExit);
+        if (withIp) fake_tool(dir, "ip", 0);
         return dir;
     };
     struct TCase {
@@ -640,11 +648,7 @@ TEST(SystemLinkSource, APppdThatMayNotBeSignalledIsNotPermitted) {
 // from the event loop.
 TEST(SystemLinkSource, AnInterfaceHangUpThatFailsLaterIsTold) {
     const QString root = NewRoot();
-    TFakeNet wwan0;
-    wwan0.Name = QStringLiteral("wwan0");
-    wwan0.Index = 5;
-    fake_sys_net(root, wwan0);
-    const TLinkHandle handle = LinkInterfaceHandleBase + 5;
+    const TLinkHandle handle = fake_wwan0(root);
     struct TCase {
         const char* Why;
         int Nmcli;  // exit code; -1: no such tool
@@ -664,10 +668,7 @@ TEST(SystemLinkSource, AnInterfaceHangUpThatFailsLaterIsTold) {
         for (const auto& [name, code] : {std::pair<const char*, int>{"nmcli", c.Nmcli},
                                          std::pair<const char*, int>{"ip", c.Ip}}) {
             if (code < 0) continue;
-            const QString path = dir + u'/' + QString::fromUtf8(name);
-            WriteFile(path, "#!/bin/sh\necho " + QByteArray(name) + " >> \"" + calls.toUtf8() +
-                                "\"\nexit " + QByteArray::number(code) + "\n");
-            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            fake_tool(dir, name, code);
             ++expected;
             if (code == 0) break;  // nothing runs after a tool that worked
         }

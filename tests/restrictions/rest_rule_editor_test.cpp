@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "../accounting/log_records.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "test_support.h"
 #include "util/message_lookup.h"
 
@@ -88,7 +88,7 @@ TEST(RestEditor, RemoveAndMoveStayWithinTheUserAndEntry) {
     EXPECT_FALSE(editor.Move(a1, -1));
     EXPECT_EQ(editor.Remove(a1), a0);
     EXPECT_EQ(editor.Remove(a0), nullptr);
-    const TRestButtons user = editor.ButtonsForUser(QStringLiteral("alice"));
+    const TEditorButtons user = editor.ButtonsForUser(QStringLiteral("alice"));
     EXPECT_TRUE(user.Append);
     EXPECT_FALSE(user.Remove);
     EXPECT_EQ(rules.Count(), 2);  // bob's and the one for ISP

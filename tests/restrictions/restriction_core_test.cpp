@@ -9,6 +9,7 @@
 #include "log/log_names.h"
 #include "platform/local_user.h"
 #include "platform/scripted_link_source.h"
+#include "test_core.h"
 #include "test_support.h"
 #include "util/clock.h"
 
@@ -52,20 +53,10 @@ class RestrictionCore : public ::testing::Test {
         auto source = std::make_unique<TScriptedLinkSource>(Clock);
         ASSERT_TRUE(source->LoadText(QString::fromUtf8(script)));
         Source = source.get();
-        Core =
-            std::make_unique<TOrvaneCore>(std::move(source), Clock, Player,
-                                          TCoreFiles{Home, Home + QStringLiteral("/Orvane.conf"),
-                                                     SourceDataDir() + QStringLiteral("/language"),
-                                                     Home + QStringLiteral("/unsaved.txt")});
+        Core = std::make_unique<TOrvaneCore>(std::move(source), Clock, Player, HomeCoreFiles(Home));
         Core->Restrictions().SetSink(&Window);
     }
-    void TickUntil(int seconds) {
-        while (Source->ElapsedMs() < qint64(seconds) * 1000) {
-            Core->Loop().Tick();
-            QCoreApplication::processEvents();
-            Clock.AdvanceMs(1000);
-        }
-    }
+    void TickUntil(int seconds) { test::TickUntil(*Core, *Source, Clock, seconds); }
 
     QString Home = NewTempDir(QStringLiteral("core"));
     TManualClock Clock;

@@ -14,6 +14,7 @@
 #include "accounting/price_rule.h"
 #include "log/log_record.h"
 #include "log/zu_log.h"
+#include "log_records.h"
 #include "platform/diagnostic_log.h"
 #include "restrictions/rest_rule.h"
 #include "settings/options.h"
@@ -145,18 +146,7 @@ class Restrictions : public ::testing::Test {
     int Fired() const { return int(Sounds.count(SndRestriction)); }
     void AddRecord(TDateTime start, int32_t phone, int32_t ras, qint64 tx = 0, qint64 rx = 0,
                    const QString& user = Alice) {
-        auto* r = new TLogRecord;
-        r->UserName = user;
-        r->ConnName = Office;
-        r->Start = start;
-        r->PhoneSeconds = phone;
-        r->RasSeconds = ras;
-        r->TxBytes = tx;
-        r->RxBytes = rx;
-        r->DevType = QStringLiteral("modem");
-        r->DevName = QStringLiteral("ttyS0");
-        r->Valid = true;
-        Log.Add(r);
+        test::AddRecord(Log, Office, start, phone, ras, tx, rx, user);
     }
 
     TManualClock Clock;
