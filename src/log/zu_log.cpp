@@ -590,7 +590,7 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
     // So many at once may be a clock far ahead or a mistaken setting: the
     // records are kept in a file of their own first, from where an import
     // brings them back.
-    const bool setAside = removed.size() * 2 > RecordList.size();
+    const bool setAside = size_t(removed.size()) * 2 > RecordList.size();
     if (setAside) {
         QByteArray bytes;
         const TFileError at = CheckFileName(RemovedFileName());
