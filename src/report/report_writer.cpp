@@ -108,7 +108,7 @@ bool TReportWriter::Write(const TZuLog& log, const std::vector<uint32_t>& rows,
     Sink = &sink;
     SinkFailed = false;
     Html.clear();
-    Sums = TSums();
+    Sums = TRecordTotals();
     // The charset is declared, so that names in any script show as written.
     Put(
         QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Orvane Report</title>"

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "browser/record_totals.h"
 #include "util/date_time.h"
 
 namespace orvane {
@@ -103,16 +104,7 @@ class TReportWriter {
     const TSink* Sink = nullptr;
     bool SinkFailed = false;
 
-    struct TSums {
-        qint64 PhoneSeconds = 0;
-        qint64 RasSeconds = 0;
-        double TxBytes = 0;
-        double RxBytes = 0;
-        double PhoneCost = 0;
-        double RasCost = 0;
-        double TxCost = 0;
-        double RxCost = 0;
-    } Sums;
+    TRecordTotals Sums;
 };
 
 }  // namespace orvane

@@ -225,33 +225,8 @@ int main(int argc, char** argv) {
     QTemporaryDir temp(QDir::tempPath() + QStringLiteral("/orvane-test-XXXXXX"));
     TempRootStorage() = temp.path();
     testing::InitGoogleTest(&argc, argv);
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).startsWith("--gtest_list_tests")) listing = true;
-    for (const char* program : {"Xvfb", "xdotool"})
-        if (SkipReason.isEmpty() &&
-            QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            SkipReason = QStringLiteral("%1 is not installed (scripts/setup installs it)")
-                             .arg(QString::fromLatin1(program));
-    int display = -1;
-    if (!listing && SkipReason.isEmpty()) {
-        display = Server.Start();
-        if (display < 0) SkipReason = QStringLiteral("Xvfb did not start");
-    }
     // The session is the test's X server, whatever the desktop running the test is.
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("XDG_SESSION_TYPE");
-    if (display >= 0) {
-        setenv("DISPLAY", QByteArray(":" + QByteArray::number(display)).constData(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    } else {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int result;
-    {
-        QGuiApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    Server.Stop();
-    return result;
+    return RunTestsOnXvfb<QGuiApplication>(argc, argv, Server, {"Xvfb", "xdotool"}, SkipReason);
 }

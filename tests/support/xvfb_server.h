@@ -2,12 +2,17 @@
 // tests that need a real X server; they skip where Xvfb cannot run.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QStandardPaths>
+#include <QString>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 namespace orvane::test {
@@ -54,5 +59,40 @@ class TXvfbServer {
   private:
     pid_t Pid = 0;
 };
+
+// The main of a test program that needs an X server, after InitGoogleTest:
+// the server is started unless the tests are only listed or a program is
+// missing (skipReason says why then, for the tests to skip), and the tests run
+// in an App (QGuiApplication or QApplication) on it, or offscreen.
+template <class App>
+int RunTestsOnXvfb(int argc, char** argv, TXvfbServer& server,
+                   std::initializer_list<const char*> programs, QString& skipReason) {
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        if (QByteArray(argv[i]).startsWith("--gtest_list_tests")) listing = true;
+    for (const char* program : programs)
+        if (skipReason.isEmpty() &&
+            QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            skipReason = QStringLiteral("%1 is not installed (scripts/setup installs it)")
+                             .arg(QString::fromLatin1(program));
+    int display = -1;
+    if (!listing && skipReason.isEmpty()) {
+        display = server.Start();
+        if (display < 0) skipReason = QStringLiteral("Xvfb did not start");
+    }
+    if (display >= 0) {
+        setenv("DISPLAY", QByteArray(":" + QByteArray::number(display)).constData(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    } else {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int result;
+    {
+        App app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    server.Stop();
+    return result;
+}
 
 }  // namespace orvane::test

@@ -229,30 +229,6 @@ int main(int argc, char** argv) {
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
     testing::InitGoogleTest(&argc, argv);
 
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        if (QByteArray(argv[i]).startsWith("--gtest_list_tests")) listing = true;
-    for (const char* program : {"Xvfb", "trayer", "xdotool"})
-        if (SkipReason.isEmpty() &&
-            QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            SkipReason = QStringLiteral("%1 is not installed (scripts/setup installs it)")
-                             .arg(QString::fromLatin1(program));
-    int display = -1;
-    if (!listing && SkipReason.isEmpty()) {
-        display = Server.Start();
-        if (display < 0) SkipReason = QStringLiteral("Xvfb did not start");
-    }
-    if (display >= 0) {
-        setenv("DISPLAY", QByteArray(":" + QByteArray::number(display)).constData(), 1);
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-    } else {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    int result;
-    {
-        QApplication app(argc, argv);
-        result = RUN_ALL_TESTS();
-    }
-    Server.Stop();
-    return result;
+    return RunTestsOnXvfb<QApplication>(argc, argv, Server, {"Xvfb", "trayer", "xdotool"},
+                                        SkipReason);
 }
