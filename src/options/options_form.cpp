@@ -25,11 +25,13 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
+#include <iterator>
 #include <tuple>
 
 #include "accounting/price_rule_editor_widget.h"
 #include "accounting/week_days_form.h"
 #include "app/orvane_core.h"
+#include "browser/log_browser.h"
 #include "controls/accessible_names_widget.h"
 #include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
@@ -1036,18 +1038,24 @@ void TFrmOptions::ShowStartupProblem() {
 }
 
 void TFrmOptions::ButHelpClick() {
+    // The manual is one page per language, as Help contents opens it; each
+    // options page has its section there.
+    static const char* const Sections[] = {
+        "options-general",      "options-infopanel", "options-log",  "options-accounting",
+        "options-restrictions", "options-columns",   "options-sound"};
     const TLngInfo* language = Core.Languages().CurrentLanguage();
-    if (!language) return;
-    const QString path = QFileInfo(DataFile(QStringLiteral("manual/") + language->Sign +
-                                            QStringLiteral("/options.html")))
-                             .absoluteFilePath();
+    const QString path = ManualIndexFile(DataFolder() + QStringLiteral("/manual"),
+                                         language ? language->Sign : QString());
     if (!QFileInfo(path).isFile()) {
         ShowMessageBox(this, QStringLiteral("Orvane"),
                        Core.Messages().Message(QStringLiteral("MsgNoManual")) + path,
                        MbOk | MbIconWarning);
         return;
     }
-    const QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const int page = Pages->currentIndex();
+    if (page >= 0 && page < int(std::size(Sections)))
+        url.setFragment(QLatin1String(Sections[page]));
     if (OpenUrl)
         OpenUrl(url);
     else

@@ -315,27 +315,50 @@ TEST_F(OptionsDialog, TheLanguageUpdateKeepsTheRuleNodesApart) {
     EXPECT_EQ(title, QStringLiteral("Выбор звукового файла"));
 }
 
-TEST_F(OptionsDialog, HelpOpensTheManualPageOrSaysWhereItLacks) {
+// The manual is one page per language, the one Help contents opens; Help goes
+// to the section of the options page shown.
+TEST_F(OptionsDialog, HelpOpensTheManualAtThePageShownOrSaysWhereItLacks) {
     Start();
     TLngList& languages = Core->Languages();
     ASSERT_TRUE(languages.Scan());
-    languages.Select(languages.IndexOfSign(QStringLiteral("EN")));
     QList<QUrl> opened;
     Dialog->OpenUrl = [&](const QUrl& url) {
         opened << url;
         return true;
     };
+    const QString manual = DataFolder() + QStringLiteral("/manual");
+    const struct {
+        const char* Sign;
+        int Page;
+        const char* File;
+        const char* Section;
+    } cases[] = {
+        {"EN", TFrmOptions::PgGeneral, "/index.html", "options-general"},
+        {"RU", TFrmOptions::PgSound, "/RU/index.html", "options-sound"},
+        {"DE", TFrmOptions::PgAccounting, "/DE/index.html", "options-accounting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sign);
+        languages.Select(languages.IndexOfSign(QLatin1String(c.Sign)));
+        Dialog->Pages->setCurrentIndex(c.Page);
+        opened.clear();
+        Dialog->ButHelp->click();
+        EXPECT_TRUE(Boxes.Boxes.isEmpty());
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(opened[0].toLocalFile(),
+                  QFileInfo(manual + QLatin1String(c.File)).absoluteFilePath());
+        EXPECT_EQ(opened[0].fragment(), QLatin1String(c.Section));
+    }
+    // A data folder without the manual: a language folder in the home folder
+    // makes the home folder the data folder.
+    const QString own = HomeFolder() + QStringLiteral("/language");
+    ASSERT_TRUE(QDir().mkpath(own));
+    opened.clear();
     Dialog->ButHelp->click();
+    QDir(own).removeRecursively();
     ASSERT_EQ(Boxes.Boxes.size(), 1);
-    EXPECT_TRUE(Boxes.Boxes[0].Text.endsWith(QStringLiteral("manual/EN/options.html")));
+    EXPECT_TRUE(Boxes.Boxes[0].Text.endsWith(HomeFolder() + QStringLiteral("/manual/index.html")));
     EXPECT_TRUE(opened.isEmpty());
-    const QString page = HomeFolder() + QStringLiteral("/manual/EN/options.html");
-    QDir().mkpath(QFileInfo(page).absolutePath());
-    WriteFile(page, "<html></html>");
-    Dialog->ButHelp->click();
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].toLocalFile(), QFileInfo(page).absoluteFilePath());
-    QFile::remove(page);
 }
 
 TEST_F(OptionsDialog, CreationAndDestructionWriteTheirSteps) {
