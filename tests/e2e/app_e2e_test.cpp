@@ -53,8 +53,12 @@ class AppRun : public testing::Test {
         return Root + QStringLiteral("/config/autostart/orvane.desktop");
     }
 
+    // Values for one start on top of the test's own environment; a null value unsets.
+    using TEnvironment = QList<QPair<QString, QString>>;
+
     QProcess* Start(const QStringList& arguments,
-                    const QString& program = QStringLiteral(ORVANE_EXECUTABLE)) {
+                    const QString& program = QStringLiteral(ORVANE_EXECUTABLE),
+                    const TEnvironment& extra = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
@@ -68,6 +72,12 @@ class AppRun : public testing::Test {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const auto& [name, value] : extra) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process->setProcessEnvironment(env);
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
@@ -78,25 +88,37 @@ class AppRun : public testing::Test {
     struct TResult {
         int ExitCode = -1;
         QString Out;
+        QString Err;
         qint64 Ms = 0;
     };
-    TResult Run(const QStringList& arguments) {
+    TResult Run(const QStringList& arguments, const TEnvironment& extra = {},
+                const QString& program = QStringLiteral(ORVANE_EXECUTABLE)) {
         QElapsedTimer t;
         t.start();
-        QProcess* p = Start(arguments);
+        QProcess* p = Start(arguments, program, extra);
         TResult r;
         EXPECT_TRUE(p->waitForFinished(DeadlineMs)) << arguments.join(u' ').toStdString();
         r.ExitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
         r.Out = QString::fromUtf8(p->readAllStandardOutput());
+        r.Err = QString::fromUtf8(p->readAllStandardError());
         r.Ms = t.elapsed();
         return r;
     }
+    // A folder of the user's alone, as $XDG_RUNTIME_DIR is.
+    QString PrivateFolder(const QString& name) const {
+        const QString folder = Root + u'/' + name;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
 
-    QString Log() const { return QString::fromUtf8(ReadFile(ErrLog())); }
-    bool WaitForLog(const QString& text, int times = 1) const {
+    QString Log(const QString& file = {}) const {
+        return QString::fromUtf8(ReadFile(file.isEmpty() ? ErrLog() : file));
+    }
+    bool WaitForLog(const QString& text, int times = 1, const QString& file = {}) const {
         QElapsedTimer t;
         t.start();
-        while (Log().count(text) < times) {
+        while (Log(file).count(text) < times) {
             if (t.elapsed() > DeadlineMs) return false;
             QThread::msleep(20);
         }
@@ -113,8 +135,9 @@ class AppRun : public testing::Test {
     }
     // A normal start, up and polling, with its settings on disk: the language
     // its first tick chose is stored at once.
-    QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")}) {
-        QProcess* p = Start(arguments);
+    QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")},
+                            const TEnvironment& extra = {}) {
+        QProcess* p = Start(arguments, QStringLiteral(ORVANE_EXECUTABLE), extra);
         if (arguments.contains(QStringLiteral("/L"))) {
             EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), ++Created));
         }
@@ -272,6 +295,91 @@ TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillClose
         const QFileInfo info(fifo);
         EXPECT_TRUE(info.exists() && !info.isFile() && !info.isSymLink());
         QFile::remove(fifo);
+    }
+}
+
+// Started from another session (another $XDG_RUNTIME_DIR, or none, as from
+// ssh, su or cron), a start cannot see the running instance's socket or lock;
+// the home folder's lock still keeps a second tracker off the log.
+TEST_F(AppRun, StartsFromOtherSessionsNeverWriteTheSameLog) {
+    const QString logFile = Home() + QStringLiteral("/orvane.txt");
+    const TEnvironment session = {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-a")}};
+    QProcess* first = StartInstance({QStringLiteral("/L")}, session);
+    ASSERT_TRUE(QFileInfo::exists(logFile));
+    const QByteArray log = ReadFile(logFile);
+
+    const struct {
+        const char* Name;
+        TEnvironment Environment;
+    } others[] = {
+        {"another runtime folder", {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-b")}}},
+        {"no runtime folder", {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}}},
+    };
+    const QString refusal =
+        QStringLiteral("orvane: Another Orvane uses the folder ") + Home() + u' ';
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        const TResult second = Run({QStringLiteral("/L")}, other.Environment);
+        EXPECT_EQ(second.ExitCode, 1);
+        EXPECT_TRUE(second.Err.contains(refusal)) << second.Err.toStdString();
+
+        // orvanectl, finding no instance there either, imports nothing.
+        const QString file = WriteFile(Root + QStringLiteral("/in.txt"),
+                                       "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n");
+        const TResult import = Run({QStringLiteral("import"), file}, other.Environment,
+                                   QStringLiteral(ORVANECTL_EXECUTABLE));
+        EXPECT_EQ(import.ExitCode, 1);
+        EXPECT_TRUE(import.Err.contains(QStringLiteral("another Orvane uses the folder ") + Home()))
+            << import.Err.toStdString();
+    }
+    EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 1);
+    EXPECT_EQ(ReadFile(logFile), log);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // The uninstall of the first one's session still closes it.
+    EXPECT_EQ(Run({QStringLiteral("/U")}, session).ExitCode, 0);
+    ASSERT_TRUE(first->waitForFinished(DeadlineMs));
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+// Two demos share the demo folder of the temporary folder, whatever their
+// runtime folders: the second one ends.
+TEST_F(AppRun, ASecondDemoOnTheSameFolderEnds) {
+    const QString demo = Root + QStringLiteral("/tmp/orvane-demo-") + QString::number(getuid());
+    const QString errlog = demo + QStringLiteral("/errlog.txt");
+    QProcess* first =
+        Start({QStringLiteral("--demo"), QStringLiteral("/L")}, QStringLiteral(ORVANE_EXECUTABLE),
+              {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-a")}});
+    ASSERT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), 1, errlog));
+
+    const TResult second = Run({QStringLiteral("--demo"), QStringLiteral("/L")},
+                               {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-b")}});
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_TRUE(second.Err.contains(QStringLiteral("orvane: Another Orvane uses the folder ") +
+                                    demo + u' '))
+        << second.Err.toStdString();
+    EXPECT_EQ(Log(errlog).count(QStringLiteral("Create main form")), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    EXPECT_TRUE(first->waitForFinished(DeadlineMs));
+}
+
+// A home folder's lock that cannot be had keeps the start off the log.
+TEST_F(AppRun, AHomeLockThatIsNotAFileIsRefused) {
+    const QString outside = WriteFile(Root + QStringLiteral("/outside"), "not ours");
+    const QString lock = Home() + QStringLiteral("/orvane.lock");
+    for (const TOddFile kind : {TOddFile::SymLink, TOddFile::Fifo}) {
+        SCOPED_TRACE(OddFileName(kind));
+        QDir().mkpath(Home());
+        ASSERT_TRUE(MakeOddFile(kind, lock, outside));
+        const TResult r = Run({QStringLiteral("/L")});
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.contains(QStringLiteral("cannot take the lock ") + lock +
+                                   QStringLiteral(": it is a ")))
+            << r.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/orvane.txt")));
+        EXPECT_EQ(ReadFile(outside), "not ours");
+        QFile::remove(lock);
     }
 }
 
