@@ -208,10 +208,14 @@ TEST_F(TrackerTest, AHostileStateFileIsReadToItsFirstPlausibleEntries) {
 
     TMessageBoxRecorder boxes;
     ASSERT_TRUE(Tracker->LoadState());
-    // Only the first 64 entries are read, and of those the five bad ones are left out.
+    // Only the first 64 entries are read, and of those the five bad ones are
+    // left out; the file is kept aside with all of them.
     EXPECT_EQ(Tracker->Count(), 64 - 5);
     ASSERT_EQ(boxes.Boxes.size(), 1);
-    EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile()));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile() + QStringLiteral(".bad")));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("more than 64")));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("entry 4 was left out")));
+    EXPECT_EQ(ReadFile(StateFile() + QStringLiteral(".bad")), EncodeSessionState(entries));
     Tracker->ClearConnections();
     TZuLog reread(Log.FileName(), Clock);
     EXPECT_EQ(reread.LoadFile(Log.FileName()), 64 - 5);
