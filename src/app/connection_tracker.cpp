@@ -1,6 +1,7 @@
 #include "app/connection_tracker.h"
 
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -445,10 +446,15 @@ void TConnectionTracker::SetStateFileAside(const QString& reason, bool reopened)
     }
     WriteDiagnosticLine(diagnostic);
     qWarning("Orvane: %s", qUtf8Printable(diagnostic));
-    ShowMessageBox(nullptr, QStringLiteral("Orvane"),
-                   Messages.Message(QStringLiteral("MsgStateFileBad")) + u'\r' +
-                       (aside ? bad : name) + u'\r' + reason,
-                   MbOk | MbIconWarning);
+    // From the event loop: the start is not held up, and by then the first
+    // tick has chosen the language the text is in.
+    const QString file = aside ? bad : name;
+    QTimer::singleShot(0, this, [this, file, reason] {
+        ShowMessageBox(
+            nullptr, QStringLiteral("Orvane"),
+            Messages.Message(QStringLiteral("MsgStateFileBad")) + u'\r' + file + u'\r' + reason,
+            MbOk | MbIconWarning);
+    });
 }
 
 }  // namespace orvane

@@ -15,6 +15,7 @@
 #include "infopanel/info_panel_form.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
+#include "platform/file_size_signal.h"
 #include "platform/hot_key_grab_x11.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
@@ -116,6 +117,8 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: a file size limit fails a write, never the run.
+    CatchFileSizeSignal();
     // The long options need no display, so they come before any Qt set-up.
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);

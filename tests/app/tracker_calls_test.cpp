@@ -1,6 +1,7 @@
 // Calls billed right: no part logged twice or misdated across a restart, a
 // new link under an old handle is a new call, a link that dropped out for a
 // while is two calls, and every name reads back as the record written.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -208,6 +209,7 @@ TEST_F(TrackerTest, AHostileStateFileIsReadToItsFirstPlausibleEntries) {
 
     TMessageBoxRecorder boxes;
     ASSERT_TRUE(Tracker->LoadState());
+    QCoreApplication::processEvents();
     // Only the first 64 entries are read, and of those the five bad ones are
     // left out; the file is kept aside with all of them.
     EXPECT_EQ(Tracker->Count(), 64 - 5);

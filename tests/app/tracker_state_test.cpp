@@ -1,5 +1,6 @@
 // The state file: a call that outlives the program, and files that are cut
 // short or are not ours.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -159,6 +160,13 @@ class BadStateFile : public TrackerTest {
   protected:
     BadStateFile() { Messages.Set(QStringLiteral("MsgStateFileBad"), QStringLiteral("Kept as:")); }
     QString BadFile() const { return StateFile() + QStringLiteral(".bad"); }
+    // The box comes from the event loop, after the first tick.
+    bool LoadState(TMessageBoxRecorder& boxes) {
+        const bool reopened = Tracker->LoadState();
+        EXPECT_TRUE(boxes.Boxes.isEmpty());
+        QCoreApplication::processEvents();
+        return reopened;
+    }
 };
 
 TEST_F(BadStateFile, OneThatIsNotOursOrNewerIsKeptAsideAndTold) {
@@ -188,7 +196,7 @@ TEST_F(BadStateFile, OneThatIsNotOursOrNewerIsKeptAsideAndTold) {
         SCOPED_TRACE(c.Name);
         WriteFile(StateFile(), c.Bytes);
         TMessageBoxRecorder boxes;
-        EXPECT_FALSE(Tracker->LoadState());
+        EXPECT_FALSE(LoadState(boxes));
         EXPECT_EQ(Tracker->Count(), 0);
         EXPECT_FALSE(QFileInfo::exists(StateFile()));
         EXPECT_EQ(ReadFile(BadFile()), c.Bytes);
@@ -204,7 +212,7 @@ TEST_F(BadStateFile, OneThatIsNotOursOrNewerIsKeptAsideAndTold) {
     // No file, nothing to keep.
     QFile::remove(BadFile());
     TMessageBoxRecorder boxes;
-    EXPECT_FALSE(Tracker->LoadState());
+    EXPECT_FALSE(LoadState(boxes));
     EXPECT_TRUE(boxes.Boxes.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(BadFile()));
 }
@@ -214,7 +222,7 @@ TEST_F(BadStateFile, ADamagedTailIsKeptAsideAndTheCompleteEntriesSavedAgain) {
     const QByteArray cut = whole.left(whole.size() - 3);
     WriteFile(StateFile(), cut);
     TMessageBoxRecorder boxes;
-    EXPECT_TRUE(Tracker->LoadState());
+    EXPECT_TRUE(LoadState(boxes));
     ASSERT_EQ(Tracker->Count(), 1);
     EXPECT_EQ(Connection(0).Handle(), 0x40000007u);
     EXPECT_EQ(Connection(0).SessionTxBytes(), 6000000000LL);
@@ -234,7 +242,7 @@ TEST_F(BadStateFile, OneThatCannotBeSetAsideIsNeverWrittenOver) {
     const QByteArray bytes("not ours");
     WriteFile(StateFile(), bytes);
     TMessageBoxRecorder boxes;
-    EXPECT_FALSE(Tracker->LoadState());
+    EXPECT_FALSE(LoadState(boxes));
     ASSERT_EQ(boxes.Boxes.size(), 1);
     EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Kept as:\r") + StateFile() + u'\r'));
     Script("0 appear 1 ISP ppp ppp0 Connected");

@@ -79,6 +79,15 @@ class AppRun : public testing::Test {
                 env.insert(name, value);
         }
         process->setProcessEnvironment(env);
+        if (FileSizeLimit != RLIM_INFINITY) {
+            const rlim_t bytes = FileSizeLimit;
+            process->setChildProcessModifier([bytes] {
+                struct rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = bytes;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         Processes.push_back(std::move(process));
@@ -145,8 +154,21 @@ class AppRun : public testing::Test {
         return p;
     }
 
+    // Reads the process's standard error into *err until it holds the text.
+    static bool WaitForError(QProcess* p, const QString& text, QString* err) {
+        QElapsedTimer t;
+        t.start();
+        while (!err->contains(text) && t.elapsed() < DeadlineMs) {
+            p->waitForReadyRead(100);
+            *err += QString::fromUtf8(p->readAllStandardError());
+        }
+        return err->contains(text);
+    }
+
     QString Root;
     int Created = 0;
+    // For the processes started from now on (ulimit -f).
+    rlim_t FileSizeLimit = RLIM_INFINITY;
     std::vector<std::unique_ptr<QProcess>> Processes;
 };
 
@@ -276,15 +298,9 @@ TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillClose
         QProcess* p = StartInstance();
 
         // The first tick tells of it at once instead of waiting for a writer for ever.
-        const QString expected = QString::fromLatin1(c.Box) + fifo + u'\n';
         QString err;
-        QElapsedTimer t;
-        t.start();
-        while (!err.contains(expected) && t.elapsed() < DeadlineMs) {
-            p->waitForReadyRead(100);
-            err += QString::fromUtf8(p->readAllStandardError());
-        }
-        EXPECT_TRUE(err.contains(expected)) << err.toStdString();
+        EXPECT_TRUE(WaitForError(p, QString::fromLatin1(c.Box) + fifo + u'\n', &err))
+            << err.toStdString();
 
         const TResult uninstall = Run({QStringLiteral("/U"), QStringLiteral("/L")});
         EXPECT_EQ(uninstall.ExitCode, 0);
@@ -421,6 +437,94 @@ TEST_F(AppRun, AStartWaitsForTheLockOfAnImport) {
     EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n")));
     p->terminate();
     EXPECT_TRUE(p->waitForFinished(DeadlineMs));
+}
+
+// A state file this Orvane cannot read (one of a newer Orvane, after a
+// downgrade) holds the seconds of a call not yet logged: it is kept aside,
+// and the start goes on and tells of it.
+TEST_F(AppRun, AStateFileOfANewerOrvaneIsKeptAsideAndToldAfterTheStart) {
+    QDir().mkpath(Home());
+    const QString state = Home() + QStringLiteral("/orvane.sav");
+    const QByteArray newer("ORVNSAV\0\x63\0\0\0 a layout of later days", 32);
+    WriteFile(state, newer);
+    QProcess* p =
+        StartInstance({QStringLiteral("/L")}, {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    QString err;
+    EXPECT_TRUE(WaitForError(p,
+                             QStringLiteral("Orvane: The file of the calls in progress could not "
+                                            "be read whole"),
+                             &err))
+        << err.toStdString();
+    EXPECT_TRUE(
+        WaitForError(p, state + QStringLiteral(".bad\nit was written by a newer Orvane"), &err))
+        << err.toStdString();
+    EXPECT_TRUE(WaitForLog(QStringLiteral(" State file ") + state));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(ReadFile(state + QStringLiteral(".bad")), newer);
+    EXPECT_FALSE(QFileInfo::exists(state));
+}
+
+// Under a file size limit a write fails and is told; the program goes on
+// (SIGXFSZ would otherwise end it with the write half done).
+TEST_F(AppRun, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+    QDir().mkpath(Home());
+    const QByteArray trace(64 * 1024, 'x');
+    WriteFile(ErrLog(), trace);
+    const QString log = Home() + QStringLiteral("/orvane.txt");
+    const QByteArray records = "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n";
+    WriteFile(log, records);
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i) many += records;
+    const QString file = WriteFile(Root + QStringLiteral("/in.txt"), many);
+    FileSizeLimit = rlim_t(trace.size());
+
+    // The import's new log would pass the limit: nothing is imported.
+    const TResult import =
+        Run({QStringLiteral("import"), file}, {}, QStringLiteral(ORVANECTL_EXECUTABLE));
+    EXPECT_EQ(import.ExitCode, 1);
+    EXPECT_TRUE(import.Err.contains(QStringLiteral("nothing was imported from ") + file))
+        << import.Err.toStdString();
+    EXPECT_EQ(ReadFile(log), records);
+
+    // The trace is full from its first line on; the run goes on without it.
+    QProcess* p = Start({QStringLiteral("/L")});
+    QString err;
+    EXPECT_TRUE(WaitForError(p,
+                             QStringLiteral("orvane: the diagnostic log ") + ErrLog() +
+                                 QStringLiteral(" is not written: File too large\n"),
+                             &err))
+        << err.toStdString();
+    EXPECT_TRUE(WaitForSettings("Language="));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    err += QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("diagnostic log")), 1) << err.toStdString();
+    EXPECT_EQ(ReadFile(ErrLog()), trace);
+}
+
+// A diagnostic log that is a symlink is not written through, and that is said once.
+TEST_F(AppRun, ADiagnosticLogThatIsASymlinkIsRefusedAndToldOnce) {
+    QDir().mkpath(Home());
+    const QString outside = WriteFile(Root + QStringLiteral("/outside"), "not ours");
+    ASSERT_TRUE(QFile::link(outside, ErrLog()));
+    QProcess* p = Start({QStringLiteral("/L")});
+    EXPECT_TRUE(WaitForSettings("Language="));
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitCode(), 0);
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("orvane: the diagnostic log ") + ErrLog() +
+                        QStringLiteral(" is not written: it is a symbolic link")),
+              1)
+        << err.toStdString();
+    EXPECT_EQ(ReadFile(outside), "not ours");
+    EXPECT_TRUE(QFileInfo(ErrLog()).isSymLink());
 }
 
 }  // namespace
