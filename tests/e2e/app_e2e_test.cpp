@@ -380,19 +380,25 @@ TEST_F(AppRun, ASecondDemoOnTheSameFolderEnds) {
     EXPECT_TRUE(first->waitForFinished(DeadlineMs));
 }
 
-// A home folder's lock that cannot be had keeps the start off the log.
+// A home folder's lock that cannot be had keeps the start and an import off the log.
 TEST_F(AppRun, AHomeLockThatIsNotAFileIsRefused) {
     const QString outside = WriteFile(Root + QStringLiteral("/outside"), "not ours");
     const QString lock = Home() + QStringLiteral("/orvane.lock");
+    const QString file = WriteFile(Root + QStringLiteral("/in.txt"),
+                                   "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n");
     for (const TOddFile kind : {TOddFile::SymLink, TOddFile::Fifo}) {
         SCOPED_TRACE(OddFileName(kind));
         QDir().mkpath(Home());
         ASSERT_TRUE(MakeOddFile(kind, lock, outside));
+        const QString refusal =
+            QStringLiteral("cannot take the lock ") + lock + QStringLiteral(": it is a ");
         const TResult r = Run({QStringLiteral("/L")});
         EXPECT_EQ(r.ExitCode, 1);
-        EXPECT_TRUE(r.Err.contains(QStringLiteral("cannot take the lock ") + lock +
-                                   QStringLiteral(": it is a ")))
-            << r.Err.toStdString();
+        EXPECT_TRUE(r.Err.contains(refusal)) << r.Err.toStdString();
+        const TResult import =
+            Run({QStringLiteral("import"), file}, {}, QStringLiteral(ORVANECTL_EXECUTABLE));
+        EXPECT_EQ(import.ExitCode, 1);
+        EXPECT_TRUE(import.Err.contains(refusal)) << import.Err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/orvane.txt")));
         EXPECT_EQ(ReadFile(outside), "not ours");
         QFile::remove(lock);
