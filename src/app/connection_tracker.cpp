@@ -1,6 +1,7 @@
 #include "app/connection_tracker.h"
 
 #include <QFile>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -339,6 +340,7 @@ void TConnectionTracker::HangUpAll() {
 }
 
 bool TConnectionTracker::SaveState() {
+    if (StateFileHeld) return false;
     const QString name = StateFileName();
     if (List.empty()) return RemoveSessionStateFile(name);
     QList<TConnectionFields> saved;
@@ -385,24 +387,18 @@ bool TConnectionTracker::LoadState() {
     ClearConnections();
     QList<TConnectionFields> saved;
     bool more = false;
-    if (!ReadSessionStateFile(StateFileName(), &saved, &more)) return false;
-    if (more)
-        ShowMessageBox(nullptr, QStringLiteral("Orvane"),
-                       QStringLiteral("The state file %1 holds more than %2 connections; only the "
-                                      "first %2 were reopened.")
-                           .arg(StateFileName())
-                           .arg(MaxSavedConnections),
-                       MbOk | MbIconWarning);
+    QString damage;
+    ReadSessionStateFile(StateFileName(), &saved, &more, &damage);
     const qint64 now = ClockRef.MonotonicMs();
     int reopened = 0;
+    QStringList left;
     for (int i = 0; i < saved.size(); ++i) {
         const TConnectionFields& s = saved[i];
         // Values no call of ours can have (a damaged or hostile file) would
         // write records that cannot be read back.
         const QString why = Implausible(s);
         if (!why.isEmpty()) {
-            WriteDiagnosticLine(
-                QStringLiteral("State file: entry %1 left out: %2").arg(i).arg(why));
+            left.append(QStringLiteral("its entry %1 was left out: %2").arg(i + 1).arg(why));
             continue;
         }
         auto c = std::make_unique<TRasConnection>();
@@ -418,7 +414,47 @@ bool TConnectionTracker::LoadState() {
         Append(std::move(c));
         ++reopened;
     }
+    if (more)
+        left.prepend(
+            QStringLiteral("it holds more than %1 connections; only the first %1 were read")
+                .arg(MaxSavedConnections));
+    if (!damage.isEmpty()) left.prepend(damage);
+    if (!left.isEmpty()) SetStateFileAside(left.join(QStringLiteral("; ")), reopened > 0);
     return reopened > 0;
+}
+
+void TConnectionTracker::SetStateFileAside(const QString& reason, bool reopened) {
+    // The next save would replace or remove the file, and with it what could
+    // not be reopened: a call's logged seconds. It is kept under another name.
+    const QString name = StateFileName();
+    const QString bad = BadSessionStateFileName(name);
+    QString error;
+    const bool aside = SetSessionStateFileAside(name, &error);
+    QString diagnostic;
+    if (aside) {
+        diagnostic = QStringLiteral("State file %1 could not be read whole (%2); kept as %3")
+                         .arg(name, reason, bad);
+        // The calls that were reopened go back into a state file of their own.
+        if (reopened) SaveState();
+    } else {
+        // Left where it is and never written over in this run.
+        StateFileHeld = true;
+        diagnostic = QStringLiteral(
+                         "State file %1 could not be read whole (%2), nor renamed to "
+                         "%3 (%4); it is left as it is and not written in this run")
+                         .arg(name, reason, bad, error);
+    }
+    WriteDiagnosticLine(diagnostic);
+    qWarning("Orvane: %s", qUtf8Printable(diagnostic));
+    // From the event loop: the start is not held up, and by then the first
+    // tick has chosen the language the text is in.
+    const QString file = aside ? bad : name;
+    QTimer::singleShot(0, this, [this, file, reason] {
+        ShowMessageBox(
+            nullptr, QStringLiteral("Orvane"),
+            Messages.Message(QStringLiteral("MsgStateFileBad")) + u'\r' + file + u'\r' + reason,
+            MbOk | MbIconWarning);
+    });
 }
 
 }  // namespace orvane

@@ -70,9 +70,12 @@ class TConnectionTracker : public QObject {
     void PrepareTrafficCounters();
 
     // Writes the state file, or deletes it when nothing is tracked (true when
-    // one was deleted then). False when it could not be written.
+    // one was deleted then). False when it could not be written, or when a
+    // damaged one could not be set aside and is kept as it is.
     bool SaveState();
     // Clears the list and reopens the saved connections; true when any was.
+    // A file that could not be read whole (not ours, a newer format, damaged
+    // entries) becomes orvane.sav.bad, with a box and a diagnostic line.
     bool LoadState();
 
     QString RasErrorText(int code) const;
@@ -103,6 +106,8 @@ class TConnectionTracker : public QObject {
     // sides know it, the same instance.
     TRasConnection* Find(const TLinkEntry& entry) const;
     void ReportStateFault(const QString& reason);
+    // Keeps a state file that could not be read whole from the next save.
+    void SetStateFileAside(const QString& reason, bool reopened);
     // A saved connection that could not be one of ours; the reason, or empty.
     QString Implausible(const TConnectionFields& saved) const;
     void Play(int event);
@@ -116,8 +121,9 @@ class TConnectionTracker : public QObject {
     QString StateFile;
     std::vector<std::unique_ptr<TRasConnection>> List;
     quint64 NextCallId = 1;
-    QString UserName;    // the logged-on user, asked once
-    QString StateFault;  // why the state file could not be written; empty when it could
+    QString UserName;            // the logged-on user, asked once
+    QString StateFault;          // why the state file could not be written; empty when it could
+    bool StateFileHeld = false;  // a damaged one that could not be set aside stays untouched
     QString LastErrorHint;
 };
 

@@ -15,6 +15,7 @@
 #include "infopanel/info_panel_form.h"
 #include "options/options_form.h"
 #include "platform/diagnostic_log.h"
+#include "platform/file_size_signal.h"
 #include "platform/hot_key_grab_x11.h"
 #include "platform/scripted_link_source.h"
 #include "platform/sound_player_multimedia.h"
@@ -32,8 +33,9 @@ namespace {
 
 // Lets the closing instance finish what it writes before the settings go.
 constexpr unsigned long UninstallWaitMs = 1000;
-// orvanectl holds the run lock for the moment it imports into the log; a lock
-// held longer without an answer is an instance whose socket is gone.
+// orvanectl holds the run lock and the home folder's lock for the moment it
+// imports into the log; a lock held longer without an answer is an instance
+// whose socket is gone, or one of another session.
 constexpr int LockWaitMs = 5000;
 
 int Uninstall() {
@@ -53,12 +55,17 @@ std::unique_ptr<TLinkSource> MakeLinkSource(bool demo, const TClock& clock) {
     return std::make_unique<TSystemLinkSource>(QStringLiteral("/"));
 }
 
-// Without a lock two trackers could run and log every call twice.
-int RefuseToRun(const QString& why) {
-    ShowMessageBox(nullptr, QStringLiteral("Orvane"),
-                   QStringLiteral("Orvane cannot make sure that it runs only once: %1.").arg(why),
-                   MbOk | MbIconError);
+// On standard error, and in a box where there is a display to show it on.
+int Refuse(const QString& text, bool visible) {
+    std::fprintf(stderr, "orvane: %s\n", qUtf8Printable(text));
+    if (visible) ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconError);
     return 1;
+}
+
+// Without a lock two trackers could run and log every call twice.
+int RefuseToRun(const QString& why, bool visible) {
+    return Refuse(QStringLiteral("Orvane cannot make sure that it runs only once: %1.").arg(why),
+                  visible);
 }
 
 int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock& clock, bool demo,
@@ -110,6 +117,8 @@ int RunMainWindow(QCoreApplication& app, TSingleInstance& instance, const TClock
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything is written: a file size limit fails a write, never the run.
+    CatchFileSizeSignal();
     // The long options need no display, so they come before any Qt set-up.
     for (int i = 1; i < argc; ++i) {
         const QByteArray argument(argv[i]);
@@ -169,7 +178,7 @@ int main(int argc, char** argv) {
     const QString folder = TSingleInstance::InstanceFolder(&why);
     if (folder.isEmpty()) {
         if (commandLine.UninstallMode) return Uninstall();  // no instance can be running
-        return RefuseToRun(why);
+        return RefuseToRun(why, visible);
     }
     TSingleInstance instance(folder, TSingleInstance::InstanceName(commandLine.DemoMode));
     if (instance.OtherInstanceRunning()) {
@@ -202,7 +211,24 @@ int main(int argc, char** argv) {
                          qPrintable(instance.SocketName()), qPrintable(instance.ErrorText()));
             break;
         case TSingleInstance::TListenResult::Failed:
-            return RefuseToRun(instance.ErrorText());
+            return RefuseToRun(instance.ErrorText(), visible);
+    }
+    // A run started from another session, or with another $XDG_RUNTIME_DIR,
+    // finds no instance above, yet must not write the same log.
+    const QString home = HomeFolder();
+    switch (instance.LockHomeFolder(home, LockWaitMs)) {
+        case TRunLock::TResult::Taken:
+            break;
+        case TRunLock::TResult::HeldByAnother:
+            return Refuse(QStringLiteral("Another Orvane uses the folder %1 and writes the log "
+                                         "there. It was started in another session or with "
+                                         "another environment, so it cannot be brought to the "
+                                         "front from here; this start ends, so that no call is "
+                                         "logged twice.")
+                              .arg(home),
+                          visible);
+        case TRunLock::TResult::Failed:
+            return RefuseToRun(instance.ErrorText(), visible);
     }
 
     try {

@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QtEndian>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/safe_file.h"
@@ -140,24 +142,48 @@ QByteArray EncodeSessionState(const QList<TConnectionFields>& connections, quint
     return bytes;
 }
 
-bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out, bool* more) {
+bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out, bool* more,
+                        QString* damage) {
     out->clear();
     if (more) *more = false;
+    const auto fault = [damage](const QString& text) {
+        if (damage) *damage = text;
+    };
+    fault(QString());
     if (bytes.size() < qsizetype(sizeof SessionStateMagic) ||
-        std::memcmp(bytes.constData(), SessionStateMagic, sizeof SessionStateMagic) != 0)
+        std::memcmp(bytes.constData(), SessionStateMagic, sizeof SessionStateMagic) != 0) {
+        fault(QStringLiteral("it is not a state file of Orvane"));
         return false;
+    }
     TReader in(bytes);
     in.Skip(sizeof SessionStateMagic);
     quint32 version;
+    if (!in.Get(&version)) {
+        fault(QStringLiteral("it is cut short in its header"));
+        return false;
+    }
     // A later layout may mean other things by the same bytes.
-    if (!in.Get(&version) || version < 1 || version > SessionStateVersion) return false;
+    if (version > SessionStateVersion) {
+        fault(
+            QStringLiteral("it was written by a newer Orvane (format %1; this one reads up to %2)")
+                .arg(version)
+                .arg(SessionStateVersion));
+        return false;
+    }
+    if (version < 1) {
+        fault(QStringLiteral("it has the unknown format 0"));
+        return false;
+    }
     while (!in.AtEnd()) {
         if (out->size() == MaxSavedConnections) {
             if (more) *more = true;
             break;
         }
         TConnectionFields c;
-        if (!ReadEntry(in, version, &c)) break;
+        if (!ReadEntry(in, version, &c)) {
+            fault(QStringLiteral("its entry %1 is damaged or cut short").arg(out->size() + 1));
+            break;
+        }
         out->append(c);
     }
     return true;
@@ -171,24 +197,53 @@ bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionField
     return ok;
 }
 
-bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out, bool* more) {
+bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out, bool* more,
+                          QString* damage) {
     out->clear();
+    if (more) *more = false;
+    if (damage) damage->clear();
     TFileError error;
     QByteArray bytes;
+    bool whole = true;
     if (std::unique_ptr<QFile> file = OpenForReading(fileName, &error)) {
         bytes = file->read(MaxFileBytes);
         if (file->error() != QFileDevice::NoError)
             error.Set(TFileFault::Failed, file->errorString());
+        else
+            whole = file->atEnd();
     }
     if (error.Fault == TFileFault::Missing) return false;
+    if (error.Fault == TFileFault::Failed) {
+        // A file that is there but cannot be read is kept for a look, as a
+        // damaged one is: the calls it held are lost to this start.
+        if (damage) *damage = QStringLiteral("it cannot be read: ") + error.Reason;
+        return false;
+    }
     if (!error.Ok()) {
-        // The calls it held are lost to the next start unless someone looks.
+        // Not a file: it is left where it is, and told of.
         ShowMessageBox(nullptr, QStringLiteral("Orvane"),
                        QStringLiteral("LoadState IO Error:\r") + fileName + u'\r' + error.Reason,
                        MbIconError);
         return false;
     }
-    return DecodeSessionState(bytes, out, more);
+    const bool ours = DecodeSessionState(bytes, out, more, damage);
+    if (ours && !whole && damage && damage->isEmpty() && !(more && *more))
+        *damage = QStringLiteral("it is larger than any state file Orvane writes");
+    return ours;
+}
+
+QString BadSessionStateFileName(const QString& fileName) {
+    return fileName + QStringLiteral(".bad");
+}
+
+bool SetSessionStateFileAside(const QString& fileName, QString* error) {
+    // rename() replaces an older bad file in one step, and a symlink put in
+    // its place is replaced, not followed.
+    if (std::rename(QFile::encodeName(fileName).constData(),
+                    QFile::encodeName(BadSessionStateFileName(fileName)).constData()) == 0)
+        return true;
+    if (error) *error = SystemReason(errno);
+    return false;
 }
 
 bool RemoveSessionStateFile(const QString& fileName) { return RemoveFile(fileName, nullptr); }

@@ -33,19 +33,29 @@ QByteArray EncodeSessionState(const QList<TConnectionFields>& connections,
 // version): nothing is taken from them. Otherwise the complete entries are
 // taken, at most MaxSavedConnections (*more tells whether there were more); a
 // truncated or damaged one and whatever follows it are left out. The values
-// are taken as stored: the tracker checks them.
+// are taken as stored: the tracker checks them. *damage, when given, says
+// what could not be taken (nothing, a damaged entry); empty when all was.
 bool DecodeSessionState(const QByteArray& bytes, QList<TConnectionFields>* out,
-                        bool* more = nullptr);
+                        bool* more = nullptr, QString* damage = nullptr);
 
 // Written aside and renamed into place (0600), so a failure keeps the previous
 // file whole. False, with the reason in error (may be none), when it could not
 // be written, or when a symlink, folder, FIFO or device stands at the name.
 bool WriteSessionStateFile(const QString& fileName, const QList<TConnectionFields>& connections,
                            QString* error = nullptr);
-// False when the file is missing, unreadable or not ours. One that is there but
-// cannot be read, or is not a file at all (a FIFO would block), is told in a box.
+// False when the file is missing, unreadable or not ours. One that is not a
+// file at all (a FIFO would block) is told in a box. *damage, when given, says
+// why a file that is there was not taken whole (it cannot be read, is not
+// ours, has a newer format or a damaged entry); empty when it was, or when
+// there is none.
 bool ReadSessionStateFile(const QString& fileName, QList<TConnectionFields>* out,
-                          bool* more = nullptr);
+                          bool* more = nullptr, QString* damage = nullptr);
+// "orvane.sav.bad" beside it: where a state file that could not be read whole
+// is kept for a look instead of being replaced.
+QString BadSessionStateFileName(const QString& fileName);
+// Renames the file to its bad name, replacing an older one there. False, with
+// the reason in error (may be none), when it could not.
+bool SetSessionStateFileAside(const QString& fileName, QString* error = nullptr);
 // Removes the file; true when one was removed. Anything but a regular file at
 // the name is left alone.
 bool RemoveSessionStateFile(const QString& fileName);

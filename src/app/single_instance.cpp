@@ -228,6 +228,26 @@ TSingleInstance::TListenResult TSingleInstance::Listen() {
 
 bool TSingleInstance::Listening() const { return Server && Server->isListening(); }
 
+QString TSingleInstance::HomeLockFileName(const QString& homeFolder) {
+    return homeFolder + QStringLiteral("/orvane.lock");
+}
+
+TRunLock::TResult TSingleInstance::LockHomeFolder(const QString& homeFolder, int timeoutMs) {
+    if (HomeLock.Held()) return TRunLock::TResult::Taken;
+    const QString name = HomeLockFileName(homeFolder);
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QString why;
+        const TRunLock::TResult result = HomeLock.Take(name, &why);
+        if (result == TRunLock::TResult::Failed)
+            Error = QStringLiteral("cannot take the lock %1: %2").arg(name, why);
+        if (result != TRunLock::TResult::HeldByAnother || waited.elapsed() >= timeoutMs)
+            return result;
+        QThread::msleep(100);
+    }
+}
+
 QString TSingleInstance::ErrorText() const { return Error; }
 
 void TSingleInstance::Accept() {

@@ -4,7 +4,10 @@
 // "quit" and waits until the instance has closed; orvanectl hands it a file to
 // import, so that only the instance writes the log. The lock, not the socket,
 // guarantees that no second tracker runs: when no lock can be had, the program
-// says so and does not start.
+// says so and does not start. Where the lock and socket live depends on the
+// start's environment ($XDG_RUNTIME_DIR, the temporary folder), so a second
+// lock, in the home folder beside the log, keeps out a run started from
+// another session that cannot see the first one's socket.
 #pragma once
 
 #include <QByteArray>
@@ -94,6 +97,15 @@ class TSingleInstance : public QObject {
     // then the socket, clearing a socket file left by a crashed run.
     TListenResult Listen();
     bool Listening() const;
+
+    // "orvane.lock" in the home folder whose log a run writes.
+    static QString HomeLockFileName(const QString& homeFolder);
+    // Takes the home folder's lock for as long as this object lives, before
+    // the log is opened; a holder that lets go within timeoutMs (an import)
+    // is waited for. Failed gives ErrorText; HeldByAnother means another run
+    // writes that log.
+    TRunLock::TResult LockHomeFolder(const QString& homeFolder, int timeoutMs = 0);
+
     QString ErrorText() const;
     QString SocketName() const { return Socket; }
     QString LockFileName() const { return LockFile; }
@@ -115,6 +127,7 @@ class TSingleInstance : public QObject {
     QString Socket;
     bool Abstract = false;
     TRunLock Lock;
+    TRunLock HomeLock;
     QLocalServer* Server = nullptr;
     QString Error;
     TImportHandler ImportHandler;

@@ -222,6 +222,26 @@ bool ImportThere(const QString& command, const QString& file, TSingleInstance& i
     return true;
 }
 
+// No instance answers here, but one started in another session (another
+// $XDG_RUNTIME_DIR) may write the same log: its home folder's lock says so.
+int ImportUnderTheHomeLock(const QString& command, const QString& file, TSingleInstance& instance,
+                           QTextStream& out, QTextStream& err) {
+    const QString home = HomeFolder();
+    switch (instance.LockHomeFolder(home, LockAttempts * int(LockRetryMs))) {
+        case TRunLock::TResult::Taken:
+            return ImportHere(command, file, out, err);
+        case TRunLock::TResult::HeldByAnother:
+            return Fail(command, err,
+                        QStringLiteral("another Orvane uses the folder %1 and cannot be reached "
+                                       "from here (it was started in another session or with "
+                                       "another environment); nothing was imported")
+                            .arg(home));
+        case TRunLock::TResult::Failed:
+            break;
+    }
+    return Fail(command, err, instance.ErrorText() + QStringLiteral("; nothing was imported"));
+}
+
 }  // namespace
 
 int ImportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -257,7 +277,7 @@ int ImportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
         TRunLock lock;
         switch (lock.Take(instance.LockFileName(), &why)) {
             case TRunLock::TResult::Taken:
-                return ImportHere(command, file, out, err);
+                return ImportUnderTheHomeLock(command, file, instance, out, err);
             case TRunLock::TResult::Failed:
                 return Fail(command, err,
                             QStringLiteral("cannot take Orvane's lock %1: %2; nothing was imported")

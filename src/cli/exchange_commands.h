@@ -18,7 +18,9 @@ int ExportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 // "import FILE": appends the file's records to the log, with the backups and
 // the save. A running Orvane is handed the file and imports it itself; when
-// none runs, the import holds Orvane's run lock while it writes.
+// none runs, the import holds Orvane's run lock and its home folder's lock
+// while it writes; when an Orvane of another session holds the latter, nothing
+// is imported.
 int ImportCommand(const QStringList& args, QTextStream& out, QTextStream& err);
 
 }  // namespace orvane

@@ -13,7 +13,10 @@ void SetDiagnosticLog(const QString& fileName, const TClock& clock);
 void StopDiagnosticLog();
 bool DiagnosticMode();
 // Appends "<date> <time> text" and CR LF; an empty text writes an empty line.
-// Never fails: a file that cannot be written is passed over.
+// Never fails: a file that cannot be written (a symlink, a FIFO, a folder that
+// cannot be written) is passed over. Its reason is said once on standard
+// error, and the count of lines lost goes into the file once it takes lines
+// again.
 void WriteDiagnosticLine(const QString& text = QString());
 // "label: step", when the trace is on.
 void WriteDiagnosticStep(const QString& label, int step);

@@ -7,17 +7,31 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
+
+#include "platform/safe_file.h"
 
 namespace orvane {
 
 namespace {
 
+// Whether the name may be opened as a lock file: missing, or a regular file.
+// Looked at before the open, so that a device is never opened at all.
+bool MayOpen(const QString& fileName, QString* error) {
+    const TFileError check = CheckFileName(fileName);
+    if (check.Ok() || check.Fault == TFileFault::Missing) return true;
+    if (error)
+        *error = check.Fault == TFileFault::Refused ? QStringLiteral("it ") + check.Reason
+                                                    : check.Reason;
+    return false;
+}
+
 int OpenLockFile(const QString& fileName, QString* error) {
+    if (!MayOpen(fileName, error)) return -1;
+    // O_NOFOLLOW and O_NONBLOCK for a symlink or FIFO put there since the look.
     const int fd = ::open(QFile::encodeName(fileName).constData(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        if (error) *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (error) *error = SystemReason(errno);
         return -1;
     }
     struct stat info {};
@@ -41,7 +55,9 @@ TRunLock::TResult TRunLock::Take(const QString& fileName, QString* error) {
         const int code = errno;
         ::close(fd);
         if (code == EWOULDBLOCK) return TResult::HeldByAnother;
-        if (error) *error = QString::fromLocal8Bit(std::strerror(code));
+        // ENOLCK: an NFS mount without a lock manager. Nothing can then tell
+        // whether another run writes there.
+        if (error) *error = SystemReason(code);
         return TResult::Failed;
     }
     Descriptor = fd;
@@ -49,6 +65,7 @@ TRunLock::TResult TRunLock::Take(const QString& fileName, QString* error) {
 }
 
 bool TRunLock::HeldByAnother(const QString& fileName) {
+    if (!MayOpen(fileName, nullptr)) return false;
     const int fd = ::open(QFile::encodeName(fileName).constData(),
                           O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return false;

@@ -1,6 +1,7 @@
 // Calls billed right: no part logged twice or misdated across a restart, a
 // new link under an old handle is a new call, a link that dropped out for a
 // while is two calls, and every name reads back as the record written.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <cmath>
@@ -208,10 +209,15 @@ TEST_F(TrackerTest, AHostileStateFileIsReadToItsFirstPlausibleEntries) {
 
     TMessageBoxRecorder boxes;
     ASSERT_TRUE(Tracker->LoadState());
-    // Only the first 64 entries are read, and of those the five bad ones are left out.
+    QCoreApplication::processEvents();
+    // Only the first 64 entries are read, and of those the five bad ones are
+    // left out; the file is kept aside with all of them.
     EXPECT_EQ(Tracker->Count(), 64 - 5);
     ASSERT_EQ(boxes.Boxes.size(), 1);
-    EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile()));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(StateFile() + QStringLiteral(".bad")));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("more than 64")));
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("entry 4 was left out")));
+    EXPECT_EQ(ReadFile(StateFile() + QStringLiteral(".bad")), EncodeSessionState(entries));
     Tracker->ClearConnections();
     TZuLog reread(Log.FileName(), Clock);
     EXPECT_EQ(reread.LoadFile(Log.FileName()), 64 - 5);

@@ -1,5 +1,6 @@
 // The state file: a call that outlives the program, and files that are cut
 // short or are not ours.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -153,31 +154,104 @@ TEST(SessionStateFile, ADamagedLengthStopsTheReadingThere) {
     EXPECT_EQ(EncodeSessionState({back[0]}), EncodeSessionState({TwoEntries()[0]}));
 }
 
-TEST_F(TrackerTest, ATruncatedStateFileReopensTheCompleteEntries) {
-    const QByteArray whole = EncodeSessionState(TwoEntries());
-    WriteFile(StateFile(), whole.left(whole.size() - 3));
-    EXPECT_TRUE(Tracker->LoadState());
-    ASSERT_EQ(Tracker->Count(), 1);
-    EXPECT_EQ(Connection(0).Handle(), 0x40000007u);
-    EXPECT_EQ(Connection(0).SessionTxBytes(), 6000000000LL);
-}
+// A file that cannot be read whole holds seconds no log has yet: the next
+// save must not take them away. It is kept as orvane.sav.bad and told of.
+class BadStateFile : public TrackerTest {
+  protected:
+    BadStateFile() { Messages.Set(QStringLiteral("MsgStateFileBad"), QStringLiteral("Kept as:")); }
+    QString BadFile() const { return StateFile() + QStringLiteral(".bad"); }
+    // The box comes from the event loop, after the first tick.
+    bool LoadState(TMessageBoxRecorder& boxes) {
+        const bool reopened = Tracker->LoadState();
+        EXPECT_TRUE(boxes.Boxes.isEmpty());
+        QCoreApplication::processEvents();
+        return reopened;
+    }
+};
 
-TEST_F(TrackerTest, AForeignStateFileIsRefused) {
-    QByteArray otherVersion = EncodeSessionState(TwoEntries());
-    otherVersion[8] = 3;
+TEST_F(BadStateFile, OneThatIsNotOursOrNewerIsKeptAsideAndTold) {
+    QByteArray newer = EncodeSessionState(TwoEntries());
+    newer[8] = char(SessionStateVersion + 1);
+    QByteArray unknown = EncodeSessionState(TwoEntries());
+    unknown[8] = 0;
     // The layout of the 596-byte records a dial-up accountant of another
     // platform writes: size fields first, no header.
     QByteArray foreign(596, '\0');
     foreign[0] = char(0x9c);
     foreign[1] = 0x01;
-    for (const QByteArray& bytes : {QByteArray("not a state file at all, just text\n"), foreign,
-                                    otherVersion, QByteArray()}) {
-        WriteFile(StateFile(), bytes);
-        EXPECT_FALSE(Tracker->LoadState()) << bytes.size();
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        QString Reason;
+    } cases[] = {
+        {"text", "not a state file at all, just text\n", QStringLiteral("not a state file")},
+        {"foreign", foreign, QStringLiteral("not a state file")},
+        {"newer", newer, QStringLiteral("written by a newer Orvane (format 3")},
+        {"format 0", unknown, QStringLiteral("unknown format 0")},
+        {"header cut short", EncodeSessionState({}).left(10), QStringLiteral("cut short")},
+        {"empty", QByteArray(), QStringLiteral("not a state file")},
+    };
+    // Each case replaces the bad file of the one before.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(StateFile(), c.Bytes);
+        TMessageBoxRecorder boxes;
+        EXPECT_FALSE(LoadState(boxes));
         EXPECT_EQ(Tracker->Count(), 0);
+        EXPECT_FALSE(QFileInfo::exists(StateFile()));
+        EXPECT_EQ(ReadFile(BadFile()), c.Bytes);
+        ASSERT_EQ(boxes.Boxes.size(), 1);
+        const QString text = boxes.Boxes[0].Text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Kept as:\r") + BadFile() + u'\r'))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(c.Reason)) << text.toStdString();
+        // The close that follows, with nothing tracked, leaves it.
+        Tracker->SaveState();
+        EXPECT_EQ(ReadFile(BadFile()), c.Bytes);
     }
-    QFile::remove(StateFile());
-    EXPECT_FALSE(Tracker->LoadState());
+    // No file, nothing to keep.
+    QFile::remove(BadFile());
+    TMessageBoxRecorder boxes;
+    EXPECT_FALSE(LoadState(boxes));
+    EXPECT_TRUE(boxes.Boxes.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(BadFile()));
+}
+
+TEST_F(BadStateFile, ADamagedTailIsKeptAsideAndTheCompleteEntriesSavedAgain) {
+    const QByteArray whole = EncodeSessionState(TwoEntries());
+    const QByteArray cut = whole.left(whole.size() - 3);
+    WriteFile(StateFile(), cut);
+    TMessageBoxRecorder boxes;
+    EXPECT_TRUE(LoadState(boxes));
+    ASSERT_EQ(Tracker->Count(), 1);
+    EXPECT_EQ(Connection(0).Handle(), 0x40000007u);
+    EXPECT_EQ(Connection(0).SessionTxBytes(), 6000000000LL);
+    EXPECT_EQ(ReadFile(BadFile()), cut);
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_TRUE(boxes.Boxes[0].Text.contains(QStringLiteral("entry 2 is damaged or cut short")));
+    // A crash now still finds the reopened call.
+    QList<TConnectionFields> back;
+    ASSERT_TRUE(ReadSessionStateFile(StateFile(), &back));
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].RasConn.Handle, 0x40000007u);
+}
+
+// Where it cannot be renamed, it stays as it is for the run.
+TEST_F(BadStateFile, OneThatCannotBeSetAsideIsNeverWrittenOver) {
+    ASSERT_TRUE(QDir().mkpath(BadFile() + QStringLiteral("/full")));
+    const QByteArray bytes("not ours");
+    WriteFile(StateFile(), bytes);
+    TMessageBoxRecorder boxes;
+    EXPECT_FALSE(LoadState(boxes));
+    ASSERT_EQ(boxes.Boxes.size(), 1);
+    EXPECT_TRUE(boxes.Boxes[0].Text.startsWith(QStringLiteral("Kept as:\r") + StateFile() + u'\r'));
+    Script("0 appear 1 ISP ppp ppp0 Connected");
+    PollUntil(2);
+    EXPECT_FALSE(Tracker->SaveState());
+    Tracker->ClearConnections();
+    EXPECT_FALSE(Tracker->SaveState());
+    EXPECT_EQ(ReadFile(StateFile()), bytes);
+    EXPECT_EQ(Log.Count(), 1);
 }
 
 TEST(SessionStateFile, AFullDiskKeepsTheOldFileWhole) {

@@ -53,8 +53,12 @@ class AppRun : public testing::Test {
         return Root + QStringLiteral("/config/autostart/orvane.desktop");
     }
 
+    // Values for one start on top of the test's own environment; a null value unsets.
+    using TEnvironment = QList<QPair<QString, QString>>;
+
     QProcess* Start(const QStringList& arguments,
-                    const QString& program = QStringLiteral(ORVANE_EXECUTABLE)) {
+                    const QString& program = QStringLiteral(ORVANE_EXECUTABLE),
+                    const TEnvironment& extra = {}) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), Root + QStringLiteral("/home"));
@@ -68,7 +72,22 @@ class AppRun : public testing::Test {
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const auto& [name, value] : extra) {
+            if (value.isNull())
+                env.remove(name);
+            else
+                env.insert(name, value);
+        }
         process->setProcessEnvironment(env);
+        if (FileSizeLimit != RLIM_INFINITY) {
+            const rlim_t bytes = FileSizeLimit;
+            process->setChildProcessModifier([bytes] {
+                struct rlimit limit {};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = bytes;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
         process->start(program, arguments);
         EXPECT_TRUE(process->waitForStarted(5000));
         Processes.push_back(std::move(process));
@@ -78,25 +97,37 @@ class AppRun : public testing::Test {
     struct TResult {
         int ExitCode = -1;
         QString Out;
+        QString Err;
         qint64 Ms = 0;
     };
-    TResult Run(const QStringList& arguments) {
+    TResult Run(const QStringList& arguments, const TEnvironment& extra = {},
+                const QString& program = QStringLiteral(ORVANE_EXECUTABLE)) {
         QElapsedTimer t;
         t.start();
-        QProcess* p = Start(arguments);
+        QProcess* p = Start(arguments, program, extra);
         TResult r;
         EXPECT_TRUE(p->waitForFinished(DeadlineMs)) << arguments.join(u' ').toStdString();
         r.ExitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
         r.Out = QString::fromUtf8(p->readAllStandardOutput());
+        r.Err = QString::fromUtf8(p->readAllStandardError());
         r.Ms = t.elapsed();
         return r;
     }
+    // A folder of the user's alone, as $XDG_RUNTIME_DIR is.
+    QString PrivateFolder(const QString& name) const {
+        const QString folder = Root + u'/' + name;
+        EXPECT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return folder;
+    }
 
-    QString Log() const { return QString::fromUtf8(ReadFile(ErrLog())); }
-    bool WaitForLog(const QString& text, int times = 1) const {
+    QString Log(const QString& file = {}) const {
+        return QString::fromUtf8(ReadFile(file.isEmpty() ? ErrLog() : file));
+    }
+    bool WaitForLog(const QString& text, int times = 1, const QString& file = {}) const {
         QElapsedTimer t;
         t.start();
-        while (Log().count(text) < times) {
+        while (Log(file).count(text) < times) {
             if (t.elapsed() > DeadlineMs) return false;
             QThread::msleep(20);
         }
@@ -113,8 +144,9 @@ class AppRun : public testing::Test {
     }
     // A normal start, up and polling, with its settings on disk: the language
     // its first tick chose is stored at once.
-    QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")}) {
-        QProcess* p = Start(arguments);
+    QProcess* StartInstance(const QStringList& arguments = {QStringLiteral("/L")},
+                            const TEnvironment& extra = {}) {
+        QProcess* p = Start(arguments, QStringLiteral(ORVANE_EXECUTABLE), extra);
         if (arguments.contains(QStringLiteral("/L"))) {
             EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), ++Created));
         }
@@ -122,8 +154,21 @@ class AppRun : public testing::Test {
         return p;
     }
 
+    // Reads the process's standard error into *err until it holds the text.
+    static bool WaitForError(QProcess* p, const QString& text, QString* err) {
+        QElapsedTimer t;
+        t.start();
+        while (!err->contains(text) && t.elapsed() < DeadlineMs) {
+            p->waitForReadyRead(100);
+            *err += QString::fromUtf8(p->readAllStandardError());
+        }
+        return err->contains(text);
+    }
+
     QString Root;
     int Created = 0;
+    // For the processes started from now on (ulimit -f).
+    rlim_t FileSizeLimit = RLIM_INFINITY;
     std::vector<std::unique_ptr<QProcess>> Processes;
 };
 
@@ -253,15 +298,9 @@ TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillClose
         QProcess* p = StartInstance();
 
         // The first tick tells of it at once instead of waiting for a writer for ever.
-        const QString expected = QString::fromLatin1(c.Box) + fifo + u'\n';
         QString err;
-        QElapsedTimer t;
-        t.start();
-        while (!err.contains(expected) && t.elapsed() < DeadlineMs) {
-            p->waitForReadyRead(100);
-            err += QString::fromUtf8(p->readAllStandardError());
-        }
-        EXPECT_TRUE(err.contains(expected)) << err.toStdString();
+        EXPECT_TRUE(WaitForError(p, QString::fromLatin1(c.Box) + fifo + u'\n', &err))
+            << err.toStdString();
 
         const TResult uninstall = Run({QStringLiteral("/U"), QStringLiteral("/L")});
         EXPECT_EQ(uninstall.ExitCode, 0);
@@ -272,6 +311,97 @@ TEST_F(AppRun, AFifoInPlaceOfTheLogOrTheStateFileIsRefusedAndUninstallStillClose
         const QFileInfo info(fifo);
         EXPECT_TRUE(info.exists() && !info.isFile() && !info.isSymLink());
         QFile::remove(fifo);
+    }
+}
+
+// Started from another session (another $XDG_RUNTIME_DIR, or none, as from
+// ssh, su or cron), a start cannot see the running instance's socket or lock;
+// the home folder's lock still keeps a second tracker off the log.
+TEST_F(AppRun, StartsFromOtherSessionsNeverWriteTheSameLog) {
+    const QString logFile = Home() + QStringLiteral("/orvane.txt");
+    const TEnvironment session = {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-a")}};
+    QProcess* first = StartInstance({QStringLiteral("/L")}, session);
+    ASSERT_TRUE(QFileInfo::exists(logFile));
+    const QByteArray log = ReadFile(logFile);
+
+    const struct {
+        const char* Name;
+        TEnvironment Environment;
+    } others[] = {
+        {"another runtime folder", {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-b")}}},
+        {"no runtime folder", {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}}},
+    };
+    const QString refusal =
+        QStringLiteral("orvane: Another Orvane uses the folder ") + Home() + u' ';
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.Name);
+        const TResult second = Run({QStringLiteral("/L")}, other.Environment);
+        EXPECT_EQ(second.ExitCode, 1);
+        EXPECT_TRUE(second.Err.contains(refusal)) << second.Err.toStdString();
+
+        // orvanectl, finding no instance there either, imports nothing.
+        const QString file = WriteFile(Root + QStringLiteral("/in.txt"),
+                                       "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n");
+        const TResult import = Run({QStringLiteral("import"), file}, other.Environment,
+                                   QStringLiteral(ORVANECTL_EXECUTABLE));
+        EXPECT_EQ(import.ExitCode, 1);
+        EXPECT_TRUE(import.Err.contains(QStringLiteral("another Orvane uses the folder ") + Home()))
+            << import.Err.toStdString();
+    }
+    EXPECT_EQ(Log().count(QStringLiteral("Create main form")), 1);
+    EXPECT_EQ(ReadFile(logFile), log);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    // The uninstall of the first one's session still closes it.
+    EXPECT_EQ(Run({QStringLiteral("/U")}, session).ExitCode, 0);
+    ASSERT_TRUE(first->waitForFinished(DeadlineMs));
+    EXPECT_EQ(first->exitCode(), 0);
+}
+
+// Two demos share the demo folder of the temporary folder, whatever their
+// runtime folders: the second one ends.
+TEST_F(AppRun, ASecondDemoOnTheSameFolderEnds) {
+    const QString demo = Root + QStringLiteral("/tmp/orvane-demo-") + QString::number(getuid());
+    const QString errlog = demo + QStringLiteral("/errlog.txt");
+    QProcess* first =
+        Start({QStringLiteral("--demo"), QStringLiteral("/L")}, QStringLiteral(ORVANE_EXECUTABLE),
+              {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-a")}});
+    ASSERT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n"), 1, errlog));
+
+    const TResult second = Run({QStringLiteral("--demo"), QStringLiteral("/L")},
+                               {{QStringLiteral("XDG_RUNTIME_DIR"), PrivateFolder("run-b")}});
+    EXPECT_EQ(second.ExitCode, 1);
+    EXPECT_TRUE(second.Err.contains(QStringLiteral("orvane: Another Orvane uses the folder ") +
+                                    demo + u' '))
+        << second.Err.toStdString();
+    EXPECT_EQ(Log(errlog).count(QStringLiteral("Create main form")), 1);
+    EXPECT_EQ(first->state(), QProcess::Running);
+    first->terminate();
+    EXPECT_TRUE(first->waitForFinished(DeadlineMs));
+}
+
+// A home folder's lock that cannot be had keeps the start and an import off the log.
+TEST_F(AppRun, AHomeLockThatIsNotAFileIsRefused) {
+    const QString outside = WriteFile(Root + QStringLiteral("/outside"), "not ours");
+    const QString lock = Home() + QStringLiteral("/orvane.lock");
+    const QString file = WriteFile(Root + QStringLiteral("/in.txt"),
+                                   "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n");
+    for (const TOddFile kind : {TOddFile::SymLink, TOddFile::Fifo}) {
+        SCOPED_TRACE(OddFileName(kind));
+        QDir().mkpath(Home());
+        ASSERT_TRUE(MakeOddFile(kind, lock, outside));
+        const QString refusal =
+            QStringLiteral("cannot take the lock ") + lock + QStringLiteral(": it is a ");
+        const TResult r = Run({QStringLiteral("/L")});
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(r.Err.contains(refusal)) << r.Err.toStdString();
+        const TResult import =
+            Run({QStringLiteral("import"), file}, {}, QStringLiteral(ORVANECTL_EXECUTABLE));
+        EXPECT_EQ(import.ExitCode, 1);
+        EXPECT_TRUE(import.Err.contains(refusal)) << import.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Home() + QStringLiteral("/orvane.txt")));
+        EXPECT_EQ(ReadFile(outside), "not ours");
+        QFile::remove(lock);
     }
 }
 
@@ -313,6 +443,94 @@ TEST_F(AppRun, AStartWaitsForTheLockOfAnImport) {
     EXPECT_TRUE(WaitForLog(QStringLiteral(" Create main form: 10\r\n")));
     p->terminate();
     EXPECT_TRUE(p->waitForFinished(DeadlineMs));
+}
+
+// A state file this Orvane cannot read (one of a newer Orvane, after a
+// downgrade) holds the seconds of a call not yet logged: it is kept aside,
+// and the start goes on and tells of it.
+TEST_F(AppRun, AStateFileOfANewerOrvaneIsKeptAsideAndToldAfterTheStart) {
+    QDir().mkpath(Home());
+    const QString state = Home() + QStringLiteral("/orvane.sav");
+    const QByteArray newer("ORVNSAV\0\x63\0\0\0 a layout of later days", 32);
+    WriteFile(state, newer);
+    QProcess* p =
+        StartInstance({QStringLiteral("/L")}, {{QStringLiteral("LC_ALL"), QStringLiteral("C")}});
+    QString err;
+    EXPECT_TRUE(WaitForError(p,
+                             QStringLiteral("Orvane: The file of the calls in progress could not "
+                                            "be read whole"),
+                             &err))
+        << err.toStdString();
+    EXPECT_TRUE(
+        WaitForError(p, state + QStringLiteral(".bad\nit was written by a newer Orvane"), &err))
+        << err.toStdString();
+    EXPECT_TRUE(WaitForLog(QStringLiteral(" State file ") + state));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitCode(), 0);
+    EXPECT_EQ(ReadFile(state + QStringLiteral(".bad")), newer);
+    EXPECT_FALSE(QFileInfo::exists(state));
+}
+
+// Under a file size limit a write fails and is told; the program goes on
+// (SIGXFSZ would otherwise end it with the write half done).
+TEST_F(AppRun, AFileSizeLimitFailsTheWriteInsteadOfEndingTheProgram) {
+    QDir().mkpath(Home());
+    const QByteArray trace(64 * 1024, 'x');
+    WriteFile(ErrLog(), trace);
+    const QString log = Home() + QStringLiteral("/orvane.txt");
+    const QByteArray records = "eve,Mobile,2024-03-01 08:00:00,10,5,100,200,modem,tty\r\n";
+    WriteFile(log, records);
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i) many += records;
+    const QString file = WriteFile(Root + QStringLiteral("/in.txt"), many);
+    FileSizeLimit = rlim_t(trace.size());
+
+    // The import's new log would pass the limit: nothing is imported.
+    const TResult import =
+        Run({QStringLiteral("import"), file}, {}, QStringLiteral(ORVANECTL_EXECUTABLE));
+    EXPECT_EQ(import.ExitCode, 1);
+    EXPECT_TRUE(import.Err.contains(QStringLiteral("nothing was imported from ") + file))
+        << import.Err.toStdString();
+    EXPECT_EQ(ReadFile(log), records);
+
+    // The trace is full from its first line on; the run goes on without it.
+    QProcess* p = Start({QStringLiteral("/L")});
+    QString err;
+    EXPECT_TRUE(WaitForError(p,
+                             QStringLiteral("orvane: the diagnostic log ") + ErrLog() +
+                                 QStringLiteral(" is not written: File too large\n"),
+                             &err))
+        << err.toStdString();
+    EXPECT_TRUE(WaitForSettings("Language="));
+    EXPECT_EQ(p->state(), QProcess::Running);
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+    err += QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("diagnostic log")), 1) << err.toStdString();
+    EXPECT_EQ(ReadFile(ErrLog()), trace);
+}
+
+// A diagnostic log that is a symlink is not written through, and that is said once.
+TEST_F(AppRun, ADiagnosticLogThatIsASymlinkIsRefusedAndToldOnce) {
+    QDir().mkpath(Home());
+    const QString outside = WriteFile(Root + QStringLiteral("/outside"), "not ours");
+    ASSERT_TRUE(QFile::link(outside, ErrLog()));
+    QProcess* p = Start({QStringLiteral("/L")});
+    EXPECT_TRUE(WaitForSettings("Language="));
+    p->terminate();
+    ASSERT_TRUE(p->waitForFinished(DeadlineMs));
+    EXPECT_EQ(p->exitCode(), 0);
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(err.count(QStringLiteral("orvane: the diagnostic log ") + ErrLog() +
+                        QStringLiteral(" is not written: it is a symbolic link")),
+              1)
+        << err.toStdString();
+    EXPECT_EQ(ReadFile(outside), "not ours");
+    EXPECT_TRUE(QFileInfo(ErrLog()).isSymLink());
 }
 
 }  // namespace

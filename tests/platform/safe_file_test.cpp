@@ -221,13 +221,34 @@ TEST_F(SafeFileTest, TheDiagnosticLogIsPrivateAndNeverFollowsALink) {
     EXPECT_TRUE(ReadFile(errlog).endsWith(" Start\r\n"));
     EXPECT_EQ(RightsOf(errlog), PrivateFileRights);
 
+    // Refused, and said once on standard error for each fault; the lines lost
+    // are counted in the file once it takes lines again.
+    const std::string said =
+        "orvane: the diagnostic log " + errlog.toStdString() + " is not written: it is a ";
     QFile::remove(errlog);
     ASSERT_TRUE(QFile::link(Outside, errlog));
+    testing::internal::CaptureStderr();
     WriteDiagnosticLine(QStringLiteral("Start"));
+    WriteDiagnosticLine(QStringLiteral("Create main form: 10"));
+    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadFile(Outside), "not ours");
+    EXPECT_EQ(err, said + "symbolic link, which Orvane does not follow\n");
+
+    QFile::remove(errlog);
+    WriteDiagnosticLine(QStringLiteral("Tick"));
+    const QString text = QString::fromUtf8(ReadFile(errlog));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        " 2 lines were not written here: it is a symbolic link, which Orvane does not follow\r\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" Tick\r\n")));
+
     QFile::remove(errlog);
     ASSERT_TRUE(MakeOddFile(TOddFile::Fifo, errlog));
+    testing::internal::CaptureStderr();
     WriteDiagnosticLine(QStringLiteral("Start"));  // returns at once
+    WriteDiagnosticLine(QStringLiteral("Start"));
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, said + "FIFO, not a file\n");
     StopDiagnosticLog();
 }
 
