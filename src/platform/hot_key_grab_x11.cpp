@@ -194,7 +194,9 @@ void TX11HotKeyGrab::Release() {
     for (xcb_window_t root : Roots(Connection))
         for (uint16_t set : std::as_const(Grabbed))
             xcb_ungrab_key(Connection, KeyCode, root, uint16_t(Modifiers | set));
-    xcb_flush(Connection);
+    // A round trip, so the keys are free for another program once we return:
+    // a flush alone leaves the server to get to our requests after its.
+    std::free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
     Held = false;
     Grabbed.clear();
 }
