@@ -52,6 +52,16 @@ QByteArray ReadLineWithin(QLocalSocket& socket, int timeoutMs) {
     if (!socket.canReadLine()) return QByteArray();
     return socket.readLine(MaxImportLength + 2).trimmed();
 }
+// Both names lead to one file (or would, for a file not made yet).
+bool SameFile(const QString& a, const QString& b) {
+    const auto real = [](const QString& name) {
+        const QFileInfo info(name);
+        const QString canonical = info.canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+    };
+    return real(a) == real(b);
+}
+
 // sun_path holds 108 bytes with the closing zero.
 constexpr int MaxSocketPath = 107;
 
@@ -160,10 +170,13 @@ TSingleInstance::TOtherInstance TSingleInstance::RaiseOrWaitForLock(int timeoutM
 }
 
 TSingleInstance::TImportReply TSingleInstance::SendImport(const QString& fileName,
-                                                          int readyTimeoutMs) {
+                                                          int readyTimeoutMs,
+                                                          const QString& intoLog) {
     TImportReply reply;
     QLocalSocket socket;
-    if (!Send(ImportCommand + Encoded(fileName), &socket)) return reply;
+    QByteArray request = ImportCommand + Encoded(fileName);
+    if (!intoLog.isEmpty()) request += ' ' + Encoded(intoLog);
+    if (!Send(request, &socket)) return reply;
     QByteArray line = ReadLineWithin(socket, readyTimeoutMs);
     const auto failed = [&](const QByteArray& answer) {
         reply.Result = TImportResult::Failed;
@@ -197,9 +210,11 @@ TSingleInstance::TImportReply TSingleInstance::SendImport(const QString& fileNam
     return reply;
 }
 
-void TSingleInstance::SetImportHandler(TImportHandler handler, std::function<bool()> ready) {
+void TSingleInstance::SetImportHandler(TImportHandler handler, std::function<bool()> ready,
+                                       const QString& ownLog) {
     ImportHandler = std::move(handler);
     ImportReady = std::move(ready);
+    OwnLog = ownLog;
 }
 
 TSingleInstance::TListenResult TSingleInstance::Listen() {
@@ -281,7 +296,9 @@ void TSingleInstance::Read(QLocalSocket* socket) {
             // This socket stays open: its closing tells the sender we are gone.
             emit QuitRequested();
         } else if (command.startsWith(ImportCommand)) {
-            StartImport(socket, Decoded(command.mid(ImportCommand.size())));
+            // The file, and the log the asker means (percent-encoded: no blanks).
+            const QList<QByteArray> words = command.mid(ImportCommand.size()).split(' ');
+            StartImport(socket, Decoded(words.value(0)), Decoded(words.value(1)));
             return;
         }
     }
@@ -289,10 +306,17 @@ void TSingleInstance::Read(QLocalSocket* socket) {
     if (socket->bytesAvailable() > (import ? MaxImportLength : MaxCommandLength)) socket->abort();
 }
 
-void TSingleInstance::StartImport(QLocalSocket* socket, const QString& fileName) {
+void TSingleInstance::StartImport(QLocalSocket* socket, const QString& fileName,
+                                  const QString& intoLog) {
     socket->setProperty("importing", true);
-    if (!ImportHandler) {
-        socket->write("error " + Encoded(QStringLiteral("this Orvane takes no imports")) + '\n');
+    QString refusal;
+    if (!ImportHandler)
+        refusal = QStringLiteral("this Orvane takes no imports");
+    else if (!intoLog.isEmpty() && !OwnLog.isEmpty() && !SameFile(intoLog, OwnLog))
+        refusal =
+            QStringLiteral("the running Orvane writes the log %1, not %2").arg(OwnLog, intoLog);
+    if (!refusal.isEmpty()) {
+        socket->write("error " + Encoded(refusal) + '\n');
         socket->flush();
         socket->disconnectFromServer();
         return;

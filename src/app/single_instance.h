@@ -66,8 +66,11 @@ class TSingleInstance : public QObject {
     using TImportHandler = std::function<TImportAnswer(const QString& fileName)>;
     // ready: whether the instance can import now (its log open, no dialog up);
     // asked again every ImportRetryMs while the asker waits. No handler: every
-    // import is answered with an error.
-    void SetImportHandler(TImportHandler handler, std::function<bool()> ready = {});
+    // import is answered with an error. ownLog: the log this instance writes;
+    // an asker that names another log is refused, so no file lands in the
+    // wrong log.
+    void SetImportHandler(TImportHandler handler, std::function<bool()> ready = {},
+                          const QString& ownLog = QString());
 
     enum class TImportResult {
         Imported,    // Count records are in the instance's log
@@ -83,7 +86,9 @@ class TSingleInstance : public QObject {
     };
     // Hands the file (an absolute name) to the running instance and waits up
     // to readyTimeoutMs for it to take it, then for as long as the import takes.
-    TImportReply SendImport(const QString& fileName, int readyTimeoutMs = DefaultImportWaitMs);
+    // intoLog: the log the asker means; an instance that writes another refuses.
+    TImportReply SendImport(const QString& fileName, int readyTimeoutMs = DefaultImportWaitMs,
+                            const QString& intoLog = QString());
     static constexpr int DefaultImportWaitMs = 5000;
     static constexpr int ImportRetryMs = 100;
 
@@ -117,7 +122,7 @@ class TSingleInstance : public QObject {
   private:
     void Accept();
     void Read(QLocalSocket* socket);
-    void StartImport(QLocalSocket* socket, const QString& fileName);
+    void StartImport(QLocalSocket* socket, const QString& fileName, const QString& intoLog);
     void TryImport(QLocalSocket* socket, const QString& fileName, const QDeadlineTimer& giveUp);
     void RunImport(QLocalSocket* socket, const QString& fileName);
     bool Connect(QLocalSocket* socket);
@@ -131,6 +136,7 @@ class TSingleInstance : public QObject {
     QLocalServer* Server = nullptr;
     QString Error;
     TImportHandler ImportHandler;
+    QString OwnLog;
     std::function<bool()> ImportReady;
 };
 

@@ -192,7 +192,8 @@ int ImportHere(const QString& command, const QString& file, QTextStream& out, QT
 // The answer of the running instance; false with NoInstance, when none answered.
 bool ImportThere(const QString& command, const QString& file, TSingleInstance& instance,
                  QTextStream& out, QTextStream& err, int* code) {
-    const TSingleInstance::TImportReply reply = instance.SendImport(file);
+    const TSingleInstance::TImportReply reply =
+        instance.SendImport(file, TSingleInstance::DefaultImportWaitMs, LogFileName());
     switch (reply.Result) {
         case TSingleInstance::TImportResult::NoInstance:
             return false;

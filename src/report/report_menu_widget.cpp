@@ -169,7 +169,7 @@ void TReportMenuWidget::MnuImportClick() {
 void TReportMenuWidget::ServeImports(TSingleInstance& instance) {
     Instance = &instance;
     instance.SetImportHandler([this](const QString& name) { return ImportQuietly(name); },
-                              [this] { return CanImportNow(); });
+                              [this] { return CanImportNow(); }, Core.Log().FileName());
 }
 
 bool TReportMenuWidget::CanImportNow() const {

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -245,12 +247,13 @@ TEST(SingleInstance, AFolderTooDeepForASocketPathStillWorks) {
 // The asker's half on a thread of its own, since it blocks; this thread serves.
 TSingleInstance::TImportReply SendImportFromAnotherThread(const QString& name,
                                                           const QString& fileName,
-                                                          int readyTimeoutMs = 3000) {
+                                                          int readyTimeoutMs = 3000,
+                                                          const QString& intoLog = QString()) {
     TSingleInstance::TImportReply reply;
     std::atomic<bool> done{false};
     std::unique_ptr<QThread> thread(QThread::create([&] {
         TSingleInstance asker(Folder(), name);
-        reply = asker.SendImport(fileName, readyTimeoutMs);
+        reply = asker.SendImport(fileName, readyTimeoutMs, intoLog);
         done = true;
     }));
     thread->start();
@@ -298,6 +301,37 @@ TEST(SingleInstance, AnImportIsRunByTheInstanceAndAnswered) {
     TSingleInstance second(Folder(), name);
     EXPECT_TRUE(second.SendRaise());
     EXPECT_TRUE(WaitFor([&] { return raised == 1; }));
+}
+
+// An asker that means another log (a tool run with another ORVANE_HOME) is
+// refused; its own log under another name of the same file is taken.
+TEST(SingleInstance, AnImportMeantForAnotherLogIsRefused) {
+    const QString name = UniqueName();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString own = dir.filePath(QStringLiteral("orvane.txt"));
+    QFile(own).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(dir.path(), dir.filePath(QStringLiteral("alias"))));
+    TSingleInstance running(Folder(), name);
+    ASSERT_EQ(running.Listen(), TSingleInstance::TListenResult::Listening);
+    int imports = 0;
+    running.SetImportHandler(
+        [&](const QString&) {
+            ++imports;
+            return TSingleInstance::TImportAnswer{true, 1, QString()};
+        },
+        {}, own);
+    const QString other = dir.filePath(QStringLiteral("other/orvane.txt"));
+    TSingleInstance::TImportReply reply =
+        SendImportFromAnotherThread(name, QStringLiteral("/x"), 3000, other);
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Failed);
+    EXPECT_TRUE(reply.Problem.contains(other)) << reply.Problem.toStdString();
+    EXPECT_EQ(imports, 0);
+
+    reply = SendImportFromAnotherThread(name, QStringLiteral("/x"), 3000,
+                                        dir.filePath(QStringLiteral("alias/orvane.txt")));
+    EXPECT_EQ(reply.Result, TSingleInstance::TImportResult::Imported);
+    EXPECT_EQ(imports, 1);
 }
 
 // An asker that gave up waiting gets nothing imported, not even once the
