@@ -637,7 +637,7 @@ void TLogFileReader::DetectForm(const TDateForm& preferred, TDateTime now) {
         if (seen) continue;
         groups.push_back(&c.Values);
         Alternatives.push_back(c.Form);
-        FormOrderOpen |= c.Form.DayBeforeMonth() != DateForm.DayBeforeMonth();
+        FormOrderOpen |= c.Form.DayBeforeMonth() != best[0].Form.DayBeforeMonth();
     }
 }
 
@@ -646,11 +646,8 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     // file's form does not read: the file was written that way round.
     for (size_t i = 0; i < Alternatives.size(); ++i) {
         if (Alternatives[i].Read(text, value)) {
-            const bool dayFirst = DateForm.DayBeforeMonth();
             DateForm = Alternatives[i].Checked();
             Alternatives.erase(Alternatives.begin() + std::ptrdiff_t(i));
-            // Lines of both orders: the file settles neither.
-            FormOrderOpen |= DateForm.DayBeforeMonth() != dayFirst;
             LastDateSize = 0;
             Changed = true;
             return true;
@@ -662,9 +659,8 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     TDateTime read = 0;
     const auto took = [&] {
         if (value) *value = read;
-        const int day = DayOfMonth(read);
-        int month = 0;
-        DecodeDate(read, nullptr, &month, nullptr);
+        int month = 0, day = 0;
+        DecodeDate(read, nullptr, &month, &day);
         OthersOpen |= day <= 12 && day != month;
         return true;
     };
