@@ -544,10 +544,12 @@ bool Better(const TCandidate& a, const TCandidate& b) {
     if (a.Writes != b.Writes) return a.Writes > b.Writes;
     if (a.Backward != b.Backward) return a.Backward < b.Backward;
     if (a.Future != b.Future) return a.Future < b.Future;
+    // The running form that reads and writes the file as well as any: most
+    // likely the one it was written in, on this machine.
+    if (a.Preferred != b.Preferred) return a.Preferred;
     // A live log's newest record is a recent call, while day and month swapped
     // move it by months. A clock before some date of both readings tells nothing.
     if (a.Future == 0 && a.Distance != b.Distance) return a.Distance < b.Distance;
-    if (a.Preferred != b.Preferred) return a.Preferred;
     return a.PreferredOrder && !b.PreferredOrder;
 }
 

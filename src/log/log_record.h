@@ -127,9 +127,9 @@ class TLogFileReader {
 
     // Finds the form the file's dates were written in from its first lines (the
     // header and the records). The forms that read the most of them are ranked
-    // by the lines themselves, not by the locale: the one that writes them as
-    // they stand, keeps them in file order, puts none after now and has its
-    // newest date nearest now; then preferred, then preferred's order. Where
+    // by the lines themselves first: the one that writes them as they stand,
+    // keeps them in file order and puts none after now; then preferred; then
+    // the one whose newest date lies nearest now; then preferred's order. Where
     // the lines leave day and month open, FormChanged tells when a later line
     // settles them the other way. now: 0 when not known.
     void DetectForm(const TDateForm& preferred, TDateTime now = 0);

@@ -98,11 +98,12 @@ class LogLocaleTest : public testing::Test {
     void TearDown() override { SetFormatLocale(Old); }
     // A log written under one locale: a header, records on days past 12 and
     // below it, one at midnight.
-    void Write(const char* locale, const QList<TDateTime>& starts) {
+    void Write(const char* locale, const QList<TDateTime>& starts,
+               TDateTime created = EncodeDateTime(2026, 5, 1, 8, 0, 0)) {
         SetFormatLocale(QLocale(QString::fromLatin1(locale)));
         TZuLog log(Path, StillClock());
         for (int i = 0; i < starts.size(); ++i) log.Add(new TLogRecord(Record(starts[i], i)));
-        log.SetHeader(log.NewHeader(EncodeDateTime(2026, 5, 1, 8, 0, 0)));
+        log.SetHeader(log.NewHeader(created));
         ASSERT_EQ(log.Save(), starts.size());
     }
     QLocale Old;
@@ -185,14 +186,14 @@ TEST_F(LogLocaleTest, DayAndMonthStayWhereTheWriterPutThem) {
         const char* Writer;
         std::vector<const char*> Readers;
     } cases[] = {
-        {"en_US", {"C", "de_DE", "en_GB", "fr_FR", "ru_RU", "en_AU"}},
+        {"en_US", {"C", "de_DE", "en_GB", "fr_FR", "ru_RU", "ja_JP"}},
         {"en_GB", {"en_US", "C", "en_AU"}},
     };
     TOptions options;  // records older than 100 days go at close
     for (const auto& c : cases) {
         for (const char* reader : c.Readers) {
             SCOPED_TRACE(std::string(c.Writer) + " read under " + reader);
-            Write(c.Writer, starts);
+            Write(c.Writer, starts, EncodeDateTime(2026, 12, 1, 7, 30, 0));
             const QByteArray bytes = ReadFile(Path);
             SetFormatLocale(QLocale(QString::fromLatin1(reader)));
             {
@@ -205,6 +206,17 @@ TEST_F(LogLocaleTest, DayAndMonthStayWhereTheWriterPutThem) {
             }
             EXPECT_EQ(ReadFile(Path), bytes);
         }
+    }
+    // Read where it was written, a log keeps its reading, also where the
+    // other one would put its newest record nearer now.
+    const QList<TDateTime> january = {EncodeDateTime(2026, 1, 5, 9, 0, 0),
+                                      EncodeDateTime(2026, 1, 9, 21, 0, 0)};
+    for (const char* own : {"en_US", "en_AU"}) {
+        SCOPED_TRACE(own);
+        Write(own, january, EncodeDateTime(2026, 1, 5, 8, 0, 0));
+        TZuLog log(Path, clock);
+        ASSERT_EQ(log.LoadFile(Path), january.size());
+        for (int i = 0; i < january.size(); ++i) EXPECT_EQ(log.Item(i)->Start, january[i]);
     }
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
