@@ -379,6 +379,7 @@ bool TLogFileReader::Rewind() {
     AtEnd = ReadFailed = false;
     Started = StartOffset != 0;
     Changed = false;
+    OthersOpen = false;
     OldLines = 0;
     LastDateSize = 0;
     return true;
@@ -468,6 +469,9 @@ void TLogFileReader::SetForm(const TDateForm& form) {
 namespace {
 
 constexpr int MaxSamples = 400;
+// Writing a date costs a locale's formatting: the writes are compared on this
+// many samples, spread over them.
+constexpr size_t WrittenSamples = 32;
 
 // Which form reads the samples, and what each reads as (NaN where it does not).
 int ReadSamples(const TDateForm& form, const std::vector<QByteArrayView>& samples,
@@ -490,23 +494,71 @@ bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
     return true;
 }
 
+int DayOfMonth(TDateTime value) {
+    int day = 0;
+    DecodeDate(value, nullptr, nullptr, &day);
+    return day;
+}
+
 // Some date read has a day past 12, so a form with day and month the other way
 // round cannot have read it.
 bool OrderSettled(const std::vector<double>& values) {
-    for (double v : values) {
-        if (std::isnan(v)) continue;
-        int day = 0;
-        DecodeDate(v, nullptr, nullptr, &day);
-        if (day > 12) return true;
+    return std::any_of(values.begin(), values.end(),
+                       [](double v) { return !std::isnan(v) && DayOfMonth(v) > 12; });
+}
+
+// How a form's reading of the samples fits the file: what the ranking of the
+// forms that read the most samples looks at.
+struct TCandidate {
+    TDateForm Form;
+    std::vector<double> Values;
+    int Writes = 0;       // samples it writes back byte for byte
+    int Compared = 0;     // of those looked at
+    int Backward = 0;     // dates more than a day before the one in front
+    int Future = 0;       // dates more than a day after now
+    double Distance = 0;  // from the newest date to now
+    bool Preferred = false;
+    bool PreferredOrder = false;
+};
+
+void Measure(TCandidate* c, const std::vector<QByteArrayView>& samples, TDateTime now) {
+    const std::vector<double>& v = c->Values;
+    const size_t step = qMax<size_t>(1, samples.size() / WrittenSamples);
+    for (size_t i = 0; i < samples.size(); i += step, ++c->Compared)
+        if (!std::isnan(v[i]) && c->Form.Text(v[i]).toUtf8() == samples[i]) ++c->Writes;
+    // The log is written as calls end, so its dates climb; read the other way
+    // round they jump back by months.
+    double last = std::nan("");
+    double newest = std::nan("");
+    for (const double d : v) {
+        if (std::isnan(d)) continue;
+        if (!std::isnan(last) && d < last - 1) ++c->Backward;
+        if (now != 0 && d > now + 1) ++c->Future;
+        last = d;
+        if (std::isnan(newest) || d > newest) newest = d;
     }
-    return false;
+    c->Distance = now != 0 && !std::isnan(newest) ? std::abs(now - newest) : 0;
+}
+
+bool Better(const TCandidate& a, const TCandidate& b) {
+    if (a.Writes != b.Writes) return a.Writes > b.Writes;
+    if (a.Backward != b.Backward) return a.Backward < b.Backward;
+    if (a.Future != b.Future) return a.Future < b.Future;
+    // The running form that reads and writes the file as well as any: most
+    // likely the one it was written in, on this machine.
+    if (a.Preferred != b.Preferred) return a.Preferred;
+    // A live log's newest record is a recent call, while day and month swapped
+    // move it by months. A clock before some date of both readings tells nothing.
+    if (a.Future == 0 && a.Distance != b.Distance) return a.Distance < b.Distance;
+    return a.PreferredOrder && !b.PreferredOrder;
 }
 
 }  // namespace
 
-void TLogFileReader::DetectForm(const TDateForm& preferred) {
+void TLogFileReader::DetectForm(const TDateForm& preferred, TDateTime now) {
     SetForm(preferred);
     Changed = false;
+    FormOrderOpen = OthersOpen = false;
     if (Size == Pos && !AtEnd) Fill();
     // The lines at hand (the first chunk of the file), without taking them.
     std::vector<QByteArrayView> lines;
@@ -516,8 +568,8 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
         p = eol < end ? eol + 1 : end;
         if (!line.isEmpty()) lines.push_back(line);
     }
-    // Their dates: the header's, the first lines' and lines spread over the
-    // rest, so that the days of more than a month are seen.
+    // Their dates, in file order: the header's, the first lines' and lines
+    // spread over the rest, so that the days of more than a month are seen.
     std::vector<QByteArrayView> samples;
     const auto take = [&](QByteArrayView line) {
         QByteArrayView fields[4];
@@ -537,26 +589,21 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
     const size_t step = qMax<size_t>(1, rest / (MaxSamples - FirstLines));
     for (; next < lines.size(); next += step) take(lines[next]);
     if (samples.empty()) return;
-    std::vector<double> mine;
-    const int myScore = ReadSamples(preferred, samples, &mine);
-    const auto writes = [&](const TDateForm& form, const std::vector<double>& values) {
-        int same = 0;
-        for (size_t i = 0; i < samples.size() && i < 16; ++i)
-            if (!std::isnan(values[i]) && form.Text(values[i]).toUtf8() == samples[i]) ++same;
-        return same;
-    };
-    if (myScore == int(samples.size()) && (preferred.HasMonthNames() || OrderSettled(mine)) &&
-        writes(preferred, mine) == int(qMin(samples.size(), size_t(16))))
-        return;
 
-    // Every known form, grouped by what it reads the samples as.
-    struct TCandidate {
-        TDateForm Form;
-        std::vector<double> Values;
-    };
+    // The running form, where it reads them all as the only order can and
+    // writes them as they stand: the usual case, a log read where it was written.
+    TCandidate own{preferred, {}};
+    const int ownScore = ReadSamples(preferred, samples, &own.Values);
+    if (ownScore == int(samples.size()) &&
+        (preferred.HasMonthNames() || OrderSettled(own.Values))) {
+        Measure(&own, samples, 0);
+        if (own.Writes == own.Compared) return;
+    }
+
+    // Every form that reads the most samples.
     std::vector<TCandidate> best;
-    int bestScore = myScore;
-    if (myScore > 0) best.push_back({preferred, mine});
+    int bestScore = ownScore;
+    if (ownScore > 0) best.push_back(own);
     std::vector<double> values;
     for (const TDateForm& form : TDateForm::Known()) {
         const int score = ReadSamples(form, samples, &values);
@@ -568,35 +615,31 @@ void TLogFileReader::DetectForm(const TDateForm& preferred) {
         best.push_back({form, values});
     }
     if (best.empty()) return;
-    // The group to take: preferred's own, else the first with preferred's order.
-    size_t chosen = 0;
-    if (best[0].Form != preferred) {
-        for (size_t i = 0; i < best.size(); ++i) {
-            if (best[i].Form.DayBeforeMonth() == preferred.DayBeforeMonth()) {
-                chosen = i;
-                break;
-            }
-        }
+    for (TCandidate& c : best) {
+        Measure(&c, samples, now);
+        c.Preferred = c.Form == preferred;
+        c.PreferredOrder = c.Form.DayBeforeMonth() == preferred.DayBeforeMonth();
     }
-    // Within it, the form that writes the lines as they stand, so appends and
-    // saves keep the file as it is ("03/05" and "3/5" read alike).
-    int bestWrites = -1;
+    std::stable_sort(best.begin(), best.end(), Better);
+    // The first of the leading reading that writes what reads back.
+    DateForm = best[0].Form.Checked();
     for (const TCandidate& c : best) {
-        if (!SameValues(c.Values, best[chosen].Values)) continue;
-        const int same = writes(c.Form, c.Values);
-        if (same > bestWrites) {
-            bestWrites = same;
-            DateForm = c.Form;
+        if (!SameValues(c.Values, best[0].Values)) continue;
+        const TDateForm checked = c.Form.Checked();
+        if (checked == c.Form) {
+            DateForm = checked;
+            break;
         }
     }
-    DateForm = DateForm.Checked();
-    std::vector<const std::vector<double>*> groups{&best[chosen].Values};
+    // The other readings, best first, for a later line that only they read.
+    std::vector<const std::vector<double>*> groups{&best[0].Values};
     for (const TCandidate& c : best) {
         const bool seen = std::any_of(groups.begin(), groups.end(),
                                       [&](const auto* g) { return SameValues(*g, c.Values); });
         if (seen) continue;
         groups.push_back(&c.Values);
         Alternatives.push_back(c.Form);
+        FormOrderOpen |= c.Form.DayBeforeMonth() != best[0].Form.DayBeforeMonth();
     }
 }
 
@@ -613,16 +656,25 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
         }
     }
     // A file written under more than one locale: the forms with the file's
-    // order first, then the reader's fallbacks, then the rest.
+    // order first, then the reader's fallbacks, then the rest. Which order such
+    // a line was written in is a guess where its day is 12 or less.
+    TDateTime read = 0;
+    const auto took = [&] {
+        if (value) *value = read;
+        int month = 0, day = 0;
+        DecodeDate(read, nullptr, &month, &day);
+        OthersOpen |= day <= 12 && day != month;
+        return true;
+    };
     const std::vector<TDateForm>& known = TDateForm::Known();
     for (const TDateForm& form : known)
-        if (form.DayBeforeMonth() == DateForm.DayBeforeMonth() && form.Read(text, value))
-            return true;
+        if (form.DayBeforeMonth() == DateForm.DayBeforeMonth() && form.Read(text, &read))
+            return took();
     if (!Fallback) Fallback = std::make_unique<TDateTimeReader>(Today);
-    if (Fallback->Read(QString::fromUtf8(text), value)) return true;
+    if (Fallback->Read(QString::fromUtf8(text), &read)) return took();
     for (const TDateForm& form : known)
-        if (form.DayBeforeMonth() != DateForm.DayBeforeMonth() && form.Read(text, value))
-            return true;
+        if (form.DayBeforeMonth() != DateForm.DayBeforeMonth() && form.Read(text, &read))
+            return took();
     return false;
 }
 
@@ -648,6 +700,8 @@ bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
                 LastDateSize = end;
                 LastDay = day;
             }
+            // A day past 12 read this way round cannot be read the other way.
+            if (FormOrderOpen && DayOfMonth(day) > 12) FormOrderOpen = false;
             // What EncodeDateTime gives for that day and time: the whole days plus
             // the milliseconds as a fraction.
             if (value) *value = day + double(ms) / (SecondsPerDay * 1000.0);

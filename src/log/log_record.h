@@ -126,15 +126,21 @@ class TLogFileReader {
     qint64 BytesRead() const { return Taken; }
 
     // Finds the form the file's dates were written in from its first lines (the
-    // header and the records), preferred winning where it reads as well as any
-    // other. Where the lines read leave day and month open, the form goes on
-    // with preferred's order and FormChanged tells when a later line settles it
-    // the other way.
-    void DetectForm(const TDateForm& preferred);
+    // header and the records). The forms that read the most of them are ranked
+    // by the lines themselves first: the one that writes them as they stand,
+    // keeps them in file order and puts none after now; then preferred; then
+    // the one whose newest date lies nearest now; then preferred's order. Where
+    // the lines leave day and month open, FormChanged tells when a later line
+    // settles them the other way. now: 0 when not known.
+    void DetectForm(const TDateForm& preferred, TDateTime now = 0);
     void SetForm(const TDateForm& form);
     const TDateForm& Form() const { return DateForm; }
     // The form changed part-way: what was read before must be read again.
     bool FormChanged() const { return Changed; }
+    // The dates read could stand with day and month the other way round: no
+    // line settled the order (a day past 12), or some line read in another
+    // form than the file's could be either.
+    bool OrderOpen() const { return FormOrderOpen || OthersOpen; }
     // Back to where the reader started, to read again with the new form.
     bool Rewind();
     // Lines read in the older layout.
@@ -159,6 +165,8 @@ class TLogFileReader {
     std::vector<TDateForm> Alternatives;  // forms the first lines could not rule out
     std::unique_ptr<TDateTimeReader> Fallback;
     bool Changed = false;
+    bool FormOrderOpen = false;
+    bool OthersOpen = false;
     int OldLines = 0;
     char LastDate[64];  // the last date text read and the midnight of its day
     qsizetype LastDateSize = 0;

@@ -32,12 +32,14 @@ constexpr qsizetype SaveChunk = 1 << 18;
 constexpr qint64 TailSize = 64;
 
 // Replaces target with a copy of source in one step, so a failed copy leaves
-// the old target whole.
-TFileError CopyOver(const QString& source, const QString& target) {
+// the old target whole. *at: the file at fault, the one read or the one written.
+TFileError CopyOver(const QString& source, const QString& target, QString* at) {
     TFileError error;
+    *at = source;
     std::unique_ptr<QFile> in = OpenForReading(source, &error);
     if (!in) return error;
     TSafeSave out(target);
+    *at = target;
     if (!out.Open()) return out.Error();
     QByteArray chunk;
     for (;;) {
@@ -46,6 +48,7 @@ TFileError CopyOver(const QString& source, const QString& target) {
         if (!out.Write(chunk)) return out.Error();
     }
     if (in->error() != QFileDevice::NoError) {
+        *at = source;
         error.Set(TFileFault::Failed, in->errorString());
         return error;
     }
@@ -62,6 +65,16 @@ void ShowLogError(const QString& operation, const QString& name, const QString& 
 const QString NotReadWhole = QStringLiteral(
     "The log could not be read whole, so it is not written over: the records "
     "not read would be lost. It is kept as it is until it loads.");
+
+// The same moment with day and month the other way round, where that is
+// another date.
+bool SwappedDayAndMonth(TDateTime value, TDateTime* swapped) {
+    int year = 0, month = 0, day = 0;
+    DecodeDate(value, &year, &month, &day);
+    if (day > 12 || day == month) return false;
+    *swapped = EncodeDateTime(year, day, month) + TimeOfDay(value);
+    return true;
+}
 
 bool OptionBool(const TOptions* options, TOptionId id) {
     return options ? options->Value(id).toBool() : OptionInfo(id).Default.toBool();
@@ -116,13 +129,7 @@ void TZuLog::Add(std::unique_ptr<TLogRecord> record) {
     Known.Valid = false;
 }
 
-void TZuLog::Delete(int index) {
-    if (index < 0 || index >= Count()) return;
-    RecordList.erase(RecordList.begin() + index);
-    ++Changes;
-    Known.Valid = false;
-    IsModified = true;
-}
+void TZuLog::Delete(int index) { RemoveAt({index}); }
 
 void TZuLog::Remove(TLogRecord* record) {
     if (!record) return;
@@ -130,10 +137,7 @@ void TZuLog::Remove(TLogRecord* record) {
     const auto found = std::find_if(RecordList.rbegin(), RecordList.rend(),
                                     [record](const auto& r) { return r.get() == record; });
     if (found == RecordList.rend()) return;
-    RecordList.erase(std::next(found).base());
-    ++Changes;
-    Known.Valid = false;
-    IsModified = true;
+    RemoveAt({int(std::distance(RecordList.begin(), std::next(found).base()))});
 }
 
 int TZuLog::RemoveAt(std::vector<int> indexes) {
@@ -177,6 +181,8 @@ void TZuLog::Replace(int index, const TLogRecord& record) {
 void TZuLog::Clear() {
     if (RecordList.empty()) return;
     FreeRecords();
+    UnsavedFrom = -1;
+    OrderOpen = false;
     HeaderLine.clear();
     Kept.clear();
     Texts.Clear();
@@ -186,6 +192,8 @@ void TZuLog::Clear() {
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
     int taken = 0;
+    // Refreshed from a file that lacks them, the waiting records would go.
+    if (merge && UnsavedFrom >= 0) return Count();
     if (merge && name == LogFileName && ReadAppended(&taken)) return taken;
     Known.Valid = false;
     const int before = Count();
@@ -205,7 +213,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     if (!failed) {
         TLogFileReader reader(*file, &Texts, Today);
         // An import is read in its own form; a reload prefers the form known.
-        reader.DetectForm(skipInvalid || merge ? FileForm : TDateForm::Current());
+        reader.DetectForm(skipInvalid || merge ? FileForm : TDateForm::Current(), ClockRef.Now());
         // About 70 bytes a line: room for the whole file at once instead of
         // growing step by step.
         const qint64 expected = file->size() / 64 + 16;
@@ -263,6 +271,12 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
         oldLines = reader.OldLayoutLines() > 0;
         bytesRead = reader.BytesRead();
         if (!skipInvalid) FileForm = reader.Form();
+        // Records read from a file that leaves day and month open may stand
+        // the other way round; an import adds its doubt to the log's.
+        if (!skipInvalid)
+            OrderOpen = reader.OrderOpen();
+        else if (taken > 0)
+            OrderOpen = OrderOpen || reader.OrderOpen();
         file->close();
     }
     LoadFailed = failed;
@@ -580,26 +594,32 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
     constexpr qint64 MsPerDay = 86400000;
     // Whole days of age counted on milliseconds, so that 101 days computed as
     // 100.99999999 still counts as 101.
-    const auto old = [&](const TLogRecord& record) {
-        return std::llround((now - record.Start) * double(MsPerDay)) / MsPerDay > maxDays;
+    const auto aged = [&](TDateTime start) {
+        return std::llround((now - start) * double(MsPerDay)) / MsPerDay > maxDays;
     };
-    QList<const TLogRecord*> removed;
-    for (const auto& record : RecordList)
-        if (old(*record)) removed.append(record.get());
-    if (removed.isEmpty()) return;
+    // Where the file left day and month open, a record may have been read the
+    // wrong way round: it goes only when it is old read either way.
+    const auto old = [&](const TLogRecord& record) {
+        if (!aged(record.Start)) return false;
+        TDateTime other = 0;
+        return !OrderOpen || !SwappedDayAndMonth(record.Start, &other) || aged(other);
+    };
+    std::vector<int> indexes;
+    for (size_t i = 0; i < RecordList.size(); ++i)
+        if (old(*RecordList[i])) indexes.push_back(int(i));
+    if (indexes.empty()) return;
     // So many at once may be a clock far ahead or a mistaken setting: the
     // records are kept in a file of their own first, from where an import
-    // brings them back.
-    const bool setAside = size_t(removed.size()) * 2 > RecordList.size();
+    // brings them back. All in the log's form, so the import reads them as one.
+    const bool setAside = indexes.size() * 2 > RecordList.size();
     if (setAside) {
         QByteArray bytes;
         const TFileError at = CheckFileName(RemovedFileName());
         if (at.Fault != TFileFault::Missing) bytes += "\r\n";
         bytes += QStringLiteral("[=Removed %1 from %2=]")
-                     .arg(DateTimeToText(now), QFileInfo(LogFileName).fileName())
+                     .arg(FileForm.Text(now), QFileInfo(LogFileName).fileName())
                      .toUtf8();
-        for (const TLogRecord* record : std::as_const(removed))
-            record->AppendLineTo(bytes, FileForm);
+        for (const int i : indexes) RecordList[size_t(i)]->AppendLineTo(bytes, FileForm);
         TFileError error;
         if (!AppendToFile(RemovedFileName(), bytes, &error)) {
             ShowLogError(QStringLiteral("TZuLog.RemoveOldRecords"), RemovedFileName(),
@@ -608,13 +628,7 @@ void TZuLog::RemoveOldRecords(TDateTime now) {
         }
     }
     const int before = Count();
-    const int removedCount = int(removed.size());
-    removed.clear();
-    RecordList.erase(std::remove_if(RecordList.begin(), RecordList.end(),
-                                    [&](const auto& record) { return old(*record); }),
-                     RecordList.end());
-    ++Changes;
-    IsModified = true;
+    const int removedCount = RemoveAt(std::move(indexes));
     BackupLog();
     Save();
     if (setAside)
@@ -652,14 +666,14 @@ void TZuLog::CopyBackups() {
     const auto failed = [](const TFileError& e) {
         return !e.Ok() && e.Fault != TFileFault::Missing;
     };
-    TFileError error = CopyOver(BackupFileName(), OlderBackupFileName());
-    QString target = OlderBackupFileName();
-    const TFileError second = CopyOver(LogFileName, BackupFileName());
-    if (!failed(error)) {
-        error = second;
-        target = BackupFileName();
-    }
-    if (failed(error)) ShowLogError(QStringLiteral("TZuLog.BackupLog"), target, error.Reason);
+    QString olderAt, newerAt;
+    const TFileError older = CopyOver(BackupFileName(), OlderBackupFileName(), &olderAt);
+    const TFileError newer = CopyOver(LogFileName, BackupFileName(), &newerAt);
+    // The copy of the log as it stands matters most: its fault is the one told.
+    if (failed(newer))
+        ShowLogError(QStringLiteral("TZuLog.BackupLog"), newerAt, newer.Reason);
+    else if (failed(older))
+        ShowLogError(QStringLiteral("TZuLog.BackupLog"), olderAt, older.Reason);
 }
 
 }  // namespace orvane

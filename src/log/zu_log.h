@@ -88,6 +88,10 @@ class TZuLog {
     // The form the file's dates are written in: found by the load, the running
     // locale's for a new log. Saves and appends write it, so the file stays uniform.
     const TDateForm& DateForm() const { return FileForm; }
+    // The file's lines could stand with day and month the other way round (no
+    // day past 12 settles them): its records are then never taken as old on a
+    // reading that may be the wrong one.
+    bool DayMonthOpen() const { return OrderOpen; }
     // Lines of the file that do not read as records (a date no form reads, a
     // damaged line): kept as they are and written back, after the header, by
     // every save.
@@ -122,7 +126,8 @@ class TZuLog {
 
     // Returns the records taken. An empty name means FileName. A reload of a
     // file that only grew since it was last read (same file, the bytes read
-    // still in place) reads just what was appended.
+    // still in place) reads just what was appended. A merge while records wait
+    // for the file reads nothing: the file lacks them.
     int Load(const QString& fileName, bool merge, bool skipInvalid);
     int LoadFile(const QString& fileName) { return Load(fileName, false, false); }
     int Reload() { return Load(QString(), true, false); }
@@ -156,9 +161,10 @@ class TZuLog {
     int MergeUnsaved();
 
     // Removes the records older than RemoveAfterDays whole days at now. Never
-    // while now is before the newest record's start (a clock not yet set); a
-    // removal of more than half the records first copies them to the
-    // removed-records file.
+    // while now is before the newest record's start (a clock not yet set), nor
+    // a record that is not old with day and month swapped while DayMonthOpen;
+    // a removal of more than half the records first copies them to the
+    // removed-records file, in the log's form.
     void RemoveOldRecords(TDateTime now);
     void BackupLog();
 
@@ -204,6 +210,7 @@ class TZuLog {
     quint64 Changes = 0;
     quint64 Appends = 0;
     TDateForm FileForm;
+    bool OrderOpen = false;
     QList<QByteArray> Kept;
     bool OldHeader = false;  // the header names the older layout
     TDateTime Today = 0;

@@ -7,7 +7,9 @@
 #include <QFile>
 
 #include "log/zu_log.h"
+#include "settings/options.h"
 #include "test_support.h"
+#include "util/clock.h"
 
 using namespace orvane;
 using namespace orvane::test;
@@ -96,11 +98,12 @@ class LogLocaleTest : public testing::Test {
     void TearDown() override { SetFormatLocale(Old); }
     // A log written under one locale: a header, records on days past 12 and
     // below it, one at midnight.
-    void Write(const char* locale, const QList<TDateTime>& starts) {
+    void Write(const char* locale, const QList<TDateTime>& starts,
+               TDateTime created = EncodeDateTime(2026, 5, 1, 8, 0, 0)) {
         SetFormatLocale(QLocale(QString::fromLatin1(locale)));
         TZuLog log(Path, StillClock());
         for (int i = 0; i < starts.size(); ++i) log.Add(new TLogRecord(Record(starts[i], i)));
-        log.SetHeader(log.NewHeader(EncodeDateTime(2026, 5, 1, 8, 0, 0)));
+        log.SetHeader(log.NewHeader(created));
         ASSERT_EQ(log.Save(), starts.size());
     }
     QLocale Old;
@@ -167,6 +170,115 @@ TEST_F(LogLocaleTest, DayAndMonthOrderFromTheWholeFile) {
     TZuLog log(Path, StillClock());
     ASSERT_EQ(log.LoadFile(Path), 1);
     EXPECT_EQ(log.Item(0)->Start, EncodeDateTime(2026, 5, 12));
+}
+
+// Logs whose days are all 12 or less, where only the times, the writing and
+// the clock tell day from month: a US log (month first, AM/PM) and a British
+// one (day first, 24 h, two digits) read under other locales keep their dates,
+// and the close takes none of their records as old.
+TEST_F(LogLocaleTest, DayAndMonthStayWhereTheWriterPutThem) {
+    const TDateTime now = EncodeDateTime(2026, 12, 22, 10, 37, 0);
+    const TManualClock clock(now);
+    const QList<TDateTime> starts = {
+        EncodeDateTime(2026, 12, 1, 8, 0, 0), EncodeDateTime(2026, 12, 5, 9, 27, 26),
+        EncodeDateTime(2026, 12, 5, 13, 2, 3), EncodeDateTime(2026, 12, 6)};
+    const struct {
+        const char* Writer;
+        std::vector<const char*> Readers;
+    } cases[] = {
+        {"en_US", {"C", "de_DE", "en_GB", "fr_FR", "ru_RU", "ja_JP"}},
+        {"en_GB", {"en_US", "C", "en_AU"}},
+    };
+    TOptions options;  // records older than 100 days go at close
+    for (const auto& c : cases) {
+        for (const char* reader : c.Readers) {
+            SCOPED_TRACE(std::string(c.Writer) + " read under " + reader);
+            Write(c.Writer, starts, EncodeDateTime(2026, 12, 1, 7, 30, 0));
+            const QByteArray bytes = ReadFile(Path);
+            SetFormatLocale(QLocale(QString::fromLatin1(reader)));
+            {
+                TZuLog log(Path, clock, &options);
+                log.Open(now);
+                ASSERT_EQ(log.Count(), starts.size());
+                for (int i = 0; i < starts.size(); ++i) EXPECT_EQ(log.Item(i)->Start, starts[i]);
+                log.RemoveOldRecords(now);
+                EXPECT_EQ(log.Count(), starts.size());
+            }
+            EXPECT_EQ(ReadFile(Path), bytes);
+        }
+    }
+    // Read where it was written, a log keeps its reading, also where the
+    // other one would put its newest record nearer now.
+    const QList<TDateTime> january = {EncodeDateTime(2026, 1, 5, 9, 0, 0),
+                                      EncodeDateTime(2026, 1, 9, 21, 0, 0)};
+    for (const char* own : {"en_US", "en_AU"}) {
+        SCOPED_TRACE(own);
+        Write(own, january, EncodeDateTime(2026, 1, 5, 8, 0, 0));
+        TZuLog log(Path, clock);
+        ASSERT_EQ(log.LoadFile(Path), january.size());
+        for (int i = 0; i < january.size(); ++i) EXPECT_EQ(log.Item(i)->Start, january[i]);
+    }
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+// Where nothing in the file tells day from month and the clock was not yet
+// set at the start, the reading may be the wrong one: the close then removes
+// a record only when it is old read either way.
+TEST_F(LogLocaleTest, ARecordThatMayBeMisreadIsNeverRemoved) {
+    const QByteArray open =
+        "[=Created 3/1/2026 9:00:00 AM=]\r\n"
+        "anna,P,3/1/2026 9:00:00 AM,60,50,1,2,modem,ttyS0\r\n"
+        "bert,P,12/5/2026 9:27:26 AM,60,50,1,2,modem,ttyS0";
+    const TDateTime close = EncodeDateTime(2026, 12, 22, 10, 0, 0);
+    TOptions options;
+    for (const char* reader : {"en_AU", "en_US", "de_DE", "C"}) {
+        SCOPED_TRACE(reader);
+        SetFormatLocale(QLocale(QString::fromLatin1(reader)));
+        WriteFile(Path, open);
+        TZuLog log(Path, StillClock(), &options);  // 2024 at the start
+        ASSERT_EQ(log.LoadFile(Path), 2);
+        EXPECT_TRUE(log.DayMonthOpen());
+        log.RemoveOldRecords(close);
+        // 3 January or 1 March is old either way; 5 December or 12 May is not.
+        ASSERT_EQ(log.Count(), 1);
+        EXPECT_EQ(log.Item(0)->UserName, QStringLiteral("bert"));
+        EXPECT_TRUE(ReadFile(Path).endsWith("bert,P,12/5/2026 9:27:26 AM,60,50,1,2,modem,ttyS0"));
+    }
+    // A day past 12 settles the order: the close takes what is old.
+    SetFormatLocale(QLocale(QStringLiteral("de_DE")));
+    WriteFile(Path, open + "\r\nanna,P,12/13/2026 8:00:00 AM,1,1,1,1,modem,ttyS0");
+    TZuLog log(Path, StillClock(), &options);
+    ASSERT_EQ(log.LoadFile(Path), 3);
+    EXPECT_FALSE(log.DayMonthOpen());
+    EXPECT_EQ(log.Item(1)->Start, EncodeDateTime(2026, 12, 5, 9, 27, 26));
+    log.RemoveOldRecords(close);
+    EXPECT_EQ(log.Count(), 2);
+}
+
+// A large removal sets the records aside in the log's own form, the date of
+// its header included, whatever the running locale writes; the import reads
+// them back as they were.
+TEST_F(LogLocaleTest, RemovedRecordsAreWrittenInTheLogsForm) {
+    const QList<TDateTime> starts = {EncodeDateTime(2026, 1, 13, 9, 0, 0),
+                                     EncodeDateTime(2026, 1, 20, 14, 30, 0),
+                                     EncodeDateTime(2026, 12, 21, 8, 0, 0)};
+    Write("en_US", starts);
+    const TDateForm us = TDateForm::OfLocale(QLocale(QStringLiteral("en_US")));
+    SetFormatLocale(QLocale(QStringLiteral("de_DE")));
+    const TDateTime now = EncodeDateTime(2026, 12, 22, 10, 0, 0);
+    const TManualClock clock(now);
+    TOptions options;
+    TZuLog log(Path, clock, &options);
+    ASSERT_EQ(log.LoadFile(Path), 3);
+    log.RemoveOldRecords(now);
+    ASSERT_EQ(log.Count(), 1);
+    QByteArray expected = "[=Removed " + us.Text(now).toUtf8() + " from orvane.txt=]";
+    for (int i = 0; i < 2; ++i) Record(starts[i], i).AppendLineTo(expected, us);
+    EXPECT_EQ(ReadFile(log.RemovedFileName()).toStdString(), expected.toStdString());
+    TZuLog back(Path + QStringLiteral(".import"), clock);
+    ASSERT_EQ(back.ImportFile(log.RemovedFileName()), 2);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(back.Item(i)->Start, starts[i]);
+    back.SetModified(false);
 }
 
 // A line no form reads is kept as it is, apart from the records, and written

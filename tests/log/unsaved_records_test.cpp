@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 #include <memory>
 
 #include "file_faults.h"
 #include "log/zu_log.h"
 #include "log_records.h"
+#include "settings/options.h"
 #include "test_support.h"
 
 using namespace orvane;
@@ -30,6 +32,7 @@ class UnsavedRecords : public testing::Test {
     QString Dir = NewTempDir(QStringLiteral("unsaved"));
     QString Path = Dir + QStringLiteral("/orvane.txt");
     QString Aside = Dir + QStringLiteral("/state/orvane/unsaved.txt");
+    QString Imported = Dir + QStringLiteral("/imported.txt");
     TMessageBoxRecorder Boxes;
 
     std::unique_ptr<TZuLog> OpenLog() {
@@ -157,6 +160,70 @@ TEST_F(UnsavedRecords, ARemovalInOnePassKeepsTheRestWaiting) {
     EXPECT_TRUE(log->Modified());
     ASSERT_GT(log->Save(), 0);
     EXPECT_EQ(FileLines(), lines);
+}
+
+// Every path that takes records out of the log keeps the waiting ones
+// waiting: the first of them moves with the records before it, and a reload
+// from the file that lacks them does not drop them.
+TEST_F(UnsavedRecords, EveryRemovalKeepsTheWaitingRecordsWaiting) {
+    const TDateTime now = StillClock().Now();
+    struct TCase {
+        const char* Name;
+        std::function<void(TZuLog&)> Remove;
+        int Kept;  // of the three records the file holds
+    } cases[] = {
+        {"Delete", [](TZuLog& log) { log.Delete(0); }, 2},
+        {"Remove", [](TZuLog& log) { log.Remove(log.Item(1)); }, 2},
+        {"RemoveAt",
+         [](TZuLog& log) {
+             log.RemoveAt({0, 1});
+         },
+         1},
+        {"RemoveOldRecords", [now](TZuLog& log) { log.RemoveOldRecords(now); }, 2},
+        {"Reload", [](TZuLog& log) { log.Reload(); }, 3},
+        // An import whose save fails takes its records out again.
+        {"ImportRollback",
+         [this](TZuLog& log) {
+             const int before = log.Count();
+             ASSERT_EQ(log.ImportFile(Imported), 2);
+             ASSERT_EQ(log.Save(), 0);
+             log.RemoveAt({before, before + 1});
+         },
+         3},
+    };
+    {
+        TZuLog other(Imported, StillClock());
+        other.Add(Call(8));
+        other.Add(Call(9));
+        ASSERT_EQ(other.Save(), 2);
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Path);
+        TOptions options;
+        auto log = OpenLog();
+        log->SetOptions(&options);
+        auto old = Call(0);
+        old->Start = now - 200;
+        ASSERT_TRUE(log->AppendRecord(std::move(old)));
+        ASSERT_TRUE(log->AppendRecord(Call(1)));
+        ASSERT_TRUE(log->AppendRecord(Call(2)));
+        QStringList waiting;
+        {
+            TFileSizeLimit full(QFileInfo(Path).size());
+            EXPECT_FALSE(log->AppendRecord(Call(3)));
+            EXPECT_FALSE(log->AppendRecord(Call(4)));
+            waiting = Lines(*log).mid(3);
+            // The save after an old-record removal fails on the full disk too.
+            c.Remove(*log);
+        }
+        EXPECT_EQ(log->Count(), c.Kept + 2);
+        ASSERT_EQ(log->UnsavedCount(), 2);
+        EXPECT_EQ(Lines(*log).mid(c.Kept), waiting);
+        EXPECT_TRUE(log->RetryUnsaved());
+        EXPECT_EQ(FileLines().mid(3), waiting);
+        log->SetModified(false);
+    }
 }
 
 }  // namespace

@@ -571,12 +571,37 @@ TEST_F(ZuLogTest, AFullDiskLeavesTheLogAndBothBackupsWhole) {
         EXPECT_EQ(ReadFile(log.BackupFileName()), bak0);
         EXPECT_EQ(ReadFile(log.OlderBackupFileName()), bk0);
         EXPECT_EQ(QDir(Dir).entryList(QDir::Files).size(), 3);
+        // Both copies failed: the one of the log as it stands is told.
         ASSERT_EQ(Boxes.Boxes.size(), 2);
         EXPECT_EQ(Boxes.Boxes[0].Text.toStdString(),
-                  IoError("TZuLog.BackupLog", log.OlderBackupFileName(), SystemReason(EFBIG)));
+                  IoError("TZuLog.BackupLog", log.BackupFileName(), SystemReason(EFBIG)));
         EXPECT_EQ(Boxes.Boxes[1].Text.toStdString(),
                   IoError("TZuLog.Save", Path, SystemReason(EFBIG)));
         log.SetModified(false);
+    }
+}
+
+// A backup that fails names the file at fault: a FIFO in place of
+// orvane.bak fails both copies, one in place of orvane.bk$ only the older.
+TEST_F(ZuLogTest, AFailedBackupNamesTheFileAtFault) {
+    TZuLog log(Path, *Manual);
+    WriteFile(Path, Lines({Header, LineA}));
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    for (const bool atNewer : {true, false}) {
+        SCOPED_TRACE(atNewer ? "orvane.bak" : "orvane.bk$");
+        const QString odd = atNewer ? log.BackupFileName() : log.OlderBackupFileName();
+        QFile::remove(log.BackupFileName());
+        QFile::remove(log.OlderBackupFileName());
+        WriteFile(log.BackupFileName(), Header);
+        QFile::remove(odd);
+        ASSERT_TRUE(MakeOddFile(TOddFile::Fifo, odd));
+        Boxes.Boxes.clear();
+        log.BackupLog();
+        ASSERT_EQ(Boxes.Boxes.size(), 1);
+        EXPECT_TRUE(Boxes.Boxes[0].Text.startsWith(QStringLiteral("TZuLog.BackupLog IO Error:\r") +
+                                                   odd + u'\r'))
+            << Boxes.Boxes[0].Text.toStdString();
+        QFile::remove(odd);
     }
 }
 
