@@ -238,6 +238,10 @@ void TOrvaneMainForm::ShowRestriction(const QString& action, const QString& reas
     FrmRestriction->ShowRestriction(action, reason);
 }
 
+bool TOrvaneMainForm::RestrictionShown() const {
+    return FrmRestriction && FrmRestriction->isVisible();
+}
+
 void TOrvaneMainForm::RestrictionDone() {
     // A firing between the OK and now showed the window again: it stays.
     if (FrmRestriction && !FrmRestriction->isVisible()) delete FrmRestriction;

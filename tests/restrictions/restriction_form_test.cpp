@@ -107,8 +107,12 @@ TEST_F(RestrictionForm, OkEnterEscapeAndTheCloseButtonDismissItAndTheMainWindowD
         Fire();
         QPointer<TFrmRestriction> w = Window();
         ASSERT_TRUE(w);
+        TRestrictionSink* sink = Core->Core->Restrictions().GetSink();
+        EXPECT_TRUE(sink->RestrictionShown());
         dismiss(w);
         EXPECT_FALSE(w->isVisible());
+        // The checks learn it at once: a reminder may take the window again.
+        EXPECT_FALSE(sink->RestrictionShown());
         // The main window destroys it once the dismissal has come through.
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
         EXPECT_EQ(Window(), nullptr);
