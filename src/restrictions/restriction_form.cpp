@@ -43,6 +43,7 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     ImgIcon = new QLabel(this);
     ImgIcon->setObjectName(QStringLiteral("ImgIcon"));
     ImgIcon->setFixedSize(IconSize, IconSize);
+    ImgIcon->setToolTip(QStringLiteral("Warning"));
     ImgIcon->setPixmap(style()
                            ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
                            .pixmap(QSize(IconSize, IconSize), devicePixelRatioF()));
@@ -90,7 +91,7 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     root->addLayout(top, 1);
     root->addWidget(PanBottom);
 
-    TranslateForm(languages, this);
+    Translate();
     setFixedSize(DesignWidth, DesignHeight);
     if (!RestorePlacement(this, Store, Section())) PlaceByDefault();
 }
@@ -110,8 +111,14 @@ void TFrmRestriction::FitToTexts() {
     setFixedSize(DesignWidth, height);
 }
 
-void TFrmRestriction::ShowRestriction(const QString& action, const QString& reason) {
+void TFrmRestriction::Translate() {
     TranslateForm(*Languages, this);
+    // A picture says nothing to a screen reader; its hint names it.
+    ImgIcon->setAccessibleName(ImgIcon->toolTip());
+}
+
+void TFrmRestriction::ShowRestriction(const QString& action, const QString& reason) {
+    Translate();
     LblAction->setText(action);
     LblReason->setText(reason);
     FitToTexts();

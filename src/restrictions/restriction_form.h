@@ -56,6 +56,7 @@ class TFrmRestriction : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    void Translate();
     void FitToTexts();
     void PlaceByDefault();
 

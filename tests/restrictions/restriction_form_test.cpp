@@ -70,6 +70,7 @@ TEST_F(RestrictionForm, ASmallToolWindowOnTopWithoutAnOwnerPlacedAThirdDownTheSc
     EXPECT_GE(w->height(), 145);
     EXPECT_EQ(w->ImgIcon->size(), QSize(32, 32));
     EXPECT_FALSE(w->ImgIcon->pixmap().isNull());
+    EXPECT_EQ(w->ImgIcon->accessibleName(), QStringLiteral("Warning"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->x(), screen.x() + (screen.width() - 352) / 2);
     EXPECT_EQ(w->y(), screen.y() + (screen.height() - 145) / 3);
@@ -162,6 +163,7 @@ TEST_F(RestrictionForm, TheWindowSpeaksTheLanguageShown) {
     Fire();
     EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Ограничения Orvane"));
     EXPECT_EQ(Window()->ButOK->toolTip(), QStringLiteral("Закрыть это предупреждение"));
+    EXPECT_EQ(Window()->ImgIcon->accessibleName(), QStringLiteral("Предупреждение"));
     EXPECT_EQ(Window()->ButOK->accessibleName().isEmpty() ? Window()->ButOK->text()
                                                           : Window()->ButOK->accessibleName(),
               QStringLiteral("OK"));
