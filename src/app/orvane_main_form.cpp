@@ -239,7 +239,8 @@ void TOrvaneMainForm::ShowRestriction(const QString& action, const QString& reas
 }
 
 bool TOrvaneMainForm::RestrictionShown() const {
-    return FrmRestriction && FrmRestriction->isVisible();
+    // Minimised, it was seen and put aside: the next text brings it back.
+    return FrmRestriction && FrmRestriction->isVisible() && !FrmRestriction->isMinimized();
 }
 
 void TOrvaneMainForm::RestrictionDone() {

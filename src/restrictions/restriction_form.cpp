@@ -27,7 +27,10 @@ constexpr int LabelWidth = 281;
 
 TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& languages,
                                  std::function<bool()> programMinimized, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+    // A dialog, not a tool window: a window manager that offers to minimise
+    // it anyway (openbox does) leaves it a taskbar entry to come back by while
+    // the main window is in the tray.
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Store(store),
       Languages(&languages),

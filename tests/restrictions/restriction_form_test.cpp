@@ -53,14 +53,20 @@ class RestrictionForm : public ::testing::Test {
     std::unique_ptr<TOrvaneMainForm> Main;
 };
 
-TEST_F(RestrictionForm, ASmallToolWindowOnTopWithoutAnOwnerPlacedAThirdDownTheScreen) {
+TEST_F(RestrictionForm, ASmallNoticeOnTopWithoutAnOwnerPlacedAThirdDownTheScreen) {
     Fire();
     TFrmRestriction* w = Window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->objectName(), QStringLiteral("FrmRestriction"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvane User Restrictions"));
-    EXPECT_EQ(w->windowType(), Qt::Tool);
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A title and a close button, nothing to minimise or maximise it with.
+    EXPECT_EQ(w->windowType(), Qt::Dialog);
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(w->parentWidget(), nullptr);
     EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(w->isVisible());
@@ -153,6 +159,19 @@ TEST_F(RestrictionForm, ShownOrHiddenWhileMinimizedItRaisesHideAppRequested) {
     EXPECT_EQ(requests.count(), 1);
     Window()->ButOKClick();
     EXPECT_EQ(requests.count(), 2);
+}
+
+// Minimised by the window manager, a notice was seen: the next text takes the
+// window and brings it back.
+TEST_F(RestrictionForm, AMinimisedNoticeIsNoLongerShown) {
+    Fire();
+    TRestrictionSink* sink = Core->Core->Restrictions().GetSink();
+    Window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->isMinimized(); }, 2000));
+    EXPECT_FALSE(sink->RestrictionShown());
+    Fire(QStringLiteral("Limit reached!"));
+    EXPECT_FALSE(Window()->isMinimized());
+    EXPECT_TRUE(sink->RestrictionShown());
 }
 
 TEST_F(RestrictionForm, TheWindowSpeaksTheLanguageShown) {
