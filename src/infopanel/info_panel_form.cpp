@@ -96,6 +96,14 @@ TFrmInfoPanel::~TFrmInfoPanel() { FormDestroy(); }
 void TFrmInfoPanel::FormCreate() {
     int step = 1;
     try {
+        // Before the first change a screen reader is told of (the title, the
+        // name): that makes the panel's interface, which is then kept.
+        static const bool accessible = [] {
+            QAccessible::installFactory(&TInfoPanelGrid::AccessibleFactory);
+            QAccessible::installFactory(&PanelAccessibleFactory);
+            return true;
+        }();
+        Q_UNUSED(accessible);
         // The panel never takes the focus from the program in use.
         setAttribute(Qt::WA_ShowWithoutActivating);
         // Never active, so its hints must show without it.
@@ -104,12 +112,6 @@ void TFrmInfoPanel::FormCreate() {
         setMouseTracking(true);
         setWindowTitle(QString());
         setAccessibleName(PanelName);
-        static const bool accessible = [] {
-            QAccessible::installFactory(&TInfoPanelGrid::AccessibleFactory);
-            QAccessible::installFactory(&PanelAccessibleFactory);
-            return true;
-        }();
-        Q_UNUSED(accessible);
 
         step = 2;
         const QScreen* screen = QGuiApplication::primaryScreen();
