@@ -103,7 +103,12 @@ int TOrvaneCore::ScanLanguages() {
     if (!LanguageList->Scan()) return -1;
     const QString stored =
         SettingsStore->ReadText(MainSection(), QStringLiteral("Language"), QString());
-    return ChooseLanguage(*LanguageList, stored, QLocale::system());
+    const int index = ChooseLanguage(*LanguageList, stored, QLocale::system());
+    // A stored language without an intact file would leave the windows without
+    // texts: chosen as on a first start instead, and stored once applied.
+    if (index < 0 && !stored.isEmpty())
+        return ChooseLanguage(*LanguageList, QString(), QLocale::system());
+    return index;
 }
 
 void TOrvaneCore::LanguageApplied(int index) {

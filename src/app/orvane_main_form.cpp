@@ -238,6 +238,11 @@ void TOrvaneMainForm::ShowRestriction(const QString& action, const QString& reas
     FrmRestriction->ShowRestriction(action, reason);
 }
 
+bool TOrvaneMainForm::RestrictionShown() const {
+    // Minimised, it was seen and put aside: the next text brings it back.
+    return FrmRestriction && FrmRestriction->isVisible() && !FrmRestriction->isMinimized();
+}
+
 void TOrvaneMainForm::RestrictionDone() {
     // A firing between the OK and now showed the window again: it stays.
     if (FrmRestriction && !FrmRestriction->isVisible()) delete FrmRestriction;

@@ -102,6 +102,7 @@ class TOrvaneMainForm : public QMainWindow, public TCoreWindow, public TRestrict
     // TRestrictionSink: the warning window is made on the first firing and
     // destroyed once it was dismissed.
     void ShowRestriction(const QString& action, const QString& reason) override;
+    bool RestrictionShown() const override;
     void RestrictionDone();
 
     // The browser's part of the tick.

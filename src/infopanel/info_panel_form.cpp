@@ -1,6 +1,7 @@
 #include "infopanel/info_panel_form.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -48,6 +49,40 @@ QFont MakeFont(const TInfoPanelSettings& s) {
     return font;
 }
 
+// The panel to a screen reader: only the part shown, the grid or the label,
+// never the other one hidden behind it.
+class TPanelAccessible : public QAccessibleWidget {
+  public:
+    explicit TPanelAccessible(QWidget* panel) : QAccessibleWidget(panel) {}
+
+    int childCount() const override { return int(Shown().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = Shown();
+        if (index < 0 || index >= shown.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(shown[index]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child) return -1;
+        return int(Shown().indexOf(qobject_cast<QWidget*>(child->object())));
+    }
+
+  private:
+    QList<QWidget*> Shown() const {
+        QList<QWidget*> shown;
+        for (QObject* o : widget()->children()) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (w && !w->isWindow() && !w->isHidden()) shown.append(w);
+        }
+        return shown;
+    }
+};
+
+QAccessibleInterface* PanelAccessibleFactory(const QString& className, QObject* object) {
+    if (className != QLatin1String(TFrmInfoPanel::staticMetaObject.className())) return nullptr;
+    auto* panel = qobject_cast<TFrmInfoPanel*>(object);
+    return panel ? new TPanelAccessible(panel) : nullptr;
+}
+
 }  // namespace
 
 TFrmInfoPanel::TFrmInfoPanel(TOrvaneCore& core)
@@ -61,17 +96,22 @@ TFrmInfoPanel::~TFrmInfoPanel() { FormDestroy(); }
 void TFrmInfoPanel::FormCreate() {
     int step = 1;
     try {
+        // Before the first change a screen reader is told of (the title, the
+        // name): that makes the panel's interface, which is then kept.
+        static const bool accessible = [] {
+            QAccessible::installFactory(&TInfoPanelGrid::AccessibleFactory);
+            QAccessible::installFactory(&PanelAccessibleFactory);
+            return true;
+        }();
+        Q_UNUSED(accessible);
         // The panel never takes the focus from the program in use.
         setAttribute(Qt::WA_ShowWithoutActivating);
+        // Never active, so its hints must show without it.
+        setAttribute(Qt::WA_AlwaysShowToolTips);
         setFocusPolicy(Qt::NoFocus);
         setMouseTracking(true);
         setWindowTitle(QString());
         setAccessibleName(PanelName);
-        static const bool accessible = [] {
-            QAccessible::installFactory(&TInfoPanelGrid::AccessibleFactory);
-            return true;
-        }();
-        Q_UNUSED(accessible);
 
         step = 2;
         const QScreen* screen = QGuiApplication::primaryScreen();
@@ -97,6 +137,7 @@ void TFrmInfoPanel::FormCreate() {
 
         step = 6;
         ApplyFont();
+        KeepOnAScreen();
 
         step = 7;
         if (LoadGlyphs()) step = 0;
@@ -305,6 +346,10 @@ void TFrmInfoPanel::Localize(const TLngList& languages) {
     QString caption, hint;
     SplitCaptionHint(value(LblBack->objectName()), &caption, &hint);
     if (!caption.isEmpty()) LblBack->setText(caption);
+    // The grid shows no caption: its texts are for screen readers only.
+    SplitCaptionHint(value(Grid->objectName()), &caption, &hint);
+    if (!caption.isEmpty()) Grid->setAccessibleName(caption);
+    if (!hint.isEmpty()) Grid->setAccessibleDescription(hint);
     LayOut();
 }
 
@@ -486,6 +531,18 @@ QScreen* TFrmInfoPanel::ScreenOf(const QRect& rect) const {
 }
 
 // ---- the window
+
+void TFrmInfoPanel::KeepOnAScreen() {
+    // A place stored for a screen that has since got smaller or gone. A place
+    // wholly on a screen stays, over a task bar too, where it may be on purpose.
+    const QRect placed = geometry();
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (std::any_of(screens.begin(), screens.end(),
+                    [&placed](const QScreen* s) { return s->geometry().contains(placed); }))
+        return;
+    if (const QScreen* screen = ScreenOf(placed))
+        move(KeepInside(placed, screen->availableGeometry()));
+}
 
 void TFrmInfoPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

@@ -127,6 +127,9 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     void ApplySizeLimits(int width, int height);
     QRect ClientRect() const;
     QScreen* ScreenOf(const QRect& rect) const;
+    // At creation: a panel not wholly on a screen comes inside the available
+    // area of the screen that holds most of it.
+    void KeepOnAScreen();
     int EdgeAt(const QPoint& pos) const;  // Qt::Edge or 0
     void UpdateHint(const QPoint& pos);
 

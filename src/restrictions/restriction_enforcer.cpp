@@ -206,11 +206,14 @@ void TRestrictionEnforcer::Failed(const TPendingHangUp& hangUp, const QString& w
          hangUp.Reason, true);
 }
 
-void TRestrictionEnforcer::Show(const QString& action, const QString& reason, bool disconnect) {
-    // Within a tick a reminder never hides a hang-up behind its own text.
-    if (!disconnect && ShownThisTick == ShownDisconnect) return;
-    ShownThisTick = disconnect ? ShownDisconnect : ShownRemind;
-    if (Sink) Sink->ShowRestriction(action, reason);
+void TRestrictionEnforcer::Show(const QString& action, const QString& reason, bool hangUp) {
+    if (!Sink) return;
+    // A reminder never replaces a hang-up notice the user has not dismissed:
+    // the user would never learn that the link was hung up, nor why.
+    if (HangUpShown && !Sink->RestrictionShown()) HangUpShown = false;
+    if (!hangUp && HangUpShown) return;
+    HangUpShown = hangUp;
+    Sink->ShowRestriction(action, reason);
 }
 
 void TRestrictionEnforcer::TickDone(const QList<const TConnectionFields*>& connections) {
@@ -240,7 +243,6 @@ void TRestrictionEnforcer::TickDone(const QList<const TConnectionFields*>& conne
         ++i;
     }
     ++Tick;
-    ShownThisTick = ShownNothing;
 }
 
 void TRestrictionEnforcer::HangUpFailed(TLinkHandle handle, int error) {

@@ -32,6 +32,8 @@ class TRestrictionSink {
     // Shows the window without making it modal; a window already shown takes
     // the new texts.
     virtual void ShowRestriction(const QString& action, const QString& reason) = 0;
+    // True while the window shows and the user has not dismissed it.
+    virtual bool RestrictionShown() const = 0;
 };
 
 class TRestrictionEnforcer {
@@ -50,7 +52,10 @@ class TRestrictionEnforcer {
                          TLinkSource& links, const TClock& clock, const TMessageLookup& messages,
                          TSoundHook sound);
 
-    void SetSink(TRestrictionSink* sink) { Sink = sink; }
+    void SetSink(TRestrictionSink* sink) {
+        Sink = sink;
+        HangUpShown = false;
+    }
     TRestrictionSink* GetSink() const { return Sink; }
 
     // One connection on one tick, with the figures the live accounting made.
@@ -89,14 +94,13 @@ class TRestrictionEnforcer {
         QString Reason;
         qint64 AskedMs = 0;
     };
-    enum TShown { ShownNothing, ShownRemind, ShownDisconnect };
 
     void Fire(const TConnectionFields& c, TCall& call, const TRestRule& rule);
     void RefreshLogged(const TConnectionFields& c, TCall& call, TDateTime now, bool withCosts);
     QString ReasonText(const QString& user, const TRestRule& rule) const;
     // A hang-up that could not be done: the window says so, the trace says why.
     void Failed(const TPendingHangUp& hangUp, const QString& why);
-    void Show(const QString& action, const QString& reason, bool disconnect);
+    void Show(const QString& action, const QString& reason, bool hangUp);
 
     const TRestRules& Rules;
     TCostCalculator& Costs;
@@ -109,7 +113,8 @@ class TRestrictionEnforcer {
     std::unordered_map<quint64, TCall> Calls;  // by CallId
     QList<TPendingHangUp> Pending;
     quint64 Tick = 1;
-    TShown ShownThisTick = ShownNothing;
+    // The window's text is about a hang-up (asked for or failed).
+    bool HangUpShown = false;
 };
 
 }  // namespace orvane

@@ -27,7 +27,10 @@ constexpr int LabelWidth = 281;
 
 TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& languages,
                                  std::function<bool()> programMinimized, QWidget* parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
+    // A dialog, not a tool window: a window manager that offers to minimise
+    // it anyway (openbox does) leaves it a taskbar entry to come back by while
+    // the main window is in the tray.
+    : QDialog(parent, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       Store(store),
       Languages(&languages),
@@ -43,6 +46,7 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     ImgIcon = new QLabel(this);
     ImgIcon->setObjectName(QStringLiteral("ImgIcon"));
     ImgIcon->setFixedSize(IconSize, IconSize);
+    ImgIcon->setToolTip(QStringLiteral("Warning"));
     ImgIcon->setPixmap(style()
                            ->standardIcon(QStyle::SP_MessageBoxWarning, nullptr, this)
                            .pixmap(QSize(IconSize, IconSize), devicePixelRatioF()));
@@ -90,7 +94,7 @@ TFrmRestriction::TFrmRestriction(TSettingsStore& store, const TLngList& language
     root->addLayout(top, 1);
     root->addWidget(PanBottom);
 
-    TranslateForm(languages, this);
+    Translate();
     setFixedSize(DesignWidth, DesignHeight);
     if (!RestorePlacement(this, Store, Section())) PlaceByDefault();
 }
@@ -110,8 +114,14 @@ void TFrmRestriction::FitToTexts() {
     setFixedSize(DesignWidth, height);
 }
 
-void TFrmRestriction::ShowRestriction(const QString& action, const QString& reason) {
+void TFrmRestriction::Translate() {
     TranslateForm(*Languages, this);
+    // A picture says nothing to a screen reader; its hint names it.
+    ImgIcon->setAccessibleName(ImgIcon->toolTip());
+}
+
+void TFrmRestriction::ShowRestriction(const QString& action, const QString& reason) {
+    Translate();
     LblAction->setText(action);
     LblReason->setText(reason);
     FitToTexts();

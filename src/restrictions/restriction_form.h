@@ -1,4 +1,4 @@
-// The restriction warning window: a small tool window that stays on top, has
+// The restriction warning window: a small dialog-like notice that stays on top, has
 // no owner (it shows while the main window is in the tray), takes no focus
 // when it comes up, and is dismissed with OK, Enter, Escape or its close
 // button. There is at most one; the main window makes it when a rule fires and
@@ -56,6 +56,7 @@ class TFrmRestriction : public QDialog {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    void Translate();
     void FitToTexts();
     void PlaceByDefault();
 

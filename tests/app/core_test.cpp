@@ -10,6 +10,7 @@
 
 #include "app/orvane_core.h"
 #include "app/session_state.h"
+#include "lang/lng_list.h"
 #include "platform/scripted_link_source.h"
 #include "test_core.h"
 #include "test_support.h"
@@ -122,6 +123,29 @@ TEST_F(Core, TheFirstTickLoadsTheSettingsThePaceAndThePriceRules) {
                      .ReadText(TOrvaneCore::MainSection(), QStringLiteral("Language"), QString())
                      .isEmpty());
     EXPECT_TRUE(C().Languages().HasValidCurrent());
+}
+
+// A language setting without its file (removed, or never shipped) counts as a first start.
+TEST_F(Core, AStoredLanguageWithoutAFileIsChosenAnewByTheLocaleAndStored) {
+    {
+        TSettingsStore store(SettingsFile());
+        store.WriteText(TOrvaneCore::MainSection(), QStringLiteral("Language"),
+                        QStringLiteral("XX"));
+        store.Sync();
+    }
+    Make("");
+    C().Loop().Tick();
+    TLngList& languages = C().Languages();
+    const TLngInfo* expected =
+        languages.LanguageInfo(ChooseLanguage(languages, QString(), QLocale::system()));
+    ASSERT_NE(expected, nullptr);
+    EXPECT_TRUE(languages.HasValidCurrent());
+    EXPECT_EQ(languages.CurrentLanguage()->Sign, expected->Sign);
+    EXPECT_EQ(
+        C().Store().ReadText(TOrvaneCore::MainSection(), QStringLiteral("Language"), QString()),
+        expected->Sign);
+    EXPECT_NE(C().Messages().Message(QStringLiteral("MsgDisconnected")), MissingText);
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
 // The sounds of a call play through the player the core was given.

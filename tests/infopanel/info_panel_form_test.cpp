@@ -118,6 +118,8 @@ TEST_F(InfoPanel, AFramelessToolWindowOnTopThatTakesNoFocusAndLogsItsCreation) {
     EXPECT_TRUE(flags & Qt::FramelessWindowHint);
     EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
     EXPECT_TRUE(Panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    // Hints show on hover while another program's window is active.
+    EXPECT_TRUE(Panel->testAttribute(Qt::WA_AlwaysShowToolTips));
     EXPECT_EQ(Panel->parentWidget(), nullptr);
     EXPECT_TRUE(Panel->windowTitle().isEmpty());
     EXPECT_EQ(Panel->objectName(), QStringLiteral("FrmInfoPanel"));
@@ -240,6 +242,22 @@ TEST_F(InfoPanel, RightAlignPutsTheRightEdgeAtTheStoredRight) {
     EXPECT_EQ(Panel->x() + Panel->width(), 700);
     Rows(1);
     EXPECT_EQ(Panel->x() + Panel->width(), 700);
+}
+
+// The screen got smaller since the right edge was stored.
+TEST_F(InfoPanel, RightAlignWithARightBeyondTheScreenKeepsThePanelOnIt) {
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const int right : {area.right() + 2000, area.left() - 300}) {
+        SCOPED_TRACE(right);
+        Settings({{QStringLiteral("RightAlign"), QStringLiteral("1")},
+                  {QStringLiteral("Right"), QString::number(right)}});
+        Make();
+        EXPECT_TRUE(area.contains(Panel->geometry())) << Panel->x();
+        Rows(1);
+        Panel->show();
+        EXPECT_TRUE(area.contains(Panel->geometry())) << Panel->x();
+        Panel.reset();
+    }
 }
 
 TEST_F(InfoPanel, SettingsWrittenAtExitAreReadAtTheNextCreation) {
@@ -405,6 +423,8 @@ TEST_F(InfoPanel, LocalizeTakesTheLanguagesTextsAndKeepsWhatItLacks) {
     Panel->Localize(list);
     EXPECT_EQ(Panel->Content().Header(0), QStringLiteral("Соединение"));
     EXPECT_EQ(Label()->text(), QStringLiteral("Нет соединения"));
+    EXPECT_EQ(Grid()->accessibleName(), QStringLiteral("Соединения"));
+    EXPECT_FALSE(Grid()->accessibleDescription().isEmpty());
     EXPECT_EQ(Panel->width(), TextWidth(Label()->text()) + 4 + Frame);
 
     // A language without the panel's keys leaves the texts as they are.
@@ -444,6 +464,28 @@ TEST_F(InfoPanel, AScreenReaderReadsTheCellsAsATable) {
     Panel->SetRowCount(1);
     EXPECT_FALSE(cell->isValid());
     EXPECT_EQ(table->rowCount(), 1);
+}
+
+// The grid and the label take turns: the one hidden is not read out.
+TEST_F(InfoPanel, AScreenReaderFindsOnlyThePartShown) {
+    Make();
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(Panel.get());
+    ASSERT_NE(panel, nullptr);
+    auto children = [panel] {
+        QList<QObject*> objects;
+        for (int i = 0; i < panel->childCount(); ++i) {
+            QAccessibleInterface* child = panel->child(i);
+            objects.append(child ? child->object() : nullptr);
+            EXPECT_EQ(panel->indexOfChild(child), i);
+        }
+        return objects;
+    };
+    Panel->SetRowCount(0);
+    EXPECT_EQ(children(), QList<QObject*>{Label()});
+    Rows(2);
+    EXPECT_EQ(children(), QList<QObject*>{Grid()});
+    EXPECT_EQ(panel->indexOfChild(QAccessible::queryAccessibleInterface(Label())), -1);
+    EXPECT_EQ(panel->text(QAccessible::Name), QStringLiteral("Orvane Info Panel"));
 }
 
 // ---- filled by the program

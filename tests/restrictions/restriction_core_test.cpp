@@ -23,6 +23,7 @@ struct TWindow : TRestrictionSink {
         Actions.append(action);
         Reasons.append(reason);
     }
+    bool RestrictionShown() const override { return !Actions.isEmpty(); }
     QStringList Actions, Reasons;
 };
 

@@ -58,10 +58,15 @@ class TFakeLinks : public TLinkSource {
 struct TWindow : TRestrictionSink {
     void ShowRestriction(const QString& action, const QString& reason) override {
         Shown.append({action, reason});
+        Open = true;
     }
+    bool RestrictionShown() const override { return Open; }
+    // The user presses OK.
+    void Dismiss() { Open = false; }
     QString Action() const { return Shown.isEmpty() ? QString() : Shown.last().first; }
     QString Reason() const { return Shown.isEmpty() ? QString() : Shown.last().second; }
     QList<QPair<QString, QString>> Shown;
+    bool Open = false;
 };
 
 class Restrictions : public ::testing::Test {
@@ -285,9 +290,10 @@ TEST_F(Restrictions, ARemindTextNeverHidesADisconnectTextOfTheSameTick) {
             EXPECT_TRUE(Window.Reason().contains(QStringLiteral("connection time")));
         }
         TickNone();
+        Window.Dismiss();
     }
 
-    // Across the connections of one tick too; the next tick starts afresh.
+    // Across the connections of one tick too.
     Rules.Clear();
     Window.Shown.clear();
     Rule(RtPhoneTime, RpSession, 0.5, RaDisconnect, Alice, Office);
@@ -301,9 +307,31 @@ TEST_F(Restrictions, ARemindTextNeverHidesADisconnectTextOfTheSameTick) {
     second.PhoneSeconds = 40;
     TickAll({&first, &second});
     EXPECT_EQ(Window.Action(), QStringLiteral("Hanging up Office"));
-    second.PhoneSeconds = 61;
-    TickAll({&first, &second});
+}
+
+TEST_F(Restrictions, AReminderOnALaterTickNeverReplacesAHangUpNoticeUntilItIsDismissed) {
+    Rule(RtPhoneTime, RpSession, 0.5, RaDisconnect);
+    Rule(RtPhoneTime, RpSession, 1, RaRemind);
+    Rule(RtPhoneTime, RpSession, 1.5, RaRemind);
+    // Still dialling: the hang-up is not judged, the line time counts.
+    TConnectionFields c = Call();
+    Tick(c);
+    Pass(c, 31);
+    Tick(c);
+    ASSERT_EQ(Window.Action(), QStringLiteral("Hanging up Office"));
+    Pass(c, 30);
+    Tick(c);
+    EXPECT_EQ(Fired(), 2);  // the reminder's sound all the same
+    EXPECT_EQ(Window.Shown.size(), 1);
+    EXPECT_EQ(Window.Action(), QStringLiteral("Hanging up Office"));
+
+    // Dismissed: the next reminder shows.
+    Window.Dismiss();
+    Pass(c, 30);
+    Tick(c);
     EXPECT_EQ(Window.Action(), QStringLiteral("Limit reached!"));
+    EXPECT_TRUE(Window.Reason().endsWith(QStringLiteral("line time for the session")));
+    EXPECT_EQ(Window.Shown.size(), 2);
 }
 
 TEST_F(Restrictions, ARuleWithoutAUserOrForAnotherEntryNeverMatches) {

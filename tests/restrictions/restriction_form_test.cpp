@@ -53,14 +53,20 @@ class RestrictionForm : public ::testing::Test {
     std::unique_ptr<TOrvaneMainForm> Main;
 };
 
-TEST_F(RestrictionForm, ASmallToolWindowOnTopWithoutAnOwnerPlacedAThirdDownTheScreen) {
+TEST_F(RestrictionForm, ASmallNoticeOnTopWithoutAnOwnerPlacedAThirdDownTheScreen) {
     Fire();
     TFrmRestriction* w = Window();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->objectName(), QStringLiteral("FrmRestriction"));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Orvane User Restrictions"));
-    EXPECT_EQ(w->windowType(), Qt::Tool);
-    EXPECT_TRUE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A title and a close button, nothing to minimise or maximise it with.
+    EXPECT_EQ(w->windowType(), Qt::Dialog);
+    const Qt::WindowFlags flags = w->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                          Qt::WindowContextHelpButtonHint));
     EXPECT_EQ(w->parentWidget(), nullptr);
     EXPECT_TRUE(w->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_TRUE(w->isVisible());
@@ -70,6 +76,7 @@ TEST_F(RestrictionForm, ASmallToolWindowOnTopWithoutAnOwnerPlacedAThirdDownTheSc
     EXPECT_GE(w->height(), 145);
     EXPECT_EQ(w->ImgIcon->size(), QSize(32, 32));
     EXPECT_FALSE(w->ImgIcon->pixmap().isNull());
+    EXPECT_EQ(w->ImgIcon->accessibleName(), QStringLiteral("Warning"));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(w->x(), screen.x() + (screen.width() - 352) / 2);
     EXPECT_EQ(w->y(), screen.y() + (screen.height() - 145) / 3);
@@ -107,8 +114,12 @@ TEST_F(RestrictionForm, OkEnterEscapeAndTheCloseButtonDismissItAndTheMainWindowD
         Fire();
         QPointer<TFrmRestriction> w = Window();
         ASSERT_TRUE(w);
+        TRestrictionSink* sink = Core->Core->Restrictions().GetSink();
+        EXPECT_TRUE(sink->RestrictionShown());
         dismiss(w);
         EXPECT_FALSE(w->isVisible());
+        // The checks learn it at once: a reminder may take the window again.
+        EXPECT_FALSE(sink->RestrictionShown());
         // The main window destroys it once the dismissal has come through.
         EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
         EXPECT_EQ(Window(), nullptr);
@@ -150,6 +161,19 @@ TEST_F(RestrictionForm, ShownOrHiddenWhileMinimizedItRaisesHideAppRequested) {
     EXPECT_EQ(requests.count(), 2);
 }
 
+// Minimised by the window manager, a notice was seen: the next text takes the
+// window and brings it back.
+TEST_F(RestrictionForm, AMinimisedNoticeIsNoLongerShown) {
+    Fire();
+    TRestrictionSink* sink = Core->Core->Restrictions().GetSink();
+    Window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window()->isMinimized(); }, 2000));
+    EXPECT_FALSE(sink->RestrictionShown());
+    Fire(QStringLiteral("Limit reached!"));
+    EXPECT_FALSE(Window()->isMinimized());
+    EXPECT_TRUE(sink->RestrictionShown());
+}
+
 TEST_F(RestrictionForm, TheWindowSpeaksTheLanguageShown) {
     TLngList& languages = Core->Core->Languages();
     ASSERT_TRUE(languages.Scan());
@@ -158,6 +182,7 @@ TEST_F(RestrictionForm, TheWindowSpeaksTheLanguageShown) {
     Fire();
     EXPECT_EQ(Window()->windowTitle(), QStringLiteral("Ограничения Orvane"));
     EXPECT_EQ(Window()->ButOK->toolTip(), QStringLiteral("Закрыть это предупреждение"));
+    EXPECT_EQ(Window()->ImgIcon->accessibleName(), QStringLiteral("Предупреждение"));
     EXPECT_EQ(Window()->ButOK->accessibleName().isEmpty() ? Window()->ButOK->text()
                                                           : Window()->ButOK->accessibleName(),
               QStringLiteral("OK"));
