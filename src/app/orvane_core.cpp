@@ -99,6 +99,24 @@ TIniHooks TOrvaneCore::IniHooks() {
     return hooks;
 }
 
+// The stored language's file is there but damaged: the user edited it, or a
+// copy was cut short. Said once, since the language chosen instead is stored.
+void TOrvaneCore::TellDamagedLanguage(const QString& sign) const {
+    for (int i = 0; i < LanguageList->LanguageCount(); ++i) {
+        const TLngInfo* info = LanguageList->LanguageInfo(i);
+        if (info->Sign != sign || info->Valid) continue;
+        const QString text =
+            QStringLiteral(
+                "The language file %1 is damaged (its checksum does not match its text), so "
+                "Orvane shows another language.\rMend the file, or run \"orvanectl lng-crc "
+                "FILE --fix\" after editing it, and choose the language again.")
+                .arg(LanguageList->Folder() + u'/' + info->FileName);
+        WriteDiagnosticLine(QString(text).replace(u'\r', u' '));
+        ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
+        return;
+    }
+}
+
 int TOrvaneCore::ScanLanguages() {
     if (!LanguageList->Scan()) return -1;
     const QString stored =
@@ -106,8 +124,10 @@ int TOrvaneCore::ScanLanguages() {
     const int index = ChooseLanguage(*LanguageList, stored, QLocale::system());
     // A stored language without an intact file would leave the windows without
     // texts: chosen as on a first start instead, and stored once applied.
-    if (index < 0 && !stored.isEmpty())
+    if (index < 0 && !stored.isEmpty()) {
+        TellDamagedLanguage(stored);
         return ChooseLanguage(*LanguageList, QString(), QLocale::system());
+    }
     return index;
 }
 

@@ -123,6 +123,7 @@ class TOrvaneCore : public QObject, private TPollHost {
     void HideAppRequested();
 
   private:
+    void TellDamagedLanguage(const QString& sign) const;
     // TPollHost: the first tick.
     void LoadSettings() override;
     void ShowCaption() override;

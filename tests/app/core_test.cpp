@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTimer>
 #include <memory>
@@ -146,6 +148,42 @@ TEST_F(Core, AStoredLanguageWithoutAFileIsChosenAnewByTheLocaleAndStored) {
         expected->Sign);
     EXPECT_NE(C().Messages().Message(QStringLiteral("MsgDisconnected")), MissingText);
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
+}
+
+// A stored language whose file is damaged: named once, another shown instead.
+TEST_F(Core, ADamagedStoredLanguageIsNamedAndAnotherShown) {
+    const QString folder = Home + QStringLiteral("/language");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString shipped = SourceDataDir() + QStringLiteral("/language/");
+    ASSERT_TRUE(QFile::copy(shipped + QStringLiteral("English.lng"),
+                            folder + QStringLiteral("/English.lng")));
+    QFile russian(shipped + QStringLiteral("Russian.lng"));
+    ASSERT_TRUE(russian.open(QIODevice::ReadOnly));
+    QByteArray text = russian.readAll();
+    text.replace("LvUserName=", "LvUserName=x");
+    QFile damaged(folder + QStringLiteral("/Russian.lng"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(text);
+    damaged.close();
+    {
+        TSettingsStore store(SettingsFile());
+        store.WriteText(TOrvaneCore::MainSection(), QStringLiteral("Language"),
+                        QStringLiteral("RU"));
+        store.Sync();
+    }
+    auto source = std::make_unique<TScriptedLinkSource>(Clock);
+    TCoreFiles files = HomeCoreFiles(Home);
+    files.LanguageFolder = folder;
+    Instance = std::make_unique<TOrvaneCore>(std::move(source), Clock, Player, files);
+    C().Loop().Tick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(C().Languages().HasValidCurrent());
+    EXPECT_EQ(C().Languages().CurrentLanguage()->Sign, QStringLiteral("EN"));
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(folder + QStringLiteral("/Russian.lng")));
+    EXPECT_EQ(
+        C().Store().ReadText(TOrvaneCore::MainSection(), QStringLiteral("Language"), QString()),
+        QStringLiteral("EN"));
 }
 
 // The sounds of a call play through the player the core was given.
