@@ -103,12 +103,13 @@ int ReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     TPriceRules rules;
     rules.Load(store);
     TLngList languages;
-    const int language = languages.Scan()
-                             ? ChooseLanguage(languages,
-                                              store.ReadText(QStringLiteral("Main"),
-                                                             QStringLiteral("Language"), QString()),
-                                              QLocale::system())
-                             : -1;
+    const QString stored =
+        store.ReadText(QStringLiteral("Main"), QStringLiteral("Language"), QString());
+    int language = languages.Scan() ? ChooseLanguage(languages, stored, QLocale::system()) : -1;
+    // A stored language without an intact file: the one a first start takes,
+    // as the program does.
+    if (language < 0 && languages.LanguageCount() > 0)
+        language = ChooseLanguage(languages, QString(), QLocale::system());
     if (language < 0)
         return Fail(
             command, err,

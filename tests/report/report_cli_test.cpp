@@ -121,6 +121,19 @@ TEST_F(OrvanectlExchange, ReportWithoutOptionsCoversTheWholeLogAllDayLong) {
     EXPECT_EQ(ReadFile(LogFile()), Log);
 }
 
+// A stored language without a file: the report in the one a first start takes.
+TEST_F(OrvanectlExchange, ReportWithAnUnknownStoredLanguageTakesTheFirstStartsOne) {
+    {
+        TSettingsStore store;
+        store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("XX"));
+        store.Sync();
+    }
+    const TRun r = Run({QStringLiteral("report")});
+    ASSERT_EQ(r.Code, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadFile(HomeFile(QStringLiteral("report.htm"))))
+                    .contains(QStringLiteral("<h1>Connection report</h1>")));
+}
+
 TEST_F(OrvanectlExchange, ReportTakesTheFiltersAndTheColumnsOfTheSettings) {
     Option("Report", "Column0", QStringLiteral("0"));
     Option("Report", "Column10", QStringLiteral("1"));
