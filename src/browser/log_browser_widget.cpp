@@ -321,6 +321,9 @@ void TLogBrowserWidget::ConnectControls() {
     });
     connect(List->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [&b](int column) { b.ListColumnClick(column); });
+    connect(List->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!SizingColumns) Logic->ListColumnResized(column);
+    });
 
     connect(CbPreset, qOverload<int>(&QComboBox::activated), this,
             [&b](int index) { b.SetPreset(index); });
@@ -538,11 +541,33 @@ std::vector<int> TLogBrowserWidget::ColumnWidths() const {
 }
 
 void TLogBrowserWidget::SetColumnWidths(const std::vector<int>& widths) {
+    const QScopedValueRollback<bool> sizing(SizingColumns, true);
     for (int i = 0; i < int(widths.size()) && i < Logic->List().columnCount(); ++i) {
         if (widths[size_t(i)] < 0)
             List->resizeColumnToContents(i);
         else
             List->setColumnWidth(i, widths[size_t(i)]);
+    }
+}
+
+void TLogBrowserWidget::WidenColumns(const std::vector<int>& columns,
+                                     const std::vector<int>& rows) {
+    const QScopedValueRollback<bool> sizing(SizingColumns, true);
+    const QAbstractItemModel& model = Logic->List();
+    QHeaderView* header = List->horizontalHeader();
+    // Beyond as many rows as a fit to the widest cell looks at, it looks instead.
+    const bool fit = rows.empty() || int(rows.size()) > header->resizeContentsPrecision();
+    const QAbstractItemView* view = List;
+    for (const int column : columns) {
+        if (column < 0 || column >= model.columnCount()) continue;
+        int wanted = header->sectionSizeHint(column);
+        if (fit) {
+            wanted = std::max(wanted, view->sizeHintForColumn(column));
+        } else {
+            for (const int row : rows)
+                wanted = std::max(wanted, view->sizeHintForIndex(model.index(row, column)).width());
+        }
+        if (wanted > header->sectionSize(column)) header->resizeSection(column, wanted);
     }
 }
 
