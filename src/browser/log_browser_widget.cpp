@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "browser/browser_accessible_widget.h"
 #include "browser/status_bar_widget.h"
 #include "util/message_lookup.h"
 
@@ -119,6 +120,7 @@ void TLogBrowserWidget::CreateControls() {
     HSplit = new QSplitter(Qt::Horizontal, this);
     HSplit->setObjectName(QStringLiteral("HSplit"));
     HSplit->setChildrenCollapsible(false);
+    HideSplitterHandles(HSplit);
     HSplit->addWidget(CreateTreePane());
     HSplit->addWidget(CreateListPane());
     // The tree pane keeps its width when the window grows.
@@ -136,6 +138,7 @@ QWidget* TLogBrowserWidget::CreateTreePane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     CbTreeMode = new QComboBox(pane);
+    KeepComboBoxName(CbTreeMode);
     CbTreeMode->setObjectName(QStringLiteral("CbTreeMode"));
     CbTreeMode->addItems({QStringLiteral("By Connection"), QStringLiteral("By User Name")});
     CbTreeMode->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -183,6 +186,7 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     LblDateSep->setObjectName(QStringLiteral("LblDateSep"));
     DEdLast = dateEdit(QStringLiteral("DEdLast"));
     CbPreset = new QComboBox(PanFilter);
+    KeepComboBoxName(CbPreset);
     CbPreset->setObjectName(QStringLiteral("CbPreset"));
     CbPreset->addItems({QStringLiteral("User defined"), QStringLiteral("Today"),
                         QStringLiteral("Yesterday"), QStringLiteral("Current week"),
@@ -220,6 +224,7 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     TPicLast = timeEdit(QStringLiteral("TPicLast"));
     auto* timeSep = new QLabel(QStringLiteral(".."), PanAdvFilter);
     CbAdvPreset = new QComboBox(PanAdvFilter);
+    KeepComboBoxName(CbAdvPreset);
     CbAdvPreset->setObjectName(QStringLiteral("CbAdvPreset"));
     CbAdvPreset->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CbAdvPreset->setMinimumContentsLength(8);
@@ -413,6 +418,11 @@ void TLogBrowserWidget::UpdateAccessibleTexts() {
         w->setAccessibleName(name);
         w->setAccessibleDescription(w->toolTip());
     }
+    const TMessageLookup& m = Messages;
+    // The two "Exclude" boxes share their caption; a screen reader tells them apart.
+    CbExclude->setAccessibleName(MessageOr(m, "CbExcludeName", QStringLiteral("Exclude dates")));
+    CbAdvExclude->setAccessibleName(
+        MessageOr(m, "CbAdvExcludeName", QStringLiteral("Exclude times of day")));
     // The tree and the list show no hint of their own; it names them instead.
     for (QWidget* w : {static_cast<QWidget*>(Tree), static_cast<QWidget*>(List)}) {
         if (!w->toolTip().isEmpty()) {
@@ -422,7 +432,6 @@ void TLogBrowserWidget::UpdateAccessibleTexts() {
     }
     // The calendars open as windows of their own, which the window's
     // translation does not reach.
-    const TMessageLookup& m = Messages;
     const std::pair<QDateEdit*, QString> calendars[] = {
         {DEdFirst, MessageOr(m, "DEdFirstCalendar", QStringLiteral("First date select"))},
         {DEdLast, MessageOr(m, "DEdLastCalendar", QStringLiteral("Last date select"))}};

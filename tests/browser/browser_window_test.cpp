@@ -3,6 +3,7 @@
 // the folding row, the state after a restart and a record appended.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -337,6 +338,42 @@ TEST_F(BrowserWindow, TheFirstRecordOfAnEmptyListShowsWhole) {
     ExpectRowFits(W().List, 0);
 }
 
+QString AccessibleText(QObject* object, QAccessible::Text text) {
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(object);
+    return view ? view->text(text) : QStringLiteral("(none)");
+}
+
+TEST_F(BrowserWindow, AScreenReaderHearsWhatEachControlIs) {
+    Start();
+    // The preset boxes say what they choose, then what is chosen.
+    const std::pair<QComboBox*, const char*> boxes[] = {
+        {W().CbTreeMode, "How the tree groups the records"},
+        {W().CbPreset, "Date range"},
+        {W().CbAdvPreset, "Time of day"}};
+    for (const auto& [box, name] : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(AccessibleText(box, QAccessible::Name), QLatin1String(name));
+        EXPECT_EQ(AccessibleText(box, QAccessible::Value), box->currentText());
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(box);
+        ASSERT_EQ(view->childCount(), 1);
+        EXPECT_EQ(view->child(0)->object(), box->view());
+        EXPECT_EQ(view->indexOfChild(view->child(0)), 0);
+        EXPECT_EQ(view->child(0)->parent(), view);
+    }
+    EXPECT_EQ(AccessibleText(W().CbExclude, QAccessible::Name), QStringLiteral("Exclude dates"));
+    EXPECT_EQ(AccessibleText(W().CbAdvExclude, QAccessible::Name),
+              QStringLiteral("Exclude times of day"));
+
+    // The split pane holds its two panes, not the handles between them.
+    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(W().HSplit);
+    ASSERT_EQ(split->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(split->child(i)->object(), W().HSplit->widget(i));
+        EXPECT_EQ(split->indexOfChild(split->child(i)), i);
+        EXPECT_EQ(split->child(i)->parent(), split);
+    }
+}
+
 TEST_F(BrowserWindow, RussianReachesTheHeadersTheStatusBarAndTheCalendars) {
     TSettingsStore store;
     store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("RU"));
@@ -350,6 +387,9 @@ TEST_F(BrowserWindow, RussianReachesTheHeadersTheStatusBarAndTheCalendars) {
               QStringLiteral("Выбор начальной даты"));
     EXPECT_EQ(B().Tree().Root()->Text, QStringLiteral("Все записи"));
     EXPECT_EQ(W().SbUpdateList->accessibleName(), QStringLiteral("Применить фильтр"));
+    EXPECT_EQ(AccessibleText(W().CbPreset, QAccessible::Name), QStringLiteral("Период"));
+    EXPECT_EQ(W().CbExclude->accessibleName(), QStringLiteral("Исключить период"));
+    EXPECT_EQ(W().CbAdvExclude->accessibleName(), QStringLiteral("Исключить время суток"));
 }
 
 }  // namespace
