@@ -564,7 +564,7 @@ void TLogBrowserWidget::WidenColumns(const std::vector<int>& columns,
     const QScopedValueRollback<bool> sizing(SizingColumns, true);
     const QAbstractItemModel& model = Logic->List();
     QHeaderView* header = List->horizontalHeader();
-    // Beyond as many rows as a fit to the widest cell looks at, it looks instead.
+    // More rows than a fit to the widest cell measures are left to that fit.
     const bool fit = rows.empty() || int(rows.size()) > header->resizeContentsPrecision();
     const QAbstractItemView* view = List;
     for (const int column : columns) {

@@ -57,9 +57,9 @@ int AnswerOf(QMessageBox::StandardButton button) {
     }
 }
 
-// Qt sizes a box for its text and buttons and leaves the caption some room of
-// a font's guess; window managers set it bold, between a picture and three
-// buttons of about the bar's height, and cut it when the box is narrower.
+// Qt sizes a box for its text and buttons and gives the caption a rough
+// allowance; window managers draw it bold, between a picture and three buttons
+// of about the bar's height, and cut it off when the box is narrower.
 void FitCaption(QMessageBox& box) {
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
     if (!grid) return;
