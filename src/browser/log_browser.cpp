@@ -244,15 +244,12 @@ void TLogBrowser::FollowLog() {
     }
     if (Services.Log.Count() == SeenCount) return;
     if (TreeModel.AddRecords(Services.Log, SeenCount) > 0) View->ExpandTree();
-    const int inserted = ListModel.InsertAppended();
+    // The new rows are measured alone: the list may be long.
+    std::vector<int> rows;
+    const int inserted = ListModel.InsertAppended(&rows);
     if (inserted < 0) Jobs.RefillRequested = true;
     if (inserted > 0) {
         Jobs.TotalsRequested = true;
-        // The new rows are measured alone: the list may be long.
-        std::vector<int> rows;
-        const std::vector<uint32_t>& indexes = ListModel.Rows();
-        for (int row = 0; row < int(indexes.size()); ++row)
-            if (int(indexes[size_t(row)]) >= SeenCount) rows.push_back(row);
         View->WidenColumns(FittedColumns(), rows);
     }
     SeeLog();

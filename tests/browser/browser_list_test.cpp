@@ -274,17 +274,25 @@ TEST(ListModel, ArrivingRowsWidenEveryColumnButTheHandSized) {
     EXPECT_EQ(f.View.Widened[0].Columns, fitted);
     EXPECT_TRUE(f.View.Widened[0].Rows.empty());
 
-    // Sorted by date, descending: the new record's row is the first.
+    // Sorted by date, descending: the oldest goes last, then the newest first
+    // and moves the other down.
     f.Browser->ListColumnClick(ckConnStart);
     f.Browser->ListColumnClick(ckConnStart);
+    f.Add("bert", "A provider with a long name", Day(1, 6));
     f.Add("bert", "A provider with a long name", Day(20));
     f.Browser->FollowLog();
     ASSERT_EQ(f.View.Widened.size(), 2u);
     EXPECT_EQ(f.View.Widened[1].Columns, fitted);
-    EXPECT_EQ(f.View.Widened[1].Rows, std::vector<int>{0});
+    EXPECT_EQ(f.View.Widened[1].Rows, (std::vector<int>{6, 0}));
+    // Too many to measure one by one: the view fits them as it fits a list.
+    for (int i = 0; i <= TRecordListModel::RowsReportedMost; ++i) f.Add("cora", "Mobile", Day(21));
+    f.Browser->FollowLog();
+    ASSERT_EQ(f.View.Widened.size(), 3u);
+    EXPECT_TRUE(f.View.Widened[2].Rows.empty());
 
     // After an empty list the columns are fitted anew, the hand-sized one kept.
     f.Browser->DEdFirstChange(Day(25));
+    f.Browser->DEdLastChange(Day(25));
     f.Browser->SbUpdateListClick();
     f.Dispatch();
     ASSERT_EQ(f.Browser->List().RowCount(), 0);
