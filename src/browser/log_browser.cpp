@@ -197,11 +197,14 @@ void TLogBrowser::TreeChange(const TTreeNode* node) {
 void TLogBrowser::FillList() {
     View->SetBusy(true);
     ListFilling = true;
+    // After a list with rows the columns keep their widths and widen where the
+    // new rows need it; after one without, they are fitted anew. A width the
+    // user gave by hand stays either way.
+    const bool hadRows = ListModel.RowCount() > 0;
     std::vector<int> widths(size_t(ColumnKindCount), -1);
-    if (ListModel.RowCount() > 0) {
-        const std::vector<int> shown = View->ColumnWidths();
-        for (size_t i = 0; i < shown.size() && i < widths.size(); ++i) widths[i] = shown[i];
-    }
+    const std::vector<int> shown = View->ColumnWidths();
+    for (size_t i = 0; i < shown.size() && i < widths.size(); ++i)
+        if (hadRows || (i < HandSized.size() && HandSized[i])) widths[i] = shown[i];
     const std::vector<TRowRange> selected =
         NormalRanges(View->SelectedRows(), ListModel.RowCount());
     const int remembered = selected.empty() ? -1 : selected.front().First;
@@ -217,6 +220,7 @@ void TLogBrowser::FillList() {
     }
     widths.resize(size_t(ListModel.columnCount()));
     View->SetColumnWidths(widths);
+    if (hadRows) View->WidenColumns(FittedColumns(), {});
     ListFilling = false;
     Jobs.TotalsRequested = true;
     View->SetBusy(false);
@@ -240,10 +244,22 @@ void TLogBrowser::FollowLog() {
     }
     if (Services.Log.Count() == SeenCount) return;
     if (TreeModel.AddRecords(Services.Log, SeenCount) > 0) View->ExpandTree();
-    const int inserted = ListModel.InsertAppended();
+    // The new rows are measured alone: the list may be long.
+    std::vector<int> rows;
+    const int inserted = ListModel.InsertAppended(&rows);
     if (inserted < 0) Jobs.RefillRequested = true;
-    if (inserted > 0) Jobs.TotalsRequested = true;
+    if (inserted > 0) {
+        Jobs.TotalsRequested = true;
+        View->WidenColumns(FittedColumns(), rows);
+    }
     SeeLog();
+}
+
+std::vector<int> TLogBrowser::FittedColumns() const {
+    std::vector<int> columns;
+    for (int i = 0; i < ListModel.columnCount(); ++i)
+        if (i >= int(HandSized.size()) || !HandSized[size_t(i)]) columns.push_back(i);
+    return columns;
 }
 
 // ---- the filter rows
@@ -374,6 +390,12 @@ void TLogBrowser::ListColumnClick(int column) {
         View->SelectRows(ranges, false);
     }
     ListFilling = false;
+}
+
+void TLogBrowser::ListColumnResized(int column) {
+    if (column < 0 || column >= ColumnKindCount) return;
+    if (int(HandSized.size()) <= column) HandSized.resize(size_t(column) + 1, false);
+    HandSized[size_t(column)] = true;
 }
 
 // ---- focus and selection

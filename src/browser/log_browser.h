@@ -62,6 +62,9 @@ class TBrowserView {
     virtual void SelectAllRows() {}
     virtual std::vector<int> ColumnWidths() const { return {}; }
     virtual void SetColumnWidths(const std::vector<int>& widths) {}  // -1: to the widest cell
+    // Widens each of the columns given that is too narrow for its cells in the
+    // rows given, or with no rows given for its widest cell; never narrows one.
+    virtual void WidenColumns(const std::vector<int>& columns, const std::vector<int>& rows) {}
     virtual void ShowTreeSelection(const TTreeNode* node) {}
     virtual void ExpandTree() {}
     virtual void ShowFilter() {}  // the filter rows show TLogBrowser::Controls()
@@ -165,6 +168,9 @@ class TLogBrowser : public QObject {
 
     // Sorting.
     void ListColumnClick(int column);
+    // The user sized a column by hand: it keeps that width until the user
+    // changes it, by position like every kept width.
+    void ListColumnResized(int column);
 
     // Focus and selection.
     void ListChange();
@@ -193,6 +199,8 @@ class TLogBrowser : public QObject {
   private:
     void SeeLog();
     bool LogInStep() const;
+    // The columns that follow their records' widths: all but the hand-sized.
+    std::vector<int> FittedColumns() const;
     void ShowStatus(int panel, const QString& text);
     QString NodeText(const TTreeNode* node) const;
     QString Message(const char* key) const;
@@ -214,6 +222,7 @@ class TLogBrowser : public QObject {
     quint64 Changes = 0;
     quint64 Appends = 0;
     int SeenCount = 0;
+    std::vector<bool> HandSized;  // by column position
 };
 
 }  // namespace orvane

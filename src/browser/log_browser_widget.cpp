@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "browser/browser_accessible_widget.h"
 #include "browser/status_bar_widget.h"
 #include "util/message_lookup.h"
 
@@ -119,6 +120,7 @@ void TLogBrowserWidget::CreateControls() {
     HSplit = new QSplitter(Qt::Horizontal, this);
     HSplit->setObjectName(QStringLiteral("HSplit"));
     HSplit->setChildrenCollapsible(false);
+    HideSplitterHandles(HSplit);
     HSplit->addWidget(CreateTreePane());
     HSplit->addWidget(CreateListPane());
     // The tree pane keeps its width when the window grows.
@@ -136,6 +138,7 @@ QWidget* TLogBrowserWidget::CreateTreePane() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
     CbTreeMode = new QComboBox(pane);
+    KeepComboBoxName(CbTreeMode);
     CbTreeMode->setObjectName(QStringLiteral("CbTreeMode"));
     CbTreeMode->addItems({QStringLiteral("By Connection"), QStringLiteral("By User Name")});
     CbTreeMode->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -183,6 +186,7 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     LblDateSep->setObjectName(QStringLiteral("LblDateSep"));
     DEdLast = dateEdit(QStringLiteral("DEdLast"));
     CbPreset = new QComboBox(PanFilter);
+    KeepComboBoxName(CbPreset);
     CbPreset->setObjectName(QStringLiteral("CbPreset"));
     CbPreset->addItems({QStringLiteral("User defined"), QStringLiteral("Today"),
                         QStringLiteral("Yesterday"), QStringLiteral("Current week"),
@@ -220,6 +224,7 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     TPicLast = timeEdit(QStringLiteral("TPicLast"));
     auto* timeSep = new QLabel(QStringLiteral(".."), PanAdvFilter);
     CbAdvPreset = new QComboBox(PanAdvFilter);
+    KeepComboBoxName(CbAdvPreset);
     CbAdvPreset->setObjectName(QStringLiteral("CbAdvPreset"));
     CbAdvPreset->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CbAdvPreset->setMinimumContentsLength(8);
@@ -321,6 +326,9 @@ void TLogBrowserWidget::ConnectControls() {
     });
     connect(List->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [&b](int column) { b.ListColumnClick(column); });
+    connect(List->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!SizingColumns) Logic->ListColumnResized(column);
+    });
 
     connect(CbPreset, qOverload<int>(&QComboBox::activated), this,
             [&b](int index) { b.SetPreset(index); });
@@ -410,6 +418,11 @@ void TLogBrowserWidget::UpdateAccessibleTexts() {
         w->setAccessibleName(name);
         w->setAccessibleDescription(w->toolTip());
     }
+    const TMessageLookup& m = Messages;
+    // The two "Exclude" boxes share their caption; a screen reader tells them apart.
+    CbExclude->setAccessibleName(MessageOr(m, "CbExcludeName", QStringLiteral("Exclude dates")));
+    CbAdvExclude->setAccessibleName(
+        MessageOr(m, "CbAdvExcludeName", QStringLiteral("Exclude times of day")));
     // The tree and the list show no hint of their own; it names them instead.
     for (QWidget* w : {static_cast<QWidget*>(Tree), static_cast<QWidget*>(List)}) {
         if (!w->toolTip().isEmpty()) {
@@ -419,7 +432,6 @@ void TLogBrowserWidget::UpdateAccessibleTexts() {
     }
     // The calendars open as windows of their own, which the window's
     // translation does not reach.
-    const TMessageLookup& m = Messages;
     const std::pair<QDateEdit*, QString> calendars[] = {
         {DEdFirst, MessageOr(m, "DEdFirstCalendar", QStringLiteral("First date select"))},
         {DEdLast, MessageOr(m, "DEdLastCalendar", QStringLiteral("Last date select"))}};
@@ -538,11 +550,33 @@ std::vector<int> TLogBrowserWidget::ColumnWidths() const {
 }
 
 void TLogBrowserWidget::SetColumnWidths(const std::vector<int>& widths) {
+    const QScopedValueRollback<bool> sizing(SizingColumns, true);
     for (int i = 0; i < int(widths.size()) && i < Logic->List().columnCount(); ++i) {
         if (widths[size_t(i)] < 0)
             List->resizeColumnToContents(i);
         else
             List->setColumnWidth(i, widths[size_t(i)]);
+    }
+}
+
+void TLogBrowserWidget::WidenColumns(const std::vector<int>& columns,
+                                     const std::vector<int>& rows) {
+    const QScopedValueRollback<bool> sizing(SizingColumns, true);
+    const QAbstractItemModel& model = Logic->List();
+    QHeaderView* header = List->horizontalHeader();
+    // More rows than a fit to the widest cell measures are left to that fit.
+    const bool fit = rows.empty() || int(rows.size()) > header->resizeContentsPrecision();
+    const QAbstractItemView* view = List;
+    for (const int column : columns) {
+        if (column < 0 || column >= model.columnCount()) continue;
+        int wanted = header->sectionSizeHint(column);
+        if (fit) {
+            wanted = std::max(wanted, view->sizeHintForColumn(column));
+        } else {
+            for (const int row : rows)
+                wanted = std::max(wanted, view->sizeHintForIndex(model.index(row, column)).width());
+        }
+        if (wanted > header->sectionSize(column)) header->resizeSection(column, wanted);
     }
 }
 

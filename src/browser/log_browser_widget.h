@@ -81,6 +81,7 @@ class TLogBrowserWidget : public QWidget, public TBrowserView {
     void SelectAllRows() override;
     std::vector<int> ColumnWidths() const override;
     void SetColumnWidths(const std::vector<int>& widths) override;
+    void WidenColumns(const std::vector<int>& columns, const std::vector<int>& rows) override;
     void ShowTreeSelection(const TTreeNode* node) override;
     void ExpandTree() override;
     void ShowFilter() override;
@@ -112,7 +113,8 @@ class TLogBrowserWidget : public QWidget, public TBrowserView {
     const TMessageLookup& Messages;
     std::unique_ptr<TLogBrowser> Logic;
     QPointer<QWidget> LastFocus;
-    bool Showing = false;  // the controls are being set from the browser's state
+    bool Showing = false;        // the controls are being set from the browser's state
+    bool SizingColumns = false;  // the columns' widths are being set, not by the user
     int BusyDepth = 0;
     QTimer* AdvTimer = nullptr;
     int AdvHeight = 0;

@@ -110,7 +110,8 @@ void TRecordListModel::SortRows() {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-int TRecordListModel::InsertAppended() {
+int TRecordListModel::InsertAppended(std::vector<int>* rows) {
+    if (rows) rows->clear();
     if (!InStep()) return -1;
     const TRecordView records = Log.Records();
     const int from = SeenCount;
@@ -126,7 +127,14 @@ int TRecordListModel::InsertAppended() {
         RowIndexes.insert(RowIndexes.begin() + qsizetype(at), uint32_t(i));
         endInsertRows();
         ++inserted;
+        if (rows && inserted <= RowsReportedMost) {
+            // The rows below the new one move down by one.
+            for (int& row : *rows)
+                if (row >= int(at)) ++row;
+            rows->push_back(int(at));
+        }
     }
+    if (rows && inserted > RowsReportedMost) rows->clear();
     SeeLog();
     return inserted;
 }

@@ -58,7 +58,10 @@ class TRecordListModel : public QAbstractTableModel {
     // Inserts the rows of the records appended since the model last saw the
     // log that pass its filter, each where the order in force puts it. Answers
     // how many rows came; -1 (nothing done) when the log changed otherwise.
-    int InsertAppended();
+    // rows, when given, gets where the new rows stand, or stays empty when
+    // more than RowsReportedMost came.
+    int InsertAppended(std::vector<int>* rows = nullptr);
+    static constexpr int RowsReportedMost = 1000;
     // After TZuLog::RemoveAt with these indexes: their rows go, the others
     // follow their records.
     void RemoveLogIndexes(const std::vector<int>& indexes);

@@ -1,8 +1,13 @@
 #include "util/message_box_widget.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
+#include <algorithm>
 
 #include "util/message_box.h"
 
@@ -52,6 +57,29 @@ int AnswerOf(QMessageBox::StandardButton button) {
     }
 }
 
+// Qt sizes a box for its text and buttons and gives the caption a rough
+// allowance; window managers draw it bold, between a picture and three buttons
+// of about the bar's height, and cut it off when the box is narrower.
+void FitCaption(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+    int wanted = QFontMetrics(font).horizontalAdvance(box.windowTitle()) + 4 * bar;
+    // Within the screen, and within what Qt gives a box before it breaks its
+    // text anywhere.
+    if (const QScreen* screen = box.screen()) {
+        const int screenWidth = screen->availableGeometry().width();
+        const int most = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+        const QMargins margins = grid->contentsMargins();
+        wanted = std::min(wanted, most - margins.left() - margins.right());
+    }
+    // An empty item across the first row widens the box and adds no height.
+    grid->addItem(new QSpacerItem(std::max(wanted, 0), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                  0, 0, 1, std::max(grid->columnCount(), 1));
+}
+
 int ShowWidgetMessageBox(const TMessageBoxRequest& request) {
     QString text = request.Text;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -69,6 +97,7 @@ int ShowWidgetMessageBox(const TMessageBoxRequest& request) {
         box.setEscapeButton(QMessageBox::Cancel);
     else if (buttons.size() == 1)
         box.setEscapeButton(pushButtons[0]);
+    FitCaption(box);
     box.exec();
     const QMessageBox::StandardButton pressed = box.standardButton(box.clickedButton());
     if (pressed != QMessageBox::NoButton) return AnswerOf(pressed);

@@ -29,6 +29,9 @@ class TFakeView : public TBrowserView {
     void SelectAllRows() override { Selected = {{0, RowCount ? RowCount() - 1 : -1}}; }
     std::vector<int> ColumnWidths() const override { return Widths; }
     void SetColumnWidths(const std::vector<int>& widths) override { Widths = widths; }
+    void WidenColumns(const std::vector<int>& columns, const std::vector<int>& rows) override {
+        Widened.push_back({columns, rows});
+    }
     int TreePaneWidth() const override { return TreeWidth; }
     void SetTreePaneWidth(int width) override { TreeWidth = width; }
     int DefaultTreePaneWidth() const override { return 180; }
@@ -37,6 +40,10 @@ class TFakeView : public TBrowserView {
     bool ListFocused = false;
     std::vector<TRowRange> Selected;
     std::vector<int> Widths;
+    struct TWidening {
+        std::vector<int> Columns, Rows;
+    };
+    std::vector<TWidening> Widened;
     int TreeWidth = 0;
     bool AdvShown = false;
     std::function<int()> RowCount;

@@ -255,6 +255,55 @@ TEST(ListModel, RefillKeepsTheSelectionAndTheWidthsByPosition) {
     EXPECT_EQ(f.View.Selected, (std::vector<TRowRange>{{0, 0}}));
 }
 
+// Kept widths are widened to what the rows shown need, except where the user
+// sized a column by hand; appended records are measured alone.
+TEST(ListModel, ArrivingRowsWidenEveryColumnButTheHandSized) {
+    TBrowserFixture f;
+    for (int d = 1; d <= 5; ++d) f.Add("anna", "Provider", Day(d));
+    ShowMarch(f);
+    const int columns = f.Browser->List().columnCount();
+    std::vector<int> fitted;
+    for (int i = 0; i < columns; ++i)
+        if (i != 1) fitted.push_back(i);
+    f.Browser->ListColumnResized(1);
+    f.View.Widths.assign(size_t(columns), 50);
+    f.View.Widened.clear();
+    f.Browser->SbUpdateListClick();
+    f.Dispatch();
+    ASSERT_EQ(f.View.Widened.size(), 1u);
+    EXPECT_EQ(f.View.Widened[0].Columns, fitted);
+    EXPECT_TRUE(f.View.Widened[0].Rows.empty());
+
+    // Sorted by date, descending: the oldest goes last, then the newest first
+    // and moves the other down.
+    f.Browser->ListColumnClick(ckConnStart);
+    f.Browser->ListColumnClick(ckConnStart);
+    f.Add("bert", "A provider with a long name", Day(1, 6));
+    f.Add("bert", "A provider with a long name", Day(20));
+    f.Browser->FollowLog();
+    ASSERT_EQ(f.View.Widened.size(), 2u);
+    EXPECT_EQ(f.View.Widened[1].Columns, fitted);
+    EXPECT_EQ(f.View.Widened[1].Rows, (std::vector<int>{6, 0}));
+    // Too many to measure one by one: the view fits them as it fits a list.
+    for (int i = 0; i <= TRecordListModel::RowsReportedMost; ++i) f.Add("cora", "Mobile", Day(21));
+    f.Browser->FollowLog();
+    ASSERT_EQ(f.View.Widened.size(), 3u);
+    EXPECT_TRUE(f.View.Widened[2].Rows.empty());
+
+    // After an empty list the columns are fitted anew, the hand-sized one kept.
+    f.Browser->DEdFirstChange(Day(25));
+    f.Browser->DEdLastChange(Day(25));
+    f.Browser->SbUpdateListClick();
+    f.Dispatch();
+    ASSERT_EQ(f.Browser->List().RowCount(), 0);
+    f.Browser->DEdFirstChange(Day(1));
+    f.Browser->SbUpdateListClick();
+    f.Dispatch();
+    std::vector<int> widths(size_t(columns), -1);
+    widths[1] = 50;
+    EXPECT_EQ(f.View.Widths, widths);
+}
+
 // ---- totals and their costs
 
 TPriceRule* Rule(TPriceRules& rules, int kind, double price) {

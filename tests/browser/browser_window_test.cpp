@@ -3,6 +3,7 @@
 // the folding row, the state after a restart and a record appended.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -270,6 +271,109 @@ TEST_F(BrowserWindow, AnAppendedRecordKeepsTheSelectionAndTheWidths) {
     EXPECT_EQ(Header(5), QStringLiteral("Sent +"));
 }
 
+// Every cell of the row shows whole: its column is at least as wide as the cell needs.
+void ExpectRowFits(QTableView* list, int row, int except = -1) {
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        if (column == except) continue;
+        const QModelIndex cell = list->model()->index(row, column);
+        EXPECT_GE(list->horizontalHeader()->sectionSize(column),
+                  list->sizeHintForIndex(cell).width())
+            << "column " << column << " " << cell.data().toString().toStdString();
+    }
+}
+
+// A record with longer texts than the list shows, as a call or an import brings it.
+std::unique_ptr<TLogRecord> WideRecord(const TLogRecord& like) {
+    auto record = std::make_unique<TLogRecord>(like);
+    record->UserName = QStringLiteral("someone with a long name");
+    record->ConnName = QStringLiteral("A provider with a long name");
+    record->TxBytes = 123456789012;
+    record->RxBytes = 987654321098;
+    return record;
+}
+
+TEST_F(BrowserWindow, ColumnsWidenForArrivingRecordsButKeepTheUsersWidths) {
+    Start();
+    QHeaderView* header = W().List->horizontalHeader();
+    header->resizeSection(0, 40);  // by hand, narrower than its cells
+    const int wideStart = header->sectionSize(2) + 60;
+    header->resizeSection(2, wideStart);  // and wider
+    TZuLog& log = Core->Core->Log();
+    log.Add(WideRecord(*log.Item(0)));
+    emit Core->Core->RecordWritten();
+    QApplication::processEvents();
+    ASSERT_EQ(W().List->model()->rowCount(), 26);
+    ExpectRowFits(W().List, 25, 0);
+    EXPECT_EQ(header->sectionSize(0), 40);
+    EXPECT_EQ(header->sectionSize(2), wideStart);
+
+    // An import rebuilds the tree and refills the list.
+    auto wider = WideRecord(*log.Item(1));
+    wider->ConnName += QStringLiteral(" and more");
+    wider->TxBytes *= 1000;
+    log.Add(std::move(wider));
+    B().BuildTree();
+    Dispatch();
+    ASSERT_EQ(W().List->model()->rowCount(), 27);
+    ExpectRowFits(W().List, 26, 0);
+    EXPECT_EQ(header->sectionSize(0), 40);
+    EXPECT_EQ(header->sectionSize(2), wideStart);
+}
+
+TEST_F(BrowserWindow, TheFirstRecordOfAnEmptyListShowsWhole) {
+    WriteFile(HomeFile(QStringLiteral("orvane.txt")), "[=Created 2024-03-01 00:00:00=]");
+    Start();
+    ASSERT_EQ(W().List->model()->rowCount(), 0);
+    TLogRecord like;
+    like.Start = EncodeDateTime(2024, 3, 13, 9, 0, 0);
+    like.PhoneSeconds = 107;
+    like.RasSeconds = 101;
+    like.DevType = QStringLiteral("modem");
+    like.DevName = QStringLiteral("ttyS0");
+    like.Valid = true;
+    Core->Core->Log().Add(WideRecord(like));
+    emit Core->Core->RecordWritten();
+    QApplication::processEvents();
+    ASSERT_EQ(W().List->model()->rowCount(), 1);
+    ExpectRowFits(W().List, 0);
+}
+
+QString AccessibleText(QObject* object, QAccessible::Text text) {
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(object);
+    return view ? view->text(text) : QStringLiteral("(none)");
+}
+
+TEST_F(BrowserWindow, AScreenReaderHearsWhatEachControlIs) {
+    Start();
+    // The preset boxes say what they choose, then what is chosen.
+    const std::pair<QComboBox*, const char*> boxes[] = {
+        {W().CbTreeMode, "How the tree groups the records"},
+        {W().CbPreset, "Date range"},
+        {W().CbAdvPreset, "Time of day"}};
+    for (const auto& [box, name] : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(AccessibleText(box, QAccessible::Name), QLatin1String(name));
+        EXPECT_EQ(AccessibleText(box, QAccessible::Value), box->currentText());
+        QAccessibleInterface* view = QAccessible::queryAccessibleInterface(box);
+        ASSERT_EQ(view->childCount(), 1);
+        EXPECT_EQ(view->child(0)->object(), box->view());
+        EXPECT_EQ(view->indexOfChild(view->child(0)), 0);
+        EXPECT_EQ(view->child(0)->parent(), view);
+    }
+    EXPECT_EQ(AccessibleText(W().CbExclude, QAccessible::Name), QStringLiteral("Exclude dates"));
+    EXPECT_EQ(AccessibleText(W().CbAdvExclude, QAccessible::Name),
+              QStringLiteral("Exclude times of day"));
+
+    // The split pane holds its two panes, not the handles between them.
+    QAccessibleInterface* split = QAccessible::queryAccessibleInterface(W().HSplit);
+    ASSERT_EQ(split->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(split->child(i)->object(), W().HSplit->widget(i));
+        EXPECT_EQ(split->indexOfChild(split->child(i)), i);
+        EXPECT_EQ(split->child(i)->parent(), split);
+    }
+}
+
 TEST_F(BrowserWindow, RussianReachesTheHeadersTheStatusBarAndTheCalendars) {
     TSettingsStore store;
     store.WriteText(QStringLiteral("Main"), QStringLiteral("Language"), QStringLiteral("RU"));
@@ -283,6 +387,9 @@ TEST_F(BrowserWindow, RussianReachesTheHeadersTheStatusBarAndTheCalendars) {
               QStringLiteral("Выбор начальной даты"));
     EXPECT_EQ(B().Tree().Root()->Text, QStringLiteral("Все записи"));
     EXPECT_EQ(W().SbUpdateList->accessibleName(), QStringLiteral("Применить фильтр"));
+    EXPECT_EQ(AccessibleText(W().CbPreset, QAccessible::Name), QStringLiteral("Период"));
+    EXPECT_EQ(W().CbExclude->accessibleName(), QStringLiteral("Исключить период"));
+    EXPECT_EQ(W().CbAdvExclude->accessibleName(), QStringLiteral("Исключить время суток"));
 }
 
 }  // namespace

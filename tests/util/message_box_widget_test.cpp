@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -16,14 +18,15 @@ using namespace orvane;
 namespace {
 
 // Shows a box through ShowMessageBox and lets `act` look at it and press a button.
-int ShowAndAct(QObject* owner, unsigned flags, const std::function<void(QMessageBox*)>& act) {
+int ShowAndAct(QObject* owner, unsigned flags, const std::function<void(QMessageBox*)>& act,
+               const QString& caption = QStringLiteral("Orvane")) {
     QTimer::singleShot(0, [act] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         act(box);
         if (box->isVisible()) box->done(0);
     });
-    return ShowMessageBox(owner, QStringLiteral("Orvane"), QStringLiteral("one\rtwo"), flags);
+    return ShowMessageBox(owner, caption, QStringLiteral("one\rtwo"), flags);
 }
 
 class WidgetMessageBox : public ::testing::Test {
@@ -99,6 +102,33 @@ TEST_F(WidgetMessageBox, ClosedBoxAnswers) {
     EXPECT_EQ(ShowAndAct(nullptr, MbOkCancel, [](QMessageBox* box) { box->reject(); }), IdCancel);
     EXPECT_EQ(ShowAndAct(nullptr, MbYesNo, [](QMessageBox* box) { box->reject(); }), IdNo);
     EXPECT_EQ(ShowAndAct(nullptr, MbOk, [](QMessageBox* box) { box->reject(); }), IdOk);
+}
+
+// The title bar shows the caption whole: bold, beside three buttons of about
+// the bar's height. A caption wider than the screen leaves the box within it.
+TEST_F(WidgetMessageBox, TheBoxIsWideEnoughForItsCaption) {
+    for (const QString& caption :
+         {QStringLiteral("Delete records"),
+          QStringLiteral("The records of every connection of this month are deleted")}) {
+        SCOPED_TRACE(caption.toStdString());
+        ShowAndAct(
+            nullptr, MbYesNo | MbIconQuestion,
+            [&](QMessageBox* box) {
+                QFont font = QApplication::font("QMdiSubWindowTitleBar");
+                font.setBold(true);
+                const int bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+                EXPECT_GE(box->width(), QFontMetrics(font).horizontalAdvance(caption) + 3 * bar);
+            },
+            caption);
+    }
+    const QString endless = QStringLiteral("Delete records ").repeated(200);
+    ShowAndAct(
+        nullptr, MbOk,
+        [](QMessageBox* box) {
+            EXPECT_LE(box->width(), box->screen()->availableGeometry().width());
+            EXPECT_EQ(box->text(), QStringLiteral("one\ntwo"));
+        },
+        endless);
 }
 
 }  // namespace
