@@ -19,6 +19,10 @@ void TBrowserDispatcher::Start() {
     Timer->start();
 }
 
+void TBrowserDispatcher::Arm() {
+    if (!Stopped && !Timer->isActive()) Timer->start();
+}
+
 void TBrowserDispatcher::Stop() {
     Stopped = true;
     Timer->stop();
@@ -54,7 +58,7 @@ void TBrowserDispatcher::Run() {
         HideAppRequested = false;
         RunJob(Jobs.HideApplication);
     }
-    if (!Stopped) Timer->start();
+    // A job that raised a flag again has started the timer for it.
 }
 
 }  // namespace orvane

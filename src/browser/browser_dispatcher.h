@@ -1,6 +1,7 @@
 // The browser's deferred work: events raise request flags, and the 100 ms
 // QuickTimer runs the pending jobs in a fixed order, so that many events in a
-// row cost one refill.
+// row cost one refill. The timer runs only when a flag was raised: a window
+// left alone wakes the program no more often than its polling does.
 #pragma once
 
 #include <QObject>
@@ -34,10 +35,29 @@ class TBrowserDispatcher : public QObject {
     // this order; a job that fails stops neither the others nor the timer.
     void Run();
 
-    bool PresetsRequested = false;
-    bool RefillRequested = false;
-    bool TotalsRequested = false;
-    bool HideAppRequested = false;
+    // A request flag: raising it starts the QuickTimer unless it runs.
+    class TRequest {
+      public:
+        explicit TRequest(TBrowserDispatcher& owner) : Owner(owner) {}
+        TRequest& operator=(bool on) {
+            On = on;
+            if (on) Owner.Arm();
+            return *this;
+        }
+        TRequest& operator=(const TRequest& other) { return *this = bool(other); }
+        operator bool() const { return On; }
+
+      private:
+        TBrowserDispatcher& Owner;
+        bool On = false;
+    };
+    TRequest PresetsRequested{*this};
+    TRequest RefillRequested{*this};
+    TRequest TotalsRequested{*this};
+    TRequest HideAppRequested{*this};
+
+    // The jobs run within Interval (the log is followed too); nothing while stopped.
+    void Arm();
 
   private:
     static void RunJob(const std::function<void()>& job);

@@ -300,6 +300,7 @@ void TFrmInfoPanel::SetPanelFont(const QString& name, int size, int style) {
 
 void TFrmInfoPanel::ApplyFont() {
     Font = MakeFont(Config);
+    TextWidths.clear();
     RowPixels = RowHeight(QFontMetrics(Font).height(), Config.ShowGlyphs);
     LblBack->setFont(Font);
     ApplyRowCount();
@@ -410,8 +411,17 @@ void TFrmInfoPanel::LayOut() {
     LayoutPending = false;
     const QFontMetrics metrics(Font);
     const TLayoutOptions options{Config.ShowHeader, Config.ShowGlyphs, Config.AutoSize};
+    // Times and counts change every second: the cache is bounded.
+    if (TextWidths.size() > 4 * PanelColumns * MaxPanelRows) TextWidths.clear();
     Layout = LayOutColumns(
-        Data, options, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+        Data, options,
+        [&](const QString& text) {
+            const auto known = TextWidths.constFind(text);
+            if (known != TextWidths.constEnd()) return *known;
+            const int w = metrics.horizontalAdvance(text);
+            TextWidths.insert(text, w);
+            return w;
+        },
         LblBack->text());
 
     const int frame = 2 * FrameWidth;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -138,6 +139,9 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     TInfoPanelContent Data;
     TColumnLayout Layout;
     QFont Font;
+    // Widths of the texts laid out lately in Font: most cells keep their text
+    // from one tick to the next, and shaping a text costs more than the tick.
+    QHash<QString, int> TextWidths;
     QColor TextPaint;  // the font colour as painted
     int RowPixels = GlyphSize;
     int UpdateDepth = 0;

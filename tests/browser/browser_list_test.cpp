@@ -548,11 +548,33 @@ TEST(Dispatcher, RunsThePendingJobsInOrderAndGoesOnAfterAFailure) {
     EXPECT_EQ(ran, (QStringList{"log", "presets", "fill", "totals", "hide"}));
     EXPECT_FALSE(d.RefillRequested || d.TotalsRequested || d.PresetsRequested ||
                  d.HideAppRequested);
-    EXPECT_TRUE(d.QuickTimer()->isActive());
-    EXPECT_EQ(d.QuickTimer()->interval(), 100);
     ran.clear();
     d.Run();
     EXPECT_EQ(ran, QStringList{"log"});
+}
+
+// Nothing asked, nothing runs: an idle window does not wake the program ten
+// times a second. A flag raised starts the timer once; a stopped one stays still.
+TEST(Dispatcher, TheTimerRunsOnlyForARaisedFlag) {
+    TBrowserDispatcher d;
+    int totals = 0;
+    d.SetJobs({[] {}, [] {}, [] {}, [&] { ++totals; }, [] {}});
+    d.TotalsRequested = true;
+    EXPECT_FALSE(d.QuickTimer()->isActive());
+    d.Start();
+    ASSERT_TRUE(d.QuickTimer()->isActive());
+    EXPECT_EQ(d.QuickTimer()->interval(), 100);
+    d.Run();
+    EXPECT_EQ(totals, 1);
+    EXPECT_FALSE(d.QuickTimer()->isActive());
+    d.TotalsRequested = true;
+    EXPECT_TRUE(d.QuickTimer()->isActive());
+    d.Run();
+    EXPECT_EQ(totals, 2);
+    EXPECT_FALSE(d.QuickTimer()->isActive());
+    d.Stop();
+    d.RefillRequested = true;
+    EXPECT_FALSE(d.QuickTimer()->isActive());
 }
 
 // ---- the stored state
