@@ -105,6 +105,7 @@ void TPollLoop::Tick() {
     if (done) {
         if (!Stopped) PollTimer->start();
         if (firstTick) emit FirstTickDone();
+        emit TickDone();
         return;
     }
     // The timer stays off for the rest of the run; the browser keeps working.

@@ -93,6 +93,9 @@ class TPollLoop : public QObject {
   signals:
     // The first tick's work and its poll are done (the program is up).
     void FirstTickDone();
+    // A tick ended well: work that must be done about as often can ride on it
+    // instead of waking the program with a timer of its own.
+    void TickDone();
 
   public:
     bool Failed() const { return TickFailed; }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "app/orvane_core.h"
+#include "app/poll_loop.h"
 #include "tray/run_menu_icons.h"
 #include "tray/tray_pictures.h"
 #include "util/message_box.h"
@@ -70,9 +71,14 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
     MainWindow->installEventFilter(this);
 
     TrayTimer->setObjectName(QStringLiteral("TrayTimer"));
-    TrayTimer->setInterval(TrayCheckMs);
+    TrayTimer->setInterval(TrayCheckAloneMs);
     connect(TrayTimer, &QTimer::timeout, this, &TTrayIconWidget::CheckTray);
     TrayTimer->start();
+    // Each tick puts the timer off: the check rides on the tick's wake-up.
+    connect(&core.Loop(), &TPollLoop::TickDone, this, [this] {
+        TrayTimer->start();
+        if (!SinceCheck.isValid() || SinceCheck.elapsed() >= TrayCheckMs) CheckTray();
+    });
 
     ShowState();
     ShowIconIfWanted();
@@ -93,6 +99,7 @@ void TTrayIconWidget::SetTrayProbe(std::function<bool()> probe) {
 }
 
 void TTrayIconWidget::CheckTray() {
+    SinceCheck.start();
     const bool available = TrayProbe();
     if (available == State.TrayIsAvailable()) return;
     if (State.SetTrayAvailable(available)) BringBackMinimized();

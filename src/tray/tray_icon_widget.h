@@ -3,6 +3,7 @@
 // window minimises into it while a tray exists.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPoint>
@@ -23,8 +24,10 @@ class TTrayIconWidget : public QObject {
     Q_OBJECT
   public:
     // How often the tray host is looked for, so the icon follows one that
-    // comes or goes while Orvane runs.
+    // comes or goes while Orvane runs: after a tick, once this long has
+    // passed, and by a timer of its own only while no tick comes.
     static constexpr int TrayCheckMs = 1000;
+    static constexpr int TrayCheckAloneMs = 1500;
 
     // mainWindow is the window that minimises into the tray; the icon and the
     // menu live as long as it does.
@@ -66,6 +69,7 @@ class TTrayIconWidget : public QObject {
     QSystemTrayIcon* TrayIcon;
     TRunMenuWidget* Menu;
     QTimer* TrayTimer;
+    QElapsedTimer SinceCheck;
     std::function<bool()> TrayProbe;
     TTrayWindowState State;
     QIcon Pictures[4];

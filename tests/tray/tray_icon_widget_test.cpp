@@ -70,6 +70,29 @@ TEST_F(TrayIcon, ThePictureAndTheHintFollowTheState) {
     EXPECT_EQ(icon->contextMenu(), Tray->RunMenu().Menu());
 }
 
+// The tray is looked for on the tick's wake-up, at most once a second; the
+// timer of its own is put off by every tick and stands in only without them.
+TEST_F(TrayIcon, TheTrayIsLookedForWithTheTicks) {
+    int probes = 0;
+    Tray->SetTrayProbe([&] {
+        ++probes;
+        return true;
+    });
+    QTimer* timer = Tray->findChild<QTimer*>(QStringLiteral("TrayTimer"));
+    ASSERT_NE(timer, nullptr);
+    emit Core.Core->Loop().TickDone();
+    emit Core.Core->Loop().TickDone();
+    EXPECT_EQ(probes, 1);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_GT(timer->interval(), TTrayIconWidget::TrayCheckMs);
+    QTest::qWait(TTrayIconWidget::TrayCheckMs + 50);
+    emit Core.Core->Loop().TickDone();
+    EXPECT_EQ(probes, 2);
+    // No ticks: the timer looks by itself.
+    QTest::qWait(TTrayIconWidget::TrayCheckAloneMs + 300);
+    EXPECT_EQ(probes, 3);
+}
+
 TEST_F(TrayIcon, MinimisingHidesTheWindowInTheTrayAndAClickBringsItBack) {
     Minimize();
     EXPECT_FALSE(Main.isVisible());
