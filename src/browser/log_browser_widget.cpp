@@ -26,8 +26,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "browser/browser_accessible_widget.h"
 #include "browser/status_bar_widget.h"
+#include "controls/accessible_views_widget.h"
 #include "util/message_lookup.h"
 
 namespace orvane {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "accounting/price_rule.h"
+#include "controls/accessible_views_widget.h"
 #include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
@@ -35,6 +36,7 @@ const char* const TypeCaptions[RestTypeCount] = {
 
 QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> entries) {
     auto* c = new QComboBox(parent);
+    KeepComboBoxName(c);
     c->setObjectName(QLatin1String(name));
     for (const char* e : entries) c->addItem(QString::fromLatin1(e));
     return c;
@@ -78,6 +80,7 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
     CbRrEnabled = CheckBox(g, "CbRrEnabled", "Enabled");
     LblRrType = Label(g, "LblRrType", "Type:");
     CbRrType = new QComboBox(g);
+    KeepComboBoxName(CbRrType);
     CbRrType->setObjectName(QStringLiteral("CbRrType"));
     for (const char* caption : TypeCaptions) CbRrType->addItem(QString::fromLatin1(caption));
     CbRrType->setMaxVisibleItems(10);
