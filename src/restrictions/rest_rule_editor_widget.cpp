@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "accounting/price_rule.h"
 #include "controls/accessible_views_widget.h"
@@ -283,7 +284,9 @@ void TRestRuleEditorWidget::ClearDetails() {
     CbRrType->setCurrentIndex(-1);
     NEdRrValue->SetAsDouble(0);
     LblRrPrefix->clear();
+    LblRrPrefix->hide();
     LblRrSuffix->clear();
+    LblRrSuffix->hide();
     for (QWidget* w :
          std::initializer_list<QWidget*>{EdRrName, CbRrAction, CbRrPeriod, CbRrType, NEdRrValue})
         SetFaceColor(w, true);
@@ -291,8 +294,12 @@ void TRestRuleEditorWidget::ClearDetails() {
 
 void TRestRuleEditorWidget::UpdateUnitLabels(int type) {
     const TUnitLabels labels = RestUnitLabels(type, Affixes, Messages);
-    LblRrPrefix->setText(labels.Prefix);
-    LblRrSuffix->setText(labels.Suffix);
+    // An empty label is hidden: a screen reader would read the group's title for it.
+    for (const auto& [label, text] : {std::pair{LblRrPrefix, labels.Prefix},
+                                      std::pair{LblRrSuffix, labels.Suffix}}) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
 }
 
 void TRestRuleEditorWidget::UpdateButtons() {

@@ -391,7 +391,7 @@ TEST_F(OptionsDialog, EveryControlHasANameForScreenReaders) {
 
 // What a screen reader reaches under the object and could focus without a
 // name, or with another name than the widget was given (Qt names a combo box
-// after its entry on Linux).
+// after its entry on Linux), and the labels that show nothing but read a name.
 void CollectUnnamed(QAccessibleInterface* parent, QStringList* unnamed) {
     for (int i = 0; i < parent->childCount(); ++i) {
         QAccessibleInterface* child = parent->child(i);
@@ -399,7 +399,11 @@ void CollectUnnamed(QAccessibleInterface* parent, QStringList* unnamed) {
         const QString name = child->text(QAccessible::Name);
         const auto* widget = qobject_cast<const QWidget*>(child->object());
         const QString given = widget ? widget->accessibleName() : QString();
-        if (child->state().focusable && (name.isEmpty() || (!given.isEmpty() && name != given)))
+        // An empty label shown reads the title of its group instead.
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if ((child->state().focusable &&
+             (name.isEmpty() || (!given.isEmpty() && name != given))) ||
+            (label && label->text().isEmpty() && !name.isEmpty()))
             *unnamed << QStringLiteral("%1 %2 \"%3\"")
                             .arg(int(child->role()))
                             .arg(widget ? widget->objectName() : QString(), name);
