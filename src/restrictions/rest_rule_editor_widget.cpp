@@ -295,8 +295,8 @@ void TRestRuleEditorWidget::ClearDetails() {
 void TRestRuleEditorWidget::UpdateUnitLabels(int type) {
     const TUnitLabels labels = RestUnitLabels(type, Affixes, Messages);
     // An empty label is hidden: a screen reader would read the group's title for it.
-    for (const auto& [label, text] : {std::pair{LblRrPrefix, labels.Prefix},
-                                      std::pair{LblRrSuffix, labels.Suffix}}) {
+    for (const auto& [label, text] :
+         {std::pair{LblRrPrefix, labels.Prefix}, std::pair{LblRrSuffix, labels.Suffix}}) {
         label->setText(text);
         label->setVisible(!text.isEmpty());
     }

@@ -401,8 +401,7 @@ void CollectUnnamed(QAccessibleInterface* parent, QStringList* unnamed) {
         const QString given = widget ? widget->accessibleName() : QString();
         // An empty label shown reads the title of its group instead.
         const auto* label = qobject_cast<const QLabel*>(widget);
-        if ((child->state().focusable &&
-             (name.isEmpty() || (!given.isEmpty() && name != given))) ||
+        if ((child->state().focusable && (name.isEmpty() || (!given.isEmpty() && name != given))) ||
             (label && label->text().isEmpty() && !name.isEmpty()))
             *unnamed << QStringLiteral("%1 %2 \"%3\"")
                             .arg(int(child->role()))
