@@ -26,8 +26,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "browser/browser_accessible_widget.h"
 #include "browser/status_bar_widget.h"
+#include "controls/accessible_views_widget.h"
 #include "util/message_lookup.h"
 
 namespace orvane {
@@ -243,10 +243,10 @@ QWidget* TLogBrowserWidget::CreateListPane() {
     advanced->addWidget(TPicLast);
     advanced->addWidget(CbAdvPreset, 1);
     advanced->addWidget(CbAdvExclude);
-    auto* rightGap = new QWidget(PanAdvFilter);
-    rightGap->setFixedWidth(SbUpdateList->sizeHint().width() + SbAdvFilter->sizeHint().width() +
-                            basic->spacing());
-    advanced->addWidget(rightGap);
+    // Spacing, not an empty widget, so a screen reader finds no blank panel;
+    // a spacing gets no layout spacing before it, so it takes that too.
+    advanced->addSpacing(SbUpdateList->sizeHint().width() + SbAdvFilter->sizeHint().width() +
+                         2 * basic->spacing());
     const int excludeWidth =
         std::max(CbExclude->sizeHint().width(), CbAdvExclude->sizeHint().width());
     CbExclude->setMinimumWidth(excludeWidth);

@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "controls/accessible_views_widget.h"
 #include "controls/zu_num_edit_widget.h"
 
 namespace orvane {
@@ -54,6 +55,7 @@ QToolButton* ToolButton(QWidget* parent, const char* name, const char* hint, con
 
 QComboBox* ConnectionBox(QWidget* parent, const char* name) {
     auto* c = new QComboBox(parent);
+    KeepComboBoxName(c);
     c->setObjectName(QLatin1String(name));
     c->setToolTip(QStringLiteral("Connection name"));
     c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -993,7 +993,12 @@ void TFrmOptions::Localize() {
     }
 }
 
-void TFrmOptions::NameControls() { NameForScreenReaders(this); }
+void TFrmOptions::NameControls() {
+    NameForScreenReaders(this);
+    // The pages take the focus on to their tabs, yet a screen reader finds
+    // the page box itself focusable; it is the dialog's own.
+    Pages->setAccessibleName(windowTitle());
+}
 
 // ---- the hot key and the start at log-in
 

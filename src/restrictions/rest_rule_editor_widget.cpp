@@ -10,8 +10,10 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "accounting/price_rule.h"
+#include "controls/accessible_views_widget.h"
 #include "controls/control_builders_widget.h"
 #include "controls/exclamation_guard_widget.h"
 #include "controls/icon_strip_widget.h"
@@ -35,6 +37,7 @@ const char* const TypeCaptions[RestTypeCount] = {
 
 QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const char*> entries) {
     auto* c = new QComboBox(parent);
+    KeepComboBoxName(c);
     c->setObjectName(QLatin1String(name));
     for (const char* e : entries) c->addItem(QString::fromLatin1(e));
     return c;
@@ -78,6 +81,7 @@ TRestRuleEditorWidget::TRestRuleEditorWidget(TRestRules& rules, const TKindMoney
     CbRrEnabled = CheckBox(g, "CbRrEnabled", "Enabled");
     LblRrType = Label(g, "LblRrType", "Type:");
     CbRrType = new QComboBox(g);
+    KeepComboBoxName(CbRrType);
     CbRrType->setObjectName(QStringLiteral("CbRrType"));
     for (const char* caption : TypeCaptions) CbRrType->addItem(QString::fromLatin1(caption));
     CbRrType->setMaxVisibleItems(10);
@@ -280,7 +284,9 @@ void TRestRuleEditorWidget::ClearDetails() {
     CbRrType->setCurrentIndex(-1);
     NEdRrValue->SetAsDouble(0);
     LblRrPrefix->clear();
+    LblRrPrefix->hide();
     LblRrSuffix->clear();
+    LblRrSuffix->hide();
     for (QWidget* w :
          std::initializer_list<QWidget*>{EdRrName, CbRrAction, CbRrPeriod, CbRrType, NEdRrValue})
         SetFaceColor(w, true);
@@ -288,8 +294,12 @@ void TRestRuleEditorWidget::ClearDetails() {
 
 void TRestRuleEditorWidget::UpdateUnitLabels(int type) {
     const TUnitLabels labels = RestUnitLabels(type, Affixes, Messages);
-    LblRrPrefix->setText(labels.Prefix);
-    LblRrSuffix->setText(labels.Suffix);
+    // An empty label is hidden: a screen reader would read the group's title for it.
+    for (const auto& [label, text] :
+         {std::pair{LblRrPrefix, labels.Prefix}, std::pair{LblRrSuffix, labels.Suffix}}) {
+        label->setText(text);
+        label->setVisible(!text.isEmpty());
+    }
 }
 
 void TRestRuleEditorWidget::UpdateButtons() {

@@ -211,6 +211,13 @@ TEST_F(BrowserWindow, TheAdvancedRowFoldsOutAndBack) {
     QTRY_VERIFY(W().AdvancedRowSettled());
     EXPECT_GE(W().PanAdvFilter->height(), 22);
     EXPECT_TRUE(B().Controls().AdvShown);
+    // It lines up under the basic row, and a screen reader finds no empty
+    // panel in it.
+    EXPECT_EQ(W().CbAdvExclude->geometry().right(), W().CbExclude->geometry().right());
+    EXPECT_EQ(W().CbAdvPreset->geometry().right(), W().CbPreset->geometry().right());
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(W().PanAdvFilter);
+    for (int i = 0; i < row->childCount(); ++i)
+        EXPECT_NE(row->child(i)->role(), QAccessible::Client) << i;
     QTest::mouseClick(W().SbAdvFilter, Qt::LeftButton);
     QTRY_VERIFY(W().AdvancedRowSettled());
     EXPECT_FALSE(W().PanAdvFilter->isVisible());

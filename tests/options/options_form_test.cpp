@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -386,6 +387,66 @@ TEST_F(OptionsDialog, EveryControlHasANameForScreenReaders) {
     EXPECT_EQ(Dialog->PriceEditor->EdPrPrefix->accessibleName(), QStringLiteral("Price per unit"));
     EXPECT_EQ(Dialog->PriceEditor->SbPrAppend->accessibleName(),
               QStringLiteral("Append price rule"));
+}
+
+// What a screen reader reaches under the object and could focus without a
+// name, or with another name than the widget was given (Qt names a combo box
+// after its entry on Linux), and the labels that show nothing but read a name.
+void CollectUnnamed(QAccessibleInterface* parent, QStringList* unnamed) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QAccessibleInterface* child = parent->child(i);
+        if (!child || child->state().invisible) continue;
+        const QString name = child->text(QAccessible::Name);
+        const auto* widget = qobject_cast<const QWidget*>(child->object());
+        const QString given = widget ? widget->accessibleName() : QString();
+        // An empty label shown reads the title of its group instead.
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        if ((child->state().focusable && (name.isEmpty() || (!given.isEmpty() && name != given))) ||
+            (label && label->text().isEmpty() && !name.isEmpty()))
+            *unnamed << QStringLiteral("%1 %2 \"%3\"")
+                            .arg(int(child->role()))
+                            .arg(widget ? widget->objectName() : QString(), name);
+        CollectUnnamed(child, unnamed);
+    }
+}
+
+TEST_F(OptionsDialog, AScreenReaderFindsEveryControlOfEveryPageNamed) {
+    Start();
+    ASSERT_TRUE(Core->Languages().Scan());
+    auto rest = std::make_unique<TRestRule>();
+    rest->UserName = QStringLiteral("me");
+    rest->Name = QStringLiteral("limit");
+    Core->RestRules().Add(std::move(rest));
+    for (const char* sign : {"EN", "RU"}) {
+        SCOPED_TRACE(sign);
+        TLngList& languages = Core->Languages();
+        languages.Select(languages.IndexOfSign(QLatin1String(sign)));
+        Dialog->Localize();
+        Show(
+            [&] {
+                // A rule chosen on both rule pages, so that their boxes show an entry.
+                TPriceRuleEditorWidget* prices = Dialog->PriceEditor;
+                prices->TreePr->setCurrentItem(prices->FixedItem(PnTelephony));
+                prices->SbPrAppend->click();
+                TRestRuleEditorWidget* rests = Dialog->RestEditor;
+                QTreeWidgetItem* me = rests->UserItem(QStringLiteral("me"));
+                ASSERT_TRUE(me && me->childCount() == 1);
+                rests->TreeRest->setCurrentItem(me->child(0));
+                ASSERT_FALSE(rests->CbRrType->currentText().isEmpty());
+                for (int page = 0; page < Dialog->Pages->count(); ++page) {
+                    Dialog->Pages->setCurrentIndex(page);
+                    for (int inner = 0; inner < prices->PgPrDetails->count(); ++inner) {
+                        prices->PgPrDetails->setCurrentIndex(inner);
+                        QStringList unnamed;
+                        CollectUnnamed(QAccessible::queryAccessibleInterface(Dialog.get()),
+                                       &unnamed);
+                        EXPECT_TRUE(unnamed.isEmpty())
+                            << "page " << page << ": " << unnamed.join(u',').toStdString();
+                    }
+                }
+            },
+            &TFrmOptions::ButCancel);
+    }
 }
 
 TEST_F(OptionsDialog, TheHotKeyLedShowsWhetherTheKeyWorks) {

@@ -1,5 +1,5 @@
-// What a screen reader sees of the browser's controls where Qt's own view
-// of them falls short on Linux.
+// What a screen reader sees of the controls where Qt's own view of them
+// falls short on Linux.
 #pragma once
 
 class QComboBox;

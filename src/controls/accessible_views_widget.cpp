@@ -1,4 +1,4 @@
-#include "browser/browser_accessible_widget.h"
+#include "controls/accessible_views_widget.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -98,7 +98,7 @@ class TPanesOnlyAccessible : public QAccessibleWidget {
     }
 };
 
-QAccessibleInterface* BrowserAccessibleFactory(const QString& className, QObject* object) {
+QAccessibleInterface* AccessibleViewFactory(const QString& className, QObject* object) {
     if (!object) return nullptr;
     if (className == QLatin1String("QComboBox") && object->property(NamedComboBox).toBool())
         if (auto* box = qobject_cast<QComboBox*>(object)) return new TNamedComboBoxAccessible(box);
@@ -110,7 +110,7 @@ QAccessibleInterface* BrowserAccessibleFactory(const QString& className, QObject
 
 void InstallFactory() {
     static const bool installed = [] {
-        QAccessible::installFactory(&BrowserAccessibleFactory);
+        QAccessible::installFactory(&AccessibleViewFactory);
         return true;
     }();
     Q_UNUSED(installed);
