@@ -34,24 +34,48 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
     // The room between rows and right of the last column.
     p.fillRect(event->rect(), colors.Background);
     bool failed = false;
+    const QString fontKey = f.PanelFont().key();
+    Pictures.resize(size_t(f.GridRows() * PanelColumns));
     for (int gridRow = 0; gridRow < f.GridRows(); ++gridRow) {
         const bool isHeader = header && gridRow == 0;
         const int row = gridRow - (header ? 1 : 0);
         for (int column = 0; column < PanelColumns; ++column) {
             const QRect cell = f.CellRect(column, gridRow);
             if (cell.isEmpty() || !cell.intersects(event->rect())) continue;
-            const QImage image =
-                isHeader
-                    ? RenderHeaderCell(cell.size(), ratio, content.Header(column), f.PanelFont(),
-                                       fill, headerText)
-                    : RenderDataCell(cell.size(), ratio, content.Cell(column, row), f.PanelFont(),
-                                     colors, content.Graphs().History(column, row),
-                                     glyphs ? &f.Glyph(column, ratio) : nullptr);
-            if (image.isNull()) {
+            TCellPicture now;
+            now.Text = isHeader ? content.Header(column) : content.Cell(column, row);
+            now.Size = cell.size();
+            now.Ratio = ratio;
+            now.FontKey = fontKey;
+            now.Background = (isHeader ? fill : colors.Background).rgba();
+            now.TextColor = (isHeader ? headerText : colors.Text).rgba();
+            const QImage* glyph = nullptr;
+            const TGraphHistory* history = nullptr;
+            if (!isHeader) {
+                now.Graph = colors.Graph.rgba();
+                history = content.Graphs().History(column, row);
+                if (history) now.History = *history;
+                if (glyphs) {
+                    glyph = &f.Glyph(column, ratio);
+                    now.Glyph = glyph->cacheKey();
+                }
+            }
+            TCellPicture& kept = Pictures[size_t(gridRow * PanelColumns + column)];
+            if (kept.Image.isNull() || kept.Text != now.Text || kept.Size != now.Size ||
+                kept.Ratio != now.Ratio || kept.FontKey != now.FontKey ||
+                kept.Background != now.Background || kept.TextColor != now.TextColor ||
+                kept.Graph != now.Graph || kept.Glyph != now.Glyph || kept.History != now.History) {
+                now.Image = isHeader ? RenderHeaderCell(now.Size, ratio, now.Text, f.PanelFont(),
+                                                        fill, headerText)
+                                     : RenderDataCell(now.Size, ratio, now.Text, f.PanelFont(),
+                                                      colors, history, glyph);
+                kept = std::move(now);
+            }
+            if (kept.Image.isNull()) {
                 failed = true;
                 continue;
             }
-            p.drawImage(cell.topLeft(), image);
+            p.drawImage(cell.topLeft(), kept.Image);
         }
     }
     if (failed)

@@ -3,7 +3,12 @@
 // mouse input: the panel's window handles it all.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "infopanel/graph_history.h"
 
 class QAccessibleInterface;
 
@@ -27,7 +32,21 @@ class TInfoPanelGrid : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // A cell's picture with what it was drawn from: a cell whose text, colours,
+    // font, glyph and graph are as before is not drawn again (most keep their
+    // text from one tick to the next, and text costs the most to draw).
+    struct TCellPicture {
+        QString Text;
+        QSize Size;
+        qreal Ratio = 0;
+        QString FontKey;
+        QRgb Background = 0, TextColor = 0, Graph = 0;
+        qint64 Glyph = 0;
+        std::optional<TGraphHistory> History;
+        QImage Image;
+    };
     TFrmInfoPanel& PanelRef;
+    std::vector<TCellPicture> Pictures;  // by grid row, then column
 };
 
 }  // namespace orvane
