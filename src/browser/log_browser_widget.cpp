@@ -593,6 +593,16 @@ void TLogBrowserWidget::ShowTreeSelection(const TTreeNode* node) {
 void TLogBrowserWidget::TreeSelectionChanged() {
     if (Showing) return;
     const QModelIndexList selected = Tree->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        // A click beside the nodes chooses none: the node chosen stays, and so
+        // does its list.
+        const QModelIndex current = Tree->currentIndex();
+        if (current.isValid()) {
+            const QScopedValueRollback<bool> showing(Showing, true);
+            Tree->selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+            return;
+        }
+    }
     const TTreeNode* node = selected.isEmpty() ? nullptr : Logic->Tree().NodeOf(selected.first());
     Logic->TreeChange(node);
 }

@@ -1,5 +1,7 @@
 #include "settings/rule_strings.h"
 
+#include <algorithm>
+
 #include "util/crc.h"
 #include "util/message_box.h"
 #include "util/numbers.h"
@@ -19,6 +21,12 @@ bool ReadRuleFields(const QString& text, QStringList* fields) {
     // would pass the checksum.
     if (Utf8LongerThan(text)) return false;
     const QString body = text.mid(4, MaxRuleBodyLength);
+    // Four hex digits and a body: text that is no number reads as 0, the
+    // checksum of nothing is 0 too, and garbage would pass as an empty rule.
+    const auto hex = [](QChar c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+    };
+    if (body.isEmpty() || !std::all_of(text.begin(), text.begin() + 4, hex)) return false;
     if (uint16_t(RadixToInt(text.left(4), 16)) != CrcOfText(body, CrcGenerator)) return false;
     *fields = body.split(RuleFieldEnd, Qt::SkipEmptyParts);
     for (QString& field : *fields) field = TrimBlanks(field);

@@ -187,6 +187,10 @@ TEST_F(PriceRuleString, ChangedDigitDropsTheRule) {
     EXPECT_EQ(rule.Kind, PkTotalTraffic);
     EXPECT_FALSE(rule.ReadFromString(DayRate.left(4)));  // cut after the checksum
     EXPECT_FALSE(rule.ReadFromString(QStringLiteral("G02F") + DayRate.mid(4)));
+    // Garbage reads as checksum 0 over nothing: no empty rule comes of it.
+    for (const char* garbage : {"!!!!", "XXXX", "zz", "0000", "+0000", "!!!!!"})
+        EXPECT_FALSE(rule.ReadFromString(QString::fromLatin1(garbage))) << garbage;
+    EXPECT_EQ(rule.Name, QStringLiteral("untouched"));
 }
 
 TEST_F(PriceRuleString, SeparatorInATextGivesNoString) {

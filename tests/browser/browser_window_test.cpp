@@ -183,6 +183,26 @@ TEST_F(BrowserWindow, HeaderClicksSortMarkAndClick) {
     }
 }
 
+// A click below the last node chooses none: the node chosen and its list stay.
+TEST_F(BrowserWindow, AClickBesideTheNodesKeepsTheChosenNode) {
+    Start();
+    const TTreeNode* mobile = B().Tree().Root()->Children[0].get();
+    const QModelIndex index = B().Tree().IndexOf(mobile);
+    QTest::mouseClick(W().Tree->viewport(), Qt::LeftButton, {},
+                      W().Tree->visualRect(index).center());
+    Dispatch();
+    ASSERT_EQ(B().CurrentNode(), mobile);
+    const int rows = W().List->model()->rowCount();
+    ASSERT_GT(rows, 0);
+    const QPoint below(5, W().Tree->viewport()->height() - 3);
+    ASSERT_FALSE(W().Tree->indexAt(below).isValid());
+    QTest::mouseClick(W().Tree->viewport(), Qt::LeftButton, {}, below);
+    Dispatch();
+    EXPECT_EQ(B().CurrentNode(), mobile);
+    EXPECT_EQ(W().List->model()->rowCount(), rows);
+    EXPECT_FALSE(W().Tree->selectionModel()->selectedIndexes().isEmpty());
+}
+
 TEST_F(BrowserWindow, AHandEditedDateIsUserDefinedUntilApplied) {
     Start();
     EXPECT_EQ(W().CbPreset->currentIndex(), DpCurrentMonth);
