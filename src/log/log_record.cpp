@@ -453,11 +453,14 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     }
 }
 
-int TLogFileReader::Fields(QByteArrayView line, QByteArrayView* fields, int max) const {
-    if (line.data() != LineStart || max > MaxFields) return SplitFields(line, fields, max);
-    const int count = qMin(FieldCount, max);
-    std::copy(LineFields, LineFields + count, fields);
-    return count;
+const QByteArrayView* TLogFileReader::Fields(QByteArrayView line, QByteArrayView* room, int max,
+                                             int* count) const {
+    if (line.data() != LineStart || max > MaxFields) {
+        *count = SplitFields(line, room, max);
+        return room;
+    }
+    *count = qMin(FieldCount, max);
+    return LineFields;
 }
 
 void TLogFileReader::SetForm(const TDateForm& form) {
@@ -678,14 +681,27 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     return false;
 }
 
+namespace {
+// The first n bytes of a and b are the same. A date is 8 to 16 bytes long: two
+// words, which overlap below 16, instead of a call.
+inline bool SamePrefix(const char* a, const char* b, qsizetype n) {
+    if (n < 8 || n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+    uint64_t a1, b1, a2, b2;
+    std::memcpy(&a1, a, 8);
+    std::memcpy(&b1, b, 8);
+    std::memcpy(&a2, a + n - 8, 8);
+    std::memcpy(&b2, b + n - 8, 8);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+}  // namespace
+
 bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
     // Most records share the last one's day, whose text was read already.
     const qsizetype known = LastDateSize;
     int ms = 0;
-    if (known > 0 && text.size() > known &&
-        std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
+    if (known > 0 && text.size() > known && SamePrefix(text.data(), LastDate, known) &&
         DateForm.ReadTimePart(text.sliced(known), &ms)) {
         if (value) *value = LastDay + double(ms) / (SecondsPerDay * 1000.0);
         return true;
@@ -884,8 +900,8 @@ union TFieldSlots {
 void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file) {
     Valid = false;
     TFieldSlots storage;
-    QByteArrayView* const fields = storage.Items;
-    const int found = file.Fields(line, fields, 9);
+    int found = 0;
+    const QByteArrayView* const fields = file.Fields(line, storage.Items, 9, &found);
     const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
@@ -901,7 +917,12 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     // line into the other layout.
     bool old = false;
     TDateTime end = 0;
-    if (!IsNumberText(field(4))) {
+    uint64_t v = 0;
+    const char* from = line.data();
+    // Plain digits, the usual fourth field, are a number without a second look.
+    const bool plainPhone = SwarDigits(from, field(4), &v);
+    const uint64_t phone = v;
+    if (!plainPhone && !IsNumberText(field(4))) {
         old = file.ReadDateTime(field(4), &end);
         if (!old && oldFormat) return;
     }
@@ -916,10 +937,7 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
         DevType = file.Text(field(6), 2);
         DevName = file.Text(field(7), 3);
     } else {
-        uint64_t v = 0;
-        const char* from = line.data();
-        PhoneSeconds =
-            SwarDigits(from, field(4), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(4));
+        PhoneSeconds = plainPhone ? int32_t(uint32_t(phone)) : ReadLogSeconds(field(4));
         RasSeconds =
             SwarDigits(from, field(5), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(5));
         TxBytes = SwarDigits(from, field(6), &v) ? qint64(v) : ReadLogBytes(field(6));
