@@ -901,8 +901,15 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     Valid = false;
     TFieldSlots storage;
     int found = 0;
-    const QByteArrayView* const fields = file.Fields(line, storage.Items, 9, &found);
-    const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
+    const QByteArrayView* fields = file.Fields(line, storage.Items, 9, &found);
+    // The fields a short line lacks read as empty, so the usual line is read
+    // without a count check on each field.
+    if (found < 9) {
+        if (fields != storage.Items) std::copy(fields, fields + found, storage.Items);
+        std::fill(storage.Items + found, storage.Items + 9, QByteArrayView());
+        fields = storage.Items;
+    }
+    const auto field = [&](int n) { return fields[n - 1]; };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
         return text.isEmpty() ? QStringLiteral("Unknow") : file.Text(text, n - 1);
@@ -931,7 +938,7 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
         file.CountOldLayoutLine();
     }
     // Dates read with a two-digit year can land in early 1900.
-    if (std::trunc(Start) < 20) Start += 2000;
+    if (Start < 20) Start += 2000;
     if (old) {
         TxBytes = RxBytes = 0;
         DevType = file.Text(field(6), 2);
