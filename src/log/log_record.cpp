@@ -453,14 +453,10 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     }
 }
 
-const QByteArrayView* TLogFileReader::Fields(QByteArrayView line, QByteArrayView* room, int max,
-                                             int* count) const {
-    if (line.data() != LineStart || max > MaxFields) {
-        *count = SplitFields(line, room, max);
-        return room;
-    }
-    *count = qMin(FieldCount, max);
-    return LineFields;
+const QByteArrayView* TLogFileReader::SplitInto(QByteArrayView line, QByteArrayView* room, int max,
+                                                int* count) {
+    *count = SplitFields(line, room, max);
+    return room;
 }
 
 void TLogFileReader::SetForm(const TDateForm& form) {

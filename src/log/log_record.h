@@ -120,7 +120,11 @@ class TLogFileReader {
     // its fields are the reader's own, valid until the next call; another line
     // is split into room (max views).
     const QByteArrayView* Fields(QByteArrayView line, QByteArrayView* room, int max,
-                                 int* count) const;
+                                 int* count) const {
+        if (line.data() != LineStart || max > MaxFields) return SplitInto(line, room, max, count);
+        *count = FieldCount < max ? FieldCount : max;
+        return LineFields;
+    }
     // That line as the file holds it, untrimmed.
     QByteArrayView RawLine() const { return Raw; }
     bool Failed() const { return ReadFailed; }
@@ -157,6 +161,8 @@ class TLogFileReader {
     bool ReadDateTime(QByteArrayView text, TDateTime* value);
 
   private:
+    static const QByteArrayView* SplitInto(QByteArrayView line, QByteArrayView* room, int max,
+                                           int* count);
     bool Fill();
     bool ReadOther(QByteArrayView text, TDateTime* value);
 
