@@ -453,11 +453,10 @@ bool TLogFileReader::NextLine(QByteArrayView* line) {
     }
 }
 
-int TLogFileReader::Fields(QByteArrayView line, QByteArrayView* fields, int max) const {
-    if (line.data() != LineStart || max > MaxFields) return SplitFields(line, fields, max);
-    const int count = qMin(FieldCount, max);
-    std::copy(LineFields, LineFields + count, fields);
-    return count;
+const QByteArrayView* TLogFileReader::SplitInto(QByteArrayView line, QByteArrayView* room, int max,
+                                                int* count) {
+    *count = SplitFields(line, room, max);
+    return room;
 }
 
 void TLogFileReader::SetForm(const TDateForm& form) {
@@ -678,14 +677,27 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     return false;
 }
 
+namespace {
+// The first n bytes of a and b are the same. A date is 8 to 16 bytes long: two
+// words, which overlap below 16, instead of a call.
+inline bool SamePrefix(const char* a, const char* b, qsizetype n) {
+    if (n < 8 || n > 16) return std::memcmp(a, b, size_t(n)) == 0;
+    uint64_t a1, b1, a2, b2;
+    std::memcpy(&a1, a, 8);
+    std::memcpy(&b1, b, 8);
+    std::memcpy(&a2, a + n - 8, 8);
+    std::memcpy(&b2, b + n - 8, 8);
+    return ((a1 ^ b1) | (a2 ^ b2)) == 0;
+}
+}  // namespace
+
 bool TLogFileReader::ReadDateTime(QByteArrayView text, TDateTime* value) {
     text = TrimView(text);
     if (text.isEmpty()) return false;
     // Most records share the last one's day, whose text was read already.
     const qsizetype known = LastDateSize;
     int ms = 0;
-    if (known > 0 && text.size() > known &&
-        std::memcmp(text.data(), LastDate, size_t(known)) == 0 &&
+    if (known > 0 && text.size() > known && SamePrefix(text.data(), LastDate, known) &&
         DateForm.ReadTimePart(text.sliced(known), &ms)) {
         if (value) *value = LastDay + double(ms) / (SecondsPerDay * 1000.0);
         return true;
@@ -884,9 +896,16 @@ union TFieldSlots {
 void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file) {
     Valid = false;
     TFieldSlots storage;
-    QByteArrayView* const fields = storage.Items;
-    const int found = file.Fields(line, fields, 9);
-    const auto field = [&](int n) { return n <= found ? fields[n - 1] : QByteArrayView(); };
+    int found = 0;
+    const QByteArrayView* fields = file.Fields(line, storage.Items, 9, &found);
+    // The fields a short line lacks read as empty, so the usual line is read
+    // without a count check on each field.
+    if (found < 9) {
+        if (fields != storage.Items) std::copy(fields, fields + found, storage.Items);
+        std::fill(storage.Items + found, storage.Items + 9, QByteArrayView());
+        fields = storage.Items;
+    }
+    const auto field = [&](int n) { return fields[n - 1]; };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
         return text.isEmpty() ? QStringLiteral("Unknow") : file.Text(text, n - 1);
@@ -901,7 +920,12 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     // line into the other layout.
     bool old = false;
     TDateTime end = 0;
-    if (!IsNumberText(field(4))) {
+    uint64_t v = 0;
+    const char* from = line.data();
+    // Plain digits, the usual fourth field, are a number without a second look.
+    const bool plainPhone = SwarDigits(from, field(4), &v);
+    const uint64_t phone = v;
+    if (!plainPhone && !IsNumberText(field(4))) {
         old = file.ReadDateTime(field(4), &end);
         if (!old && oldFormat) return;
     }
@@ -910,16 +934,13 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
         file.CountOldLayoutLine();
     }
     // Dates read with a two-digit year can land in early 1900.
-    if (std::trunc(Start) < 20) Start += 2000;
+    if (Start < 20) Start += 2000;
     if (old) {
         TxBytes = RxBytes = 0;
         DevType = file.Text(field(6), 2);
         DevName = file.Text(field(7), 3);
     } else {
-        uint64_t v = 0;
-        const char* from = line.data();
-        PhoneSeconds =
-            SwarDigits(from, field(4), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(4));
+        PhoneSeconds = plainPhone ? int32_t(uint32_t(phone)) : ReadLogSeconds(field(4));
         RasSeconds =
             SwarDigits(from, field(5), &v) ? int32_t(uint32_t(v)) : ReadLogSeconds(field(5));
         TxBytes = SwarDigits(from, field(6), &v) ? qint64(v) : ReadLogBytes(field(6));

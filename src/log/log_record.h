@@ -115,9 +115,16 @@ class TLogFileReader {
     // The next non-empty trimmed line; the view lives until the next call.
     // False at the end of the file or when reading failed.
     bool NextLine(QByteArrayView* line);
-    // The fields of a line (maximal runs of non-commas), at most max; the line
-    // NextLine gave last has its commas found already.
-    int Fields(QByteArrayView line, QByteArrayView* fields, int max) const;
+    // The fields of a line (maximal runs of non-commas), at most max, and how
+    // many in *count. The line NextLine gave last has its commas found already:
+    // its fields are the reader's own, valid until the next call; another line
+    // is split into room (max views).
+    const QByteArrayView* Fields(QByteArrayView line, QByteArrayView* room, int max,
+                                 int* count) const {
+        if (line.data() != LineStart || max > MaxFields) return SplitInto(line, room, max, count);
+        *count = FieldCount < max ? FieldCount : max;
+        return LineFields;
+    }
     // That line as the file holds it, untrimmed.
     QByteArrayView RawLine() const { return Raw; }
     bool Failed() const { return ReadFailed; }
@@ -154,6 +161,8 @@ class TLogFileReader {
     bool ReadDateTime(QByteArrayView text, TDateTime* value);
 
   private:
+    static const QByteArrayView* SplitInto(QByteArrayView line, QByteArrayView* room, int max,
+                                           int* count);
     bool Fill();
     bool ReadOther(QByteArrayView text, TDateTime* value);
 

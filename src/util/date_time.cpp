@@ -476,6 +476,12 @@ class TParser {
         unsigned char FieldDigits[3] = {};
         unsigned char FieldWord[3][2] = {};
         unsigned char FieldShift[3][2] = {};
+        // The usual time: every digit in the end word, each field's two side by
+        // side. The start word then only adds the literals before the end word.
+        bool Pairs = false;
+        uint64_t HeadMask = 0;
+        uint64_t PairMask[3] = {};  // 0 for a field without digits
+        unsigned char PairShift[3] = {};
     };
     bool RunSteps(const char* begin, const char* end, TFields* f) const {
         const char* stop = nullptr;
@@ -577,6 +583,16 @@ void TParser::MakeFixed() {
                 t.FieldShift[field][k] =
                     static_cast<unsigned char>(8 * (t.DigitAt[i] - (first ? 0 : second)));
             }
+            // The digits stand in the order of the time, so a field's two follow each other.
+            t.Pairs = t.Words && t.DigitCount > 0 && t.DigitAt[0] >= second;
+            for (int i = 0; t.Pairs && i < t.DigitCount; i += 2) {
+                const int field = t.DigitField[i];
+                t.Pairs = i + 1 < t.DigitCount && t.DigitField[i + 1] == field &&
+                          t.DigitAt[i + 1] == t.DigitAt[i] + 1 && t.PairMask[field] == 0;
+                t.PairShift[field] = static_cast<unsigned char>(8 * (t.DigitAt[i] - second));
+                t.PairMask[field] = 0xFFFF;
+            }
+            t.HeadMask = second == 0 ? 0 : ~uint64_t(0) >> (8 * (8 - second));
         }
         Fixed.push_back(t);
     }
@@ -589,6 +605,25 @@ inline bool EightDigits(uint64_t v) {
 }
 
 bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
+    if (t.Pairs) {
+        uint64_t head, tail;
+        std::memcpy(&head, p, 8);
+        std::memcpy(&tail, p + t.Length - 8, 8);
+        constexpr uint64_t Zeros = 0x3030303030303030ULL;
+        if ((((head ^ t.LiteralBytes[0]) & t.HeadMask) |
+             ((tail ^ t.LiteralBytes[1]) & t.LiteralMask[1])) != 0 ||
+            !EightDigits((tail & t.DigitMask[1]) | (Zeros & ~t.DigitMask[1])))
+            return false;
+        const uint64_t digits = tail & 0x0F0F0F0F0F0F0F0FULL;
+        const auto pair = [&](int k) {
+            const uint64_t x = (digits >> t.PairShift[k]) & t.PairMask[k];
+            return int(x & 0xFF) * 10 + int(x >> 8);
+        };
+        f->Hour = pair(0);
+        f->Minute = pair(1);
+        f->Second = pair(2);
+        return true;
+    }
     if (t.Words) {
         uint64_t w[2];
         std::memcpy(&w[0], p, 8);

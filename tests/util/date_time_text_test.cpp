@@ -155,6 +155,27 @@ TEST(DateTimeText, FastReaderAgreesOnOtherTexts) {
     }
 }
 
+// A form's own texts: any byte of the time put out of place is refused.
+TEST(DateTimeText, AFormRefusesATimeWithAByteOutOfPlace) {
+    const TDateTime moment = EncodeDateTime(2026, 12, 21, 22, 5, 3);
+    for (const char* name : Locales) {
+        SCOPED_TRACE(name);
+        TFormatLocaleScope locale(name);
+        const TDateForm form = TDateForm::Current();
+        const QByteArray text = form.Text(moment).toUtf8();
+        const qsizetype date = form.DateText(moment).toUtf8().size();
+        TDateTime read = 0;
+        ASSERT_TRUE(form.Read(text, &read));
+        EXPECT_EQ(read, moment);
+        for (qsizetype i = date; i < text.size(); ++i) {
+            QByteArray bad = text;
+            bad[i] = 'x';
+            SCOPED_TRACE(bad.toStdString());
+            EXPECT_FALSE(form.Read(bad, &read));
+        }
+    }
+}
+
 struct TReadCase {
     const char* Text;
     TDateTime Value;
