@@ -1052,7 +1052,7 @@ void TFrmOptions::ButHelpClick() {
     const QString path = ManualIndexFile(DataFolder() + QStringLiteral("/manual"),
                                          language ? language->Sign : QString());
     if (!QFileInfo(path).isFile()) {
-        ShowMessageBox(this, QStringLiteral("Orvane"),
+        ShowMessageBox(this, windowTitle(),
                        Core.Messages().Message(QStringLiteral("MsgNoManual")) + path,
                        MbOk | MbIconWarning);
         return;
@@ -1061,10 +1061,14 @@ void TFrmOptions::ButHelpClick() {
     const int page = Pages->currentIndex();
     if (page >= 0 && page < int(std::size(Sections)))
         url.setFragment(QLatin1String(Sections[page]));
-    if (OpenUrl)
-        OpenUrl(url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool opened = OpenUrl ? OpenUrl(url) : QDesktopServices::openUrl(url);
+    // No browser would open it: the page's path to open by hand, as Help
+    // contents says it.
+    if (!opened)
+        ShowMessageBox(this, windowTitle(),
+                       Core.Messages().Message(QStringLiteral("MsgOpenFailed")) + u'\r' +
+                           url.toString(QUrl::PreferLocalFile),
+                       MbOk | MbIconWarning);
 }
 
 }  // namespace orvane

@@ -94,10 +94,10 @@ void SeedHomeFolder() {
         for (const QString& place : SharedDataPlaces()) {
             const QString source = place + u'/' + name;
             if (!QFileInfo(source).isFile()) continue;
-            // The copy is the user's to edit, whatever rights the installed file has.
+            // The copy is the user's to edit and to read alone, as every file of
+            // the home folder, whatever rights the installed file has.
             if (QFile::copy(source, target))
-                QFile::setPermissions(
-                    target, QFile::permissions(target) | QFile::ReadOwner | QFile::WriteOwner);
+                QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
             break;
         }
     }

@@ -350,6 +350,17 @@ TEST_F(OptionsDialog, HelpOpensTheManualAtThePageShownOrSaysWhereItLacks) {
                   QFileInfo(manual + QLatin1String(c.File)).absoluteFilePath());
         EXPECT_EQ(opened[0].fragment(), QLatin1String(c.Section));
     }
+    // No browser opens it: the box names the page.
+    Dialog->OpenUrl = [](const QUrl&) { return false; };
+    Dialog->ButHelp->click();
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(QStringLiteral("/DE/index.html")))
+        << Boxes.Boxes[0].Text.toStdString();
+    Boxes.Boxes.clear();
+    Dialog->OpenUrl = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
     // A data folder without the manual: a language folder in the home folder
     // makes the home folder the data folder.
     const QString own = HomeFolder() + QStringLiteral("/language");

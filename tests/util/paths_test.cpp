@@ -128,7 +128,8 @@ TEST(Paths, SeedCopiesMissingFilesOnly) {
         EXPECT_FALSE(QFileInfo::exists(target));
     } else {
         EXPECT_EQ(test::ReadFile(target), test::ReadFile(source));
-        EXPECT_TRUE(QFileInfo(target).isWritable());
+        EXPECT_EQ(QFile::permissions(target) & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
     }
 }
 
