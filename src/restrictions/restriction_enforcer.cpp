@@ -211,12 +211,22 @@ void TRestrictionEnforcer::Show(const QString& action, const QString& reason, bo
     // A reminder never replaces a hang-up notice the user has not dismissed:
     // the user would never learn that the link was hung up, nor why.
     if (HangUpShown && !Sink->RestrictionShown()) HangUpShown = false;
-    if (!hangUp && HangUpShown) return;
+    if (!hangUp && HangUpShown) {
+        HeldReminder.emplace(action, reason);
+        return;
+    }
     HangUpShown = hangUp;
+    HeldReminder.reset();
     Sink->ShowRestriction(action, reason);
 }
 
 void TRestrictionEnforcer::TickDone(const QList<const TConnectionFields*>& connections) {
+    if (HeldReminder && Sink && !Sink->RestrictionShown()) {
+        const auto [action, reason] = *HeldReminder;
+        HeldReminder.reset();
+        HangUpShown = false;
+        Sink->ShowRestriction(action, reason);
+    }
     auto listed = [&connections](quint64 callId) -> const TConnectionFields* {
         for (const TConnectionFields* c : connections)
             if (c->CallId == callId) return c;

@@ -8,7 +8,9 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/link_monitor.h"
 #include "restrictions/restriction_figures.h"
@@ -55,6 +57,7 @@ class TRestrictionEnforcer {
     void SetSink(TRestrictionSink* sink) {
         Sink = sink;
         HangUpShown = false;
+        HeldReminder.reset();
     }
     TRestrictionSink* GetSink() const { return Sink; }
 
@@ -115,6 +118,9 @@ class TRestrictionEnforcer {
     quint64 Tick = 1;
     // The window's text is about a hang-up (asked for or failed).
     bool HangUpShown = false;
+    // The latest reminder that came while a hang-up notice was up: shown once
+    // the user has dismissed the notice (action, reason).
+    std::optional<std::pair<QString, QString>> HeldReminder;
 };
 
 }  // namespace orvane

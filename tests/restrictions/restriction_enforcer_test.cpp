@@ -325,13 +325,18 @@ TEST_F(Restrictions, AReminderOnALaterTickNeverReplacesAHangUpNoticeUntilItIsDis
     EXPECT_EQ(Window.Shown.size(), 1);
     EXPECT_EQ(Window.Action(), QStringLiteral("Hanging up Office"));
 
-    // Dismissed: the next reminder shows.
+    // Dismissed: the reminder held back shows at the next tick, then the next one.
     Window.Dismiss();
-    Pass(c, 30);
     Tick(c);
     EXPECT_EQ(Window.Action(), QStringLiteral("Limit reached!"));
     EXPECT_TRUE(Window.Reason().endsWith(QStringLiteral("line time for the session")));
     EXPECT_EQ(Window.Shown.size(), 2);
+    EXPECT_EQ(Fired(), 2);
+    Window.Dismiss();
+    Pass(c, 30);
+    Tick(c);
+    EXPECT_EQ(Window.Shown.size(), 3);
+    EXPECT_EQ(Fired(), 3);
 }
 
 TEST_F(Restrictions, ARuleWithoutAUserOrForAnotherEntryNeverMatches) {
