@@ -6,6 +6,8 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include "app/session_state.h"
+#include "app/single_instance.h"
 #include "browser/log_browser.h"
 #include "test_support.h"
 #include "util/paths.h"
@@ -87,6 +89,56 @@ TEST(Manual, EveryLocalLinkResolves) {
             }
         }
         EXPECT_GT(links, 0) << page.Relative;
+    }
+}
+
+// The part of a page from the heading with that id to the next heading.
+QString Section(const QString& text, const QString& id) {
+    const qsizetype start = text.indexOf(QStringLiteral("id=\"") + id + u'"');
+    if (start < 0) return QString();
+    static const QRegularExpression heading(QStringLiteral("<h[23][ >]"));
+    const qsizetype end = text.indexOf(heading, start);
+    return text.mid(start, end < 0 ? -1 : end - start);
+}
+
+// What every language must tell where a user looks for it: the names of the
+// files and settings, which no translation changes.
+TEST(Manual, EveryPageNamesTheFilesAndLocksWhereTheyAct) {
+    const QString home = QStringLiteral("/h");
+    const QString runLock = QFileInfo(TSingleInstance::HomeLockFileName(home)).fileName();
+    const QString badState =
+        QFileInfo(BadSessionStateFileName(home + QStringLiteral("/orvane.sav"))).fileName();
+    const auto code = [](const QString& name) -> QString {
+        return QStringLiteral("<code>") + name + QStringLiteral("</code>");
+    };
+    const struct {
+        const char* Section;
+        QStringList Names;
+    } cases[] = {
+        {"files",
+         {code(QStringLiteral("orvane.txt")), code(QStringLiteral("orvane.bak")),
+          code(QStringLiteral("orvane.bk$")), code(QStringLiteral("orvane.sav")), code(badState),
+          code(runLock), code(QStringLiteral("orvane-removed.txt")),
+          code(QStringLiteral("runmenu.ini")), code(QStringLiteral("report.htm")),
+          code(QStringLiteral("report.css")), code(QStringLiteral("export.txt")),
+          code(QStringLiteral("errlog.txt")), QStringLiteral("0600")}},
+        // A second start from another session is refused by the home folder's lock.
+        {"what", {code(runLock), code(QStringLiteral("$XDG_RUNTIME_DIR"))}},
+        {"troubleshooting", {code(runLock)}},
+        // An import takes the locks, and a running Orvane of another log refuses it.
+        {"orvanectl-commands", {code(runLock), code(QStringLiteral("ORVANE_HOME"))}},
+        // A damaged language file is mended with its checksum.
+        {"first-start", {QStringLiteral("orvanectl lng-crc")}},
+    };
+    for (const TManualPage& page : Pages) {
+        const QString text = ReadUtf8(ManualDir() + u'/' + QLatin1String(page.Relative));
+        for (const auto& c : cases) {
+            const QString section = Section(text, QLatin1String(c.Section));
+            ASSERT_FALSE(section.isEmpty()) << page.Relative << ' ' << c.Section;
+            for (const QString& name : c.Names)
+                EXPECT_TRUE(section.contains(name))
+                    << page.Relative << ' ' << c.Section << " lacks " << name.toStdString();
+        }
     }
 }
 
