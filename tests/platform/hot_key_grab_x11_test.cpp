@@ -34,19 +34,7 @@ TXvfbServer Server;
 constexpr uint16_t CtrlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
 constexpr xcb_keysym_t KeysymCyrillicKa = 0x6CB;  // к
 
-bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-bool Xdotool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
+bool WaitFor(const std::function<bool()>& done) { return test::WaitFor(done, 5000); }
 
 // Another program on the same X server, with a connection of its own.
 class TOtherClient {

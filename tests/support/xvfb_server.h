@@ -9,13 +9,34 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringList>
+#include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
 namespace orvane::test {
+
+// Waits up to ms for done, with the events running; false when it never came.
+inline bool WaitFor(const std::function<bool()>& done, int ms, int stepMs = 20) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms) return false;
+        QTest::qWait(stepMs);
+    }
+    return true;
+}
+
+// xdotool with the arguments, to its end.
+inline bool Xdotool(const QStringList& arguments) {
+    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
 
 class TXvfbServer {
   public:

@@ -38,20 +38,7 @@ namespace {
 QString SkipReason;
 TXvfbServer Server;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms) return false;
-        QTest::qWait(50);
-    }
-    return true;
-}
-
-// xdotool with the arguments, to its end.
-bool Xdotool(const QStringList& arguments) {
-    return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
-}
+bool WaitFor(const std::function<bool()>& done) { return test::WaitFor(done, 10000, 50); }
 
 bool ClickAt(const QPoint& point, int button) {
     return Xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
