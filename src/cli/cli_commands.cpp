@@ -70,7 +70,10 @@ const QList<TCliCommand>& CliCommands() {
          QStringLiteral(
              "Appends the records of FILE (an export or another log) to the log, with\n"
              "the backups and the save. A running Orvane is handed the file and imports\n"
-             "it itself; when it does not take it within a few seconds, nothing changes."),
+             "it itself; when it does not take it within a few seconds, nothing changes.\n"
+             "A running Orvane that writes another log (another ORVANE_HOME) refuses it,\n"
+             "and one of another session that holds the home folder's lock orvane.lock\n"
+             "gets nothing imported."),
          ImportCommand},
     };
     return commands;
