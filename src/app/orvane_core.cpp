@@ -121,14 +121,11 @@ int TOrvaneCore::ScanLanguages() {
     if (!LanguageList->Scan()) return -1;
     const QString stored =
         SettingsStore->ReadText(MainSection(), QStringLiteral("Language"), QString());
-    const int index = ChooseLanguage(*LanguageList, stored, QLocale::system());
-    // A stored language without an intact file would leave the windows without
-    // texts: chosen as on a first start instead, and stored once applied.
-    if (index < 0 && !stored.isEmpty()) {
+    // The language chosen instead of a stored one without an intact file is
+    // stored once applied.
+    if (!stored.isEmpty() && ChooseLanguage(*LanguageList, stored, QLocale::system()) < 0)
         TellDamagedLanguage(stored);
-        return ChooseLanguage(*LanguageList, QString(), QLocale::system());
-    }
-    return index;
+    return ChooseShownLanguage(*LanguageList, stored, QLocale::system());
 }
 
 void TOrvaneCore::LanguageApplied(int index) {

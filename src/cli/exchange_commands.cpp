@@ -105,11 +105,8 @@ int ReportCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
     TLngList languages;
     const QString stored =
         store.ReadText(QStringLiteral("Main"), QStringLiteral("Language"), QString());
-    int language = languages.Scan() ? ChooseLanguage(languages, stored, QLocale::system()) : -1;
-    // A stored language without an intact file: the one a first start takes,
-    // as the program does.
-    if (language < 0 && languages.LanguageCount() > 0)
-        language = ChooseLanguage(languages, QString(), QLocale::system());
+    const int language =
+        languages.Scan() ? ChooseShownLanguage(languages, stored, QLocale::system()) : -1;
     if (language < 0)
         return Fail(
             command, err,

@@ -220,4 +220,10 @@ int ChooseLanguage(const TLngList& languages, const QString& storedSign, const Q
     return own >= 0 ? own : languages.IndexOfSign(QStringLiteral("EN"));
 }
 
+int ChooseShownLanguage(const TLngList& languages, const QString& storedSign,
+                        const QLocale& locale) {
+    const int stored = ChooseLanguage(languages, storedSign, locale);
+    return stored >= 0 ? stored : ChooseLanguage(languages, QString(), locale);
+}
+
 }  // namespace orvane

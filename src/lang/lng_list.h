@@ -125,5 +125,9 @@ class TLngList : public TMessageLookup {
 // stored) the one of the locale's language when a file for it exists, else
 // English. -1 when there is none of these.
 int ChooseLanguage(const TLngList& languages, const QString& storedSign, const QLocale& locale);
+// The same, but a stored language without an intact file (removed, damaged,
+// never shipped) counts as a first start, so that the texts are never missing.
+int ChooseShownLanguage(const TLngList& languages, const QString& storedSign,
+                        const QLocale& locale);
 
 }  // namespace orvane

@@ -253,6 +253,11 @@ TEST_F(LngListTest, TheLanguageToShowAtStart) {
         EXPECT_EQ(info ? info->Sign : QString(), QString::fromLatin1(c.Shown))
             << c.Stored << " " << c.Locale;
     }
+    // A stored sign without a file counts as a first start where texts must show.
+    const TLngInfo* shown = list.LanguageInfo(
+        ChooseShownLanguage(list, QStringLiteral("FR"), QLocale(QStringLiteral("ru_RU"))));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Sign, QStringLiteral("RU"));
 }
 
 TEST_F(LngListTest, AnswersMessagesForThePartsItIsGivenTo) {
