@@ -173,6 +173,23 @@ void TLiveAccounting::RepriceLogged(const QString& e, const QString& u, TDateTim
     cost(cache.MonthRxCost, PkRxTraffic, r.MonthFrom, r.MonthTo);
 }
 
+template <typename Make>
+QString TLiveAccounting::CellText(int row, int column, int kind, int flags,
+                                  const std::array<double, 5>& figures, const Make& make) {
+    if (row >= int(CellTexts.size())) CellTexts.resize(size_t(row) + 1);
+    TCellText& kept = CellTexts[size_t(row)][size_t(column)];
+    const TMoneyAffixes& money = Rules.KindMoneyAffixes().Of(kind);
+    if (kept.Flags != flags || kept.Figures != figures || kept.Prefix != money.Prefix ||
+        kept.Suffix != money.Suffix) {
+        kept.Text = make();
+        kept.Flags = flags;
+        kept.Figures = figures;
+        kept.Prefix = money.Prefix;
+        kept.Suffix = money.Suffix;
+    }
+    return kept.Text;
+}
+
 void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
     LastFigures.clear();
     const bool reprice = Reprice;
@@ -215,7 +232,25 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
 
         QString cells[6];
         if (o.IpConnName()) cells[0] = entry;
-        cells[1] = TimeCell(o.IpPhoneTime(), o.IpPhoneCost(), o.IpPhoneMonthTime(),
+        auto timeCell = [&](int column, bool time, bool cost, bool monthTime, bool monthCost,
+                            int kind, int32_t seconds, double sessionCost, int32_t monthSeconds,
+                            double monthCostValue) {
+            const int flags =
+                int(time) | int(cost) << 1 | int(monthTime) << 2 | int(monthCost) << 3;
+            return CellText(row, column, kind, flags,
+                            {double(seconds), sessionCost, double(monthSeconds), monthCostValue, 0},
+                            [&] {
+                                return TimeCell(time, cost, monthTime, monthCost, kind, seconds,
+                                                sessionCost, monthSeconds, monthCostValue);
+                            });
+        };
+        auto trafficCell = [&](int column, int kind, double bytes, double cost, double rate) {
+            const int flags = int(o.IpTrafficCount()) | int(o.IpTrafficCost()) << 1 |
+                              int(o.IpTrafficAverage()) << 2;
+            return CellText(row, column, kind, flags, {bytes, cost, rate, 0, 0},
+                            [&] { return TrafficCell(kind, bytes, cost, rate); });
+        };
+        cells[1] = timeCell(1, o.IpPhoneTime(), o.IpPhoneCost(), o.IpPhoneMonthTime(),
                             o.IpPhoneMonthCost(), PkPhoneTime, f.PhoneSeconds, f.PhoneCost,
                             cache.MonthPhoneSeconds, cache.MonthPhoneCost);
 
@@ -227,7 +262,7 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
             f.RasStart =
                 c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
             f.RasCost = Costs.TimeCost(entry, PkRasTime, f.RasSeconds, f.RasStart, true, false);
-            cells[2] = TimeCell(o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
+            cells[2] = timeCell(2, o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
                                 o.IpConnMonthCost(), PkRasTime, f.RasSeconds, f.RasCost,
                                 cache.MonthRasSeconds, cache.MonthRasCost);
             f.TxBytes = double(c.SessionTxBytes());
@@ -240,10 +275,13 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
             f.MonthTrafficBytes = cache.MonthTxBytes + cache.MonthRxBytes;
             f.DayTrafficCost = cache.DayTxCost + cache.DayRxCost;
             f.MonthTrafficCost = cache.MonthTxCost + cache.MonthRxCost;
-            if (o.IpTrafficTx()) cells[3] = TrafficCell(PkTxTraffic, f.TxBytes, f.TxCost, txRate);
-            if (o.IpTrafficRx()) cells[4] = TrafficCell(PkRxTraffic, f.RxBytes, f.RxCost, rxRate);
+            if (o.IpTrafficTx())
+                cells[3] = trafficCell(3, PkTxTraffic, f.TxBytes, f.TxCost, txRate);
+            if (o.IpTrafficRx())
+                cells[4] = trafficCell(4, PkRxTraffic, f.RxBytes, f.RxCost, rxRate);
             if (o.IpTrafficTot())
-                cells[5] = TrafficCell(PkTotalTraffic, f.TotalBytes, f.TotalCost, txRate + rxRate);
+                cells[5] =
+                    trafficCell(5, PkTotalTraffic, f.TotalBytes, f.TotalCost, txRate + rxRate);
         } else {
             const QString state = LinkStateName(c.RasStatus.State);
             cells[2] = state.isEmpty() ? QStringLiteral("Dialing") : state;

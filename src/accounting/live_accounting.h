@@ -5,9 +5,11 @@
 
 #include <QList>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "accounting/connection_fields.h"
 #include "util/date_time.h"
@@ -143,6 +145,19 @@ class TLiveAccounting {
 
   private:
     QString TrafficCell(int kind, double bytes, double cost, double rate) const;
+    // The text of a cell made from these figures and flags (and the kind's
+    // money affixes): made anew only when one of them differs from the last
+    // tick's, as most ticks repeat the figures of the one before and making
+    // money texts costs far more than comparing them.
+    struct TCellText {
+        std::array<double, 5> Figures{};
+        int Flags = -1;
+        QString Prefix, Suffix;
+        QString Text;
+    };
+    template <typename Make>
+    QString CellText(int row, int column, int kind, int flags, const std::array<double, 5>& figures,
+                     const Make& make);
     void FillPhoneFigures(const QString& entry, const QString& user, TAccountingCache& cache);
     void FillRasFigures(const QString& entry, const QString& user, TAccountingCache& cache);
     void RepriceLogged(const QString& entry, const QString& user, TDateTime sessionStart,
@@ -158,6 +173,7 @@ class TLiveAccounting {
     TTraySink* Tray;
     TRestrictionCheck Check;
     QList<TLiveFigures> LastFigures;
+    std::vector<std::array<TCellText, 6>> CellTexts;  // by row, then column
     bool Reprice = false;
 };
 

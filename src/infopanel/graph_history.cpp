@@ -28,12 +28,17 @@ void TGraphHistories::Clear(int column, int row) {
     if (cell && *cell) (*cell)->fill(0);
 }
 
-void TGraphHistories::AddSample(int column, int row, int level) {
+bool TGraphHistories::AddSample(int column, int row, int level) {
     std::optional<TGraphHistory>* cell = Cell(column, row);
-    if (!cell || !*cell) return;
+    if (!cell || !*cell) return false;
     TGraphHistory& h = **cell;
+    const uint8_t sample = uint8_t(std::clamp(level, 0, 255));
+    // A quiet link adds 0 to a history of zeros, tick after tick.
+    const bool changed =
+        std::any_of(h.begin(), h.end(), [sample](uint8_t s) { return s != sample; });
     std::move_backward(h.begin(), h.end() - 1, h.end());
-    h[0] = uint8_t(std::clamp(level, 0, 255));
+    h[0] = sample;
+    return changed;
 }
 
 void TGraphHistories::Free(int column, int row) {

@@ -26,8 +26,9 @@ class TGraphHistories {
     // Zeros a history the cell has; a cell without one keeps none.
     void Clear(int column, int row);
     // The oldest sample drops out and the level (clamped to 0..255) becomes the
-    // newest; nothing happens for a cell without a history.
-    void AddSample(int column, int row, int level);
+    // newest; nothing happens for a cell without a history. True when the
+    // history is not what it was.
+    bool AddSample(int column, int row, int level);
     void Free(int column, int row);
     void FreeAll() { Rows.clear(); }
     // The connection of the row is gone: its histories go with it and every

@@ -20,6 +20,7 @@
 #include "app/orvane_core.h"
 #include "infopanel/info_panel_grid_widget.h"
 #include "infopanel/info_panel_paint.h"
+#include "infopanel/panel_text.h"
 #include "lang/lng_list.h"
 #include "platform/diagnostic_log.h"
 #include "util/message_box.h"
@@ -203,6 +204,8 @@ const QImage& TFrmInfoPanel::Glyph(int column, qreal pixelRatio) const {
 // ---- what the live accounting calls
 
 void TFrmInfoPanel::SetRowCount(int count) {
+    // Told on every tick; the rows and the layout change only with the count.
+    if (count == Data.RowCount()) return;
     Data.SetRowCount(count);
     ApplyRowCount();
 }
@@ -212,8 +215,11 @@ void TFrmInfoPanel::BeginUpdate() { ++UpdateDepth; }
 void TFrmInfoPanel::EndUpdate() {
     if (UpdateDepth > 0) --UpdateDepth;
     if (UpdateDepth > 0) return;
-    if (LayoutPending) LayOut();
-    Grid->update();
+    if (LayoutPending)
+        LayOut();
+    else if (CellsChanged)
+        Grid->UpdateChanged();
+    CellsChanged = false;
 }
 
 void TFrmInfoPanel::SetCell(int column, int row, const QString& text) {
@@ -221,28 +227,31 @@ void TFrmInfoPanel::SetCell(int column, int row, const QString& text) {
 }
 
 void TFrmInfoPanel::AddGraphSample(int column, int row, int level) {
-    Data.Graphs().AddSample(column, row, level);
-    if (UpdateDepth == 0) Grid->update();
+    if (!Data.Graphs().AddSample(column, row, level)) return;
+    if (UpdateDepth > 0)
+        CellsChanged = true;
+    else
+        Grid->UpdateChanged();
 }
 
 void TFrmInfoPanel::ResetGraph(int column, int row) {
     Data.Graphs().Reset(column, row);
-    Grid->update();
+    Grid->UpdateChanged();
 }
 
 void TFrmInfoPanel::RemoveRow(int row) {
     Data.Graphs().RemoveRow(row);
-    Grid->update();
+    Grid->UpdateChanged();
 }
 
 void TFrmInfoPanel::ClearGraph(int column, int row) {
     Data.Graphs().Clear(column, row);
-    Grid->update();
+    Grid->UpdateChanged();
 }
 
 void TFrmInfoPanel::FreeGraph(int column, int row) {
     Data.Graphs().Free(column, row);
-    Grid->update();
+    Grid->UpdateChanged();
 }
 
 void TFrmInfoPanel::SetHeader(int column, const QString& text) {
@@ -300,6 +309,8 @@ void TFrmInfoPanel::SetPanelFont(const QString& name, int size, int style) {
 
 void TFrmInfoPanel::ApplyFont() {
     Font = MakeFont(Config);
+    FontKey = Font.key();
+    Quick = std::make_unique<TPanelText>(Font);
     TextWidths.clear();
     RowPixels = RowHeight(QFontMetrics(Font).height(), Config.ShowGlyphs);
     LblBack->setFont(Font);
@@ -416,6 +427,8 @@ void TFrmInfoPanel::LayOut() {
     Layout = LayOutColumns(
         Data, options,
         [&](const QString& text) {
+            const int quick = Quick->Width(text);
+            if (quick >= 0) return quick;
             const auto known = TextWidths.constFind(text);
             if (known != TextWidths.constEnd()) return *known;
             const int w = metrics.horizontalAdvance(text);
@@ -441,7 +454,15 @@ void TFrmInfoPanel::LayOut() {
         Layout.Widths[PanelColumns - 1] = LastColumnFill(width - frame, Layout.ContentWidth);
     Grid->setGeometry(ClientRect());
     LblBack->setGeometry(ClientRect());
-    Grid->update();
+    // Cells that moved or changed size leave room behind: the whole grid is
+    // painted. Otherwise only the cells that look different.
+    const TGridFrame frameNow{Layout.Widths, GridRows(), RowPixels, Grid->size()};
+    if (frameNow != PaintedFrame) {
+        PaintedFrame = frameNow;
+        Grid->update();
+    } else {
+        Grid->UpdateChanged();
+    }
     InLayout = false;
 }
 

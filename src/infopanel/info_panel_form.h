@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "accounting/live_accounting.h"
 #include "infopanel/info_panel_content.h"
@@ -24,6 +25,7 @@ namespace orvane {
 class TInfoPanelGrid;
 class TLngList;
 class TOrvaneCore;
+class TPanelText;
 
 class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     Q_OBJECT
@@ -75,6 +77,9 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     const TInfoPanelContent& Content() const { return Data; }
     const TColumnLayout& Columns() const { return Layout; }
     const QFont& PanelFont() const { return Font; }
+    const QString& PanelFontKey() const { return FontKey; }
+    // The panel font's counters, drawn and measured without shaping.
+    TPanelText& QuickText() const { return *Quick; }
     int RowHeightValue() const { return RowPixels; }
     // The colours painted now, resolved from the settings and the palette.
     QColor BackgroundColor() const;
@@ -139,6 +144,8 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     TInfoPanelContent Data;
     TColumnLayout Layout;
     QFont Font;
+    QString FontKey;  // Font's key, asked for by every cell on every paint
+    std::unique_ptr<TPanelText> Quick;
     // Widths of the texts laid out lately in Font: most cells keep their text
     // from one tick to the next, and shaping a text costs more than the tick.
     QHash<QString, int> TextWidths;
@@ -146,9 +153,22 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     int RowPixels = GlyphSize;
     int UpdateDepth = 0;
     bool LayoutPending = false;
+    bool CellsChanged = false;  // a graph moved while updating
     bool DrawFault = false;
     bool InLayout = false;
     int AnnouncedRows = -1;  // the grid's rows a screen reader was last told
+    // What the grid's cells were laid out in when it was last painted whole.
+    struct TGridFrame {
+        std::array<int, PanelColumns> Widths{};
+        int Rows = -1;
+        int RowHeight = -1;
+        QSize Size;
+        bool operator!=(const TGridFrame& o) const {
+            return Widths != o.Widths || Rows != o.Rows || RowHeight != o.RowHeight ||
+                   Size != o.Size;
+        }
+    };
+    TGridFrame PaintedFrame;
 
     TInfoPanelGrid* Grid = nullptr;
     QLabel* LblBack = nullptr;

@@ -21,55 +21,90 @@ TInfoPanelGrid::TInfoPanelGrid(TFrmInfoPanel& panel) : QWidget(&panel), PanelRef
     setAccessibleName(QStringLiteral("Connections"));
 }
 
-void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
+TInfoPanelGrid::TCellLook TInfoPanelGrid::LookOf(int gridRow, int column,
+                                                 const TGraphHistory** history,
+                                                 const QImage** glyph) const {
     const TFrmInfoPanel& f = PanelRef;
     const TInfoPanelContent& content = f.Content();
-    const bool header = f.Settings().ShowHeader;
-    const bool glyphs = f.Settings().ShowGlyphs;
-    const qreal ratio = devicePixelRatioF();
+    const bool isHeader = f.Settings().ShowHeader && gridRow == 0;
+    const int row = gridRow - (f.Settings().ShowHeader ? 1 : 0);
+    TCellLook look;
+    look.Header = isHeader;
+    look.Text = isHeader ? content.Header(column) : content.Cell(column, row);
+    look.Rect = f.CellRect(column, gridRow);
+    look.Ratio = devicePixelRatioF();
+    look.FontKey = f.PanelFontKey();
+    *history = nullptr;
+    *glyph = nullptr;
+    if (isHeader) {
+        const QColor fill = f.HeaderFill();
+        look.Background = fill.rgba();
+        look.TextColor = f.HeaderText().rgba();
+        return look;
+    }
+    look.Background = f.BackgroundColor().rgba();
+    look.TextColor = f.TextColor().rgba();
+    look.Graph = f.GraphColor().rgba();
+    *history = content.Graphs().History(column, row);
+    if (*history) {
+        look.HasGraph = true;
+        const int bars = GraphBarCount(look.Rect.width());
+        look.Bars.reserve(size_t(bars));
+        for (int i = 0; i < bars; ++i)
+            look.Bars.push_back(GraphBarHeight((**history)[size_t(i)], look.Rect.height()));
+    }
+    if (f.Settings().ShowGlyphs) {
+        *glyph = &f.Glyph(column, look.Ratio);
+        look.Glyph = (*glyph)->cacheKey();
+    }
+    return look;
+}
+
+void TInfoPanelGrid::UpdateChanged() {
+    const int cells = PanelRef.GridRows() * PanelColumns;
+    if (size_t(cells) != Pictures.size()) {
+        // Rows came or went: the room they leave is painted too.
+        update();
+        return;
+    }
+    const TGraphHistory* history = nullptr;
+    const QImage* glyph = nullptr;
+    for (int i = 0; i < cells; ++i) {
+        const TCellPicture& kept = Pictures[size_t(i)];
+        const TCellLook look = LookOf(i / PanelColumns, i % PanelColumns, &history, &glyph);
+        if (kept.Image.isNull() || kept.Look != look) {
+            // Where the cell was and where it is now.
+            update(kept.Look.Rect);
+            update(look.Rect);
+        }
+    }
+}
+
+void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
+    const TFrmInfoPanel& f = PanelRef;
     const TCellColors colors{f.BackgroundColor(), f.TextColor(), f.GraphColor()};
-    const QColor fill = f.HeaderFill(), headerText = f.HeaderText();
 
     QPainter p(this);
     // The room between rows and right of the last column.
-    p.fillRect(event->rect(), colors.Background);
+    for (const QRect& r : event->region()) p.fillRect(r, colors.Background);
     bool failed = false;
-    const QString fontKey = f.PanelFont().key();
     Pictures.resize(size_t(f.GridRows() * PanelColumns));
     for (int gridRow = 0; gridRow < f.GridRows(); ++gridRow) {
-        const bool isHeader = header && gridRow == 0;
-        const int row = gridRow - (header ? 1 : 0);
         for (int column = 0; column < PanelColumns; ++column) {
             const QRect cell = f.CellRect(column, gridRow);
-            if (cell.isEmpty() || !cell.intersects(event->rect())) continue;
-            TCellPicture now;
-            now.Text = isHeader ? content.Header(column) : content.Cell(column, row);
-            now.Size = cell.size();
-            now.Ratio = ratio;
-            now.FontKey = fontKey;
-            now.Background = (isHeader ? fill : colors.Background).rgba();
-            now.TextColor = (isHeader ? headerText : colors.Text).rgba();
-            const QImage* glyph = nullptr;
+            if (cell.isEmpty() || !event->region().intersects(cell)) continue;
             const TGraphHistory* history = nullptr;
-            if (!isHeader) {
-                now.Graph = colors.Graph.rgba();
-                history = content.Graphs().History(column, row);
-                if (history) now.History = *history;
-                if (glyphs) {
-                    glyph = &f.Glyph(column, ratio);
-                    now.Glyph = glyph->cacheKey();
-                }
-            }
+            const QImage* glyph = nullptr;
+            TCellLook look = LookOf(gridRow, column, &history, &glyph);
             TCellPicture& kept = Pictures[size_t(gridRow * PanelColumns + column)];
-            if (kept.Image.isNull() || kept.Text != now.Text || kept.Size != now.Size ||
-                kept.Ratio != now.Ratio || kept.FontKey != now.FontKey ||
-                kept.Background != now.Background || kept.TextColor != now.TextColor ||
-                kept.Graph != now.Graph || kept.Glyph != now.Glyph || kept.History != now.History) {
-                now.Image = isHeader ? RenderHeaderCell(now.Size, ratio, now.Text, f.PanelFont(),
-                                                        fill, headerText)
-                                     : RenderDataCell(now.Size, ratio, now.Text, f.PanelFont(),
-                                                      colors, history, glyph);
-                kept = std::move(now);
+            if (kept.Image.isNull() || kept.Look != look) {
+                kept.Image =
+                    look.Header ? RenderHeaderCell(cell.size(), look.Ratio, look.Text,
+                                                   f.PanelFont(), QColor::fromRgba(look.Background),
+                                                   QColor::fromRgba(look.TextColor))
+                                : RenderDataCell(cell.size(), look.Ratio, look.Text, f.PanelFont(),
+                                                 colors, history, glyph, &f.QuickText());
+                kept.Look = std::move(look);
             }
             if (kept.Image.isNull()) {
                 failed = true;

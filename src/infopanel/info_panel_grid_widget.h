@@ -5,7 +5,6 @@
 
 #include <QImage>
 #include <QWidget>
-#include <optional>
 #include <vector>
 
 #include "infopanel/graph_history.h"
@@ -24,6 +23,9 @@ class TInfoPanelGrid : public QWidget {
 
     // The grid's rows or columns changed: a screen reader reads the table anew.
     void TableChanged();
+    // Asks to repaint only the cells whose picture would differ from the one
+    // shown: most ticks change a time or two, and many change nothing seen.
+    void UpdateChanged();
 
     // The table interface of a grid; installed once as an accessibility factory.
     static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
@@ -32,19 +34,37 @@ class TInfoPanelGrid : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // A cell's picture with what it was drawn from: a cell whose text, colours,
-    // font, glyph and graph are as before is not drawn again (most keep their
-    // text from one tick to the next, and text costs the most to draw).
-    struct TCellPicture {
+    // What a cell's picture is drawn from: a cell whose text, place, colours,
+    // font, glyph and bars are as before is not drawn again (most keep their
+    // text from one tick to the next, and text costs the most to draw). The
+    // bars, not the history: a history that moves on under bars of no height
+    // looks the same.
+    struct TCellLook {
         QString Text;
-        QSize Size;
+        QRect Rect;
         qreal Ratio = 0;
         QString FontKey;
         QRgb Background = 0, TextColor = 0, Graph = 0;
         qint64 Glyph = 0;
-        std::optional<TGraphHistory> History;
+        bool Header = false;
+        bool HasGraph = false;
+        std::vector<int> Bars;
+        bool operator==(const TCellLook& o) const {
+            return Text == o.Text && Rect == o.Rect && Ratio == o.Ratio && FontKey == o.FontKey &&
+                   Background == o.Background && TextColor == o.TextColor && Graph == o.Graph &&
+                   Glyph == o.Glyph && Header == o.Header && HasGraph == o.HasGraph &&
+                   Bars == o.Bars;
+        }
+        bool operator!=(const TCellLook& o) const { return !(*this == o); }
+    };
+    struct TCellPicture {
+        TCellLook Look;
         QImage Image;
     };
+    // The look of a cell of the grid now, with its history and glyph when it has them.
+    TCellLook LookOf(int gridRow, int column, const TGraphHistory** history,
+                     const QImage** glyph) const;
+
     TFrmInfoPanel& PanelRef;
     std::vector<TCellPicture> Pictures;  // by grid row, then column
 };

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "infopanel/panel_text.h"
+
 namespace orvane {
 
 namespace {
@@ -57,8 +59,8 @@ int GraphBarHeight(int sample, int cellHeight) {
 }
 
 QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,
-                      const TCellColors& colors, const TGraphHistory* history,
-                      const QImage* glyph) {
+                      const TCellColors& colors, const TGraphHistory* history, const QImage* glyph,
+                      TPanelText* quick) {
     QImage image = MakeImage(size, pixelRatio, QImage::Format_RGB32);
     if (image.isNull()) return image;
     const int w = size.width(), h = size.height();
@@ -79,10 +81,12 @@ QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, 
         x = int(std::ceil(g.width())) + 1;
     }
     if (!text.isEmpty()) {
-        p.setFont(font);
         p.setPen(colors.Text);
-        p.drawText(QRect(x, 0, std::max(0, w - x), h),
-                   Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        const QRect place(x, 0, std::max(0, w - x), h);
+        if (!quick || !quick->Draw(p, place, text, pixelRatio)) {
+            p.setFont(font);
+            p.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        }
     }
     return image;
 }

@@ -12,6 +12,8 @@
 
 namespace orvane {
 
+class TPanelText;
+
 // Each speed bar is this wide, the newest at the left.
 inline constexpr int GraphBarWidth = 3;
 
@@ -32,8 +34,10 @@ struct TCellColors {
 // the text at x = 1 without a glyph), over the bars. glyph is already in the
 // text's colour and may be null. A null image when the cell's image cannot be
 // made; an empty size gives an empty image.
+// quick, when given, draws the texts it can (see TPanelText).
 QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,
-                      const TCellColors& colors, const TGraphHistory* history, const QImage* glyph);
+                      const TCellColors& colors, const TGraphHistory* history, const QImage* glyph,
+                      TPanelText* quick = nullptr);
 // A header cell: the fill, the text at (1, 1), and a black line down the left
 // edge and along the top.
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,

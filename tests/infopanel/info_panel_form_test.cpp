@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <memory>
@@ -572,6 +573,43 @@ TEST_F(InfoPanel, TheTickShowsAndHidesThePanelByItsMode) {
     Panel->SetVisibility(PvNever);
     Tick(1);
     EXPECT_FALSE(Panel->isVisible());
+}
+
+// The regions the grid was asked to paint.
+class TPaintRecorder : public QObject {
+  public:
+    explicit TPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            Painted.append(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+    QList<QRegion> Painted;
+};
+
+TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
+    // A quiet link: its graphs stay flat, only its times move on.
+    MakeProgram(R"(
+0  appear 1 First ppp ppp0 Connected
+)");
+    Tick(3);
+    ASSERT_TRUE(Panel->isVisible());
+    QCoreApplication::processEvents();
+    const TPaintRecorder recorder(Grid());
+    const int row = Panel->Settings().ShowHeader ? 1 : 0;
+    const QString before = Panel->Content().Cell(2, 0);
+    Tick(1);
+    ASSERT_NE(Panel->Content().Cell(2, 0), before);
+    ASSERT_EQ(recorder.Painted.size(), 1);
+    EXPECT_EQ(recorder.Painted[0], QRegion(Panel->CellRect(1, row)) + Panel->CellRect(2, row));
+
+    // A tick within the same second (the clock moved on after the last one):
+    // the second one has nothing to paint.
+    for (int i = 0; i < 2; ++i) {
+        Core->Core->Loop().Tick();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(recorder.Painted.size(), 2);
 }
 
 TEST_F(InfoPanel, ADoubleClickRestoresTheMainWindowAndARightClickAsksForTheRunMenu) {

@@ -1,0 +1,182 @@
+#include "infopanel/panel_text.h"
+
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
+#include <QPainter>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace orvane {
+
+namespace {
+
+constexpr int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+// Beyond this an image for the drawing check cannot be made.
+constexpr int MaxCheckSide = 32767;
+
+// Every ordered pair of the characters side by side: "a b1 a b2 ... a bn a" for
+// each a. Kerning or joining between any two of them moves a glyph here.
+const QString& PairProbe() {
+    static const QString probe = [] {
+        QString s;
+        for (QChar a : TPanelText::Characters()) {
+            for (QChar b : TPanelText::Characters()) {
+                s += a;
+                s += b;
+            }
+            s += a;
+        }
+        return s;
+    }();
+    return probe;
+}
+
+}  // namespace
+
+const QString& TPanelText::Characters() {
+    static const QString chars = QStringLiteral("0123456789:.,=$ ()[]/-bkMs");
+    return chars;
+}
+
+TPanelText::TPanelText(const QFont& font)
+    : Font(font), Plain(!font.underline() && !font.strikeOut() && !font.overline()) {
+    for (QChar c : Characters()) Known[c.unicode()] = true;
+}
+
+bool TPanelText::Covered(const QString& text) const {
+    for (QChar c : text)
+        if (c.unicode() >= Known.size() || !Known[c.unicode()]) return false;
+    return true;
+}
+
+TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
+    TFace face;
+    const QString& probe = PairProbe();
+    QTextLayout layout(probe, Font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    if (!line.isValid()) return face;
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    if (runs.size() != 1) return face;  // another font stood in for some
+    const QList<quint32> glyphs = runs[0].glyphIndexes();
+    const QList<QPointF> at = runs[0].positions();
+    if (glyphs.size() != probe.size() || at.size() != probe.size()) return face;
+    std::array<bool, 128> seen{};
+    for (qsizetype i = 0; i < probe.size(); ++i) {
+        const char16_t c = probe[i].unicode();
+        if (at[i].y() != at[0].y()) return face;
+        const bool last = i + 1 == probe.size();
+        const qreal advance = last ? 0 : at[i + 1].x() - at[i].x();
+        if (!seen[c]) {
+            if (last) return face;
+            seen[c] = true;
+            face.Glyph[c] = glyphs[i];
+            face.Advance[c] = advance;
+        } else if (face.Glyph[c] != glyphs[i] || (!last && face.Advance[c] != advance)) {
+            return face;
+        }
+    }
+    face.Raw = runs[0].rawFont();
+    face.Baseline = at[0].y();
+    face.LineHeight = line.height();
+    face.Left = at[0].x();
+    face.Usable = face.Raw.isValid();
+    return face;
+}
+
+int TPanelText::Width(const QString& text) {
+    if (!Covered(text)) return -1;
+    if (!MetricsDone) {
+        MetricsDone = true;
+        Metrics = Measure(nullptr);
+        if (Metrics.Usable) {
+            qreal sum = 0;
+            for (QChar c : PairProbe()) sum += Metrics.Advance[c.unicode()];
+            Metrics.Usable = qRound(sum) == QFontMetrics(Font).horizontalAdvance(PairProbe());
+        }
+    }
+    if (!Metrics.Usable) return -1;
+    qreal sum = 0;
+    for (QChar c : text) sum += Metrics.Advance[c.unicode()];
+    return qRound(sum);
+}
+
+bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio) {
+    if (!Plain || text.isEmpty() || !Covered(text) || !(pixelRatio > 0)) return false;
+    auto face = std::find_if(Faces.begin(), Faces.end(),
+                             [pixelRatio](const TRatioFace& f) { return f.Ratio == pixelRatio; });
+    // Drawn as Qt draws a text in a rectangle: clipped to it unless its line fits.
+    auto draw = [this](QPainter& p, const QRect& place, const TFace& f, const QString& chars) {
+        Indexes.resize(chars.size());
+        Positions.resize(chars.size());
+        qreal x = f.Left;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const char16_t c = chars[i].unicode();
+            Indexes[i] = f.Glyph[c];
+            Positions[i] = QPointF(x, f.Baseline);
+            x += f.Advance[c];
+        }
+        QGlyphRun glyphs;
+        glyphs.setRawFont(f.Raw);
+        glyphs.setGlyphIndexes(Indexes);
+        glyphs.setPositions(Positions);
+        const bool clip =
+            !QRectF(place).contains(QRectF(place.left(), place.top(), x - f.Left, f.LineHeight));
+        if (clip) {
+            p.save();
+            p.setClipRect(place, Qt::IntersectClip);
+        }
+        p.drawGlyphRun(place.topLeft(), glyphs);
+        if (clip) p.restore();
+    };
+    if (face == Faces.end()) {
+        TRatioFace made;
+        made.Ratio = pixelRatio;
+        QImage device(1, 1, QImage::Format_RGB32);
+        device.setDevicePixelRatio(pixelRatio);
+        made.Face = Measure(&device);
+        if (made.Face.Usable) {
+            // The glyphs drawn as a run must come out as Qt draws the text.
+            const QString& probe = Characters();
+            const QFontMetrics metrics(Font, &device);
+            const QSize size(metrics.horizontalAdvance(probe) + 8, metrics.height() + 4);
+            const int w = int(std::ceil(size.width() * pixelRatio));
+            const int h = int(std::ceil(size.height() * pixelRatio));
+            bool same = false;
+            if (w <= MaxCheckSide && h <= MaxCheckSide) {
+                QImage byText(w, h, QImage::Format_RGB32), byRun(w, h, QImage::Format_RGB32);
+                for (QImage* image : {&byText, &byRun}) {
+                    image->setDevicePixelRatio(pixelRatio);
+                    image->fill(Qt::white);
+                }
+                const QRect place(1, 0, size.width() - 1, size.height());
+                {
+                    QPainter p(&byText);
+                    p.setFont(Font);
+                    p.setPen(Qt::black);
+                    p.drawText(place, Flags, probe);
+                }
+                {
+                    QPainter p(&byRun);
+                    p.setPen(Qt::black);
+                    draw(p, place, made.Face, probe);
+                }
+                same = !byText.isNull() && byText == byRun;
+            }
+            made.Face.Usable = same;
+        }
+        Faces.push_back(std::move(made));
+        face = Faces.end() - 1;
+    }
+    if (!face->Face.Usable) return false;
+    draw(painter, rect, face->Face, text);
+    return true;
+}
+
+}  // namespace orvane

@@ -1,0 +1,67 @@
+// The info panel's counters (times, byte counts, money, speeds) measured and
+// drawn without shaping them anew: they change every second, and shaping a
+// text costs more than the rest of the tick. In a font where the characters
+// of such texts neither kern nor join, a text's glyphs are its characters'
+// glyphs side by side. Whether the font is such a font is asked of Qt's own
+// layout and drawing, once per font and pixel ratio; a text with any other
+// character, or a font that is not, goes the usual way.
+#pragma once
+
+#include <QFont>
+#include <QRawFont>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QPainter;
+class QRect;
+
+namespace orvane {
+
+class TPanelText {
+  public:
+    explicit TPanelText(const QFont& font);
+
+    // QFontMetrics(font).horizontalAdvance(text); -1 when that must be asked of Qt.
+    int Width(const QString& text);
+    // Draws as painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop |
+    // Qt::TextSingleLine, text) does, in the painter's pen, on a device of the
+    // pixel ratio; false, with nothing drawn, when that must be done by Qt.
+    bool Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio);
+
+    // The characters a counter is made of.
+    static const QString& Characters();
+
+  private:
+    // Each character's glyph and advance as one layout of them all gave them.
+    struct TFace {
+        bool Usable = false;
+        QRawFont Raw;
+        qreal Baseline = 0;
+        qreal LineHeight = 0;
+        qreal Left = 0;
+        std::array<quint32, 128> Glyph{};
+        std::array<qreal, 128> Advance{};
+    };
+    // The face of a layout on this device (null: the screen), checked against
+    // the layout of a text holding every pair of the characters.
+    TFace Measure(class QPaintDevice* device) const;
+    bool Covered(const QString& text) const;
+
+    QFont Font;
+    bool Plain = false;  // no underline or strike-out to draw
+    std::array<bool, 128> Known{};
+    bool MetricsDone = false;
+    TFace Metrics;
+    struct TRatioFace {
+        qreal Ratio = 0;
+        TFace Face;
+    };
+    std::vector<TRatioFace> Faces;
+    // Made once per call to Draw, kept for its storage.
+    QList<quint32> Indexes;
+    QList<QPointF> Positions;
+};
+
+}  // namespace orvane

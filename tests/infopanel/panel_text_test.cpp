@@ -1,0 +1,128 @@
+// The panel's counters measured and drawn from their characters' glyphs: the
+// same widths and pixels as Qt's own layout, and everything else left to Qt.
+#include "infopanel/panel_text.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include "infopanel/info_panel_paint.h"
+
+using namespace orvane;
+
+namespace {
+
+constexpr int Flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+
+const QStringList Counters = {
+    QStringLiteral("0:00:05=$0.00"),    QStringLiteral("250b=$0.00 (0.08kb/s)"),
+    QStringLiteral("1.25Mb=$1,234.50"), QStringLiteral("12:34:56 [100:00:00=$12.50]"),
+    QStringLiteral("-0:00:01"),         QStringLiteral("(0.00kb/s)"),
+};
+
+QImage Drawn(const QFont& font, qreal ratio, const QString& text, TPanelText* quick,
+             bool* usedQuick) {
+    QImage image(int(std::ceil(220 * ratio)), int(std::ceil(24 * ratio)), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(30, 40, 50));
+    QPainter p(&image);
+    p.setPen(QColor(250, 220, 90));
+    // Lower than the larger fonts' lines, narrower than the longer texts: both cut.
+    const QRect place(3, 0, 210, 16);
+    *usedQuick = quick && quick->Draw(p, place, text, ratio);
+    if (!*usedQuick) {
+        p.setFont(font);
+        p.drawText(place, Flags, text);
+    }
+    return image;
+}
+
+QList<QFont> Fonts() {
+    QList<QFont> fonts = {QFont()};
+    if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
+        fonts.append(QFont(QStringLiteral("DejaVu Sans"), 9));
+        QFont bold(QStringLiteral("DejaVu Sans"), 14);
+        bold.setBold(true);
+        fonts.append(bold);
+        QFont italic(QStringLiteral("DejaVu Serif"), 11);
+        italic.setItalic(true);
+        fonts.append(italic);
+    }
+    return fonts;
+}
+
+TEST(PanelText, CountersHaveQtsWidthsAndPixels) {
+    for (const QFont& font : Fonts()) {
+        TPanelText quick(font);
+        const QFontMetrics metrics(font);
+        for (const QString& text : Counters) {
+            const int width = quick.Width(text);
+            if (width >= 0) {
+                EXPECT_EQ(width, metrics.horizontalAdvance(text)) << text.toStdString();
+            }
+            for (qreal ratio : {1.0, 2.0}) {
+                bool used = false, none = false;
+                const QImage fast = Drawn(font, ratio, text, &quick, &used);
+                const QImage slow = Drawn(font, ratio, text, nullptr, &none);
+                EXPECT_TRUE(fast == slow)
+                    << font.key().toStdString() << " " << ratio << " " << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(PanelText, TheDesktopsUsualFontTakesTheQuickWay) {
+    if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    TPanelText quick(QFont(QStringLiteral("DejaVu Sans"), 9));
+    EXPECT_GT(quick.Width(Counters[0]), 0);
+    bool used = false;
+    Drawn(QFont(QStringLiteral("DejaVu Sans"), 9), 1.0, Counters[0], &quick, &used);
+    EXPECT_TRUE(used);
+}
+
+TEST(PanelText, OtherTextsAndDecoratedFontsAreLeftToQt) {
+    QFont font;
+    TPanelText quick(font);
+    for (const QString& text : {QStringLiteral("5 руб."), QStringLiteral("€1.00"),
+                                QStringLiteral("AV"), QStringLiteral("Dialing")}) {
+        EXPECT_EQ(quick.Width(text), -1) << text.toStdString();
+        bool used = true;
+        Drawn(font, 1.0, text, &quick, &used);
+        EXPECT_FALSE(used) << text.toStdString();
+    }
+    bool used = true;
+    Drawn(font, 1.0, QString(), &quick, &used);
+    EXPECT_FALSE(used);
+
+    QFont underlined = font;
+    underlined.setUnderline(true);
+    TPanelText plain(underlined);
+    Drawn(underlined, 1.0, Counters[0], &plain, &used);
+    EXPECT_FALSE(used);
+}
+
+TEST(PanelText, ACellDrawnTheQuickWayIsTheSameCell) {
+    const TCellColors colors{QColor(255, 255, 225), QColor(20, 20, 120), QColor(120, 200, 120)};
+    TGraphHistory history{};
+    history[0] = 200;
+    history[2] = 90;
+    QImage glyph(12, 12, QImage::Format_ARGB32_Premultiplied);
+    glyph.fill(Qt::transparent);
+    glyph.setPixelColor(2, 2, colors.Text);
+    const QFont font;
+    TPanelText quick(font);
+    for (qreal ratio : {1.0, 2.0}) {
+        glyph.setDevicePixelRatio(ratio);
+        const QImage fast = RenderDataCell(QSize(150, 14), ratio, Counters[1], font, colors,
+                                           &history, &glyph, &quick);
+        const QImage slow =
+            RenderDataCell(QSize(150, 14), ratio, Counters[1], font, colors, &history, &glyph);
+        EXPECT_TRUE(fast == slow) << ratio;
+    }
+}
+
+}  // namespace
