@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include "infopanel/info_panel_form.h"
-#include "infopanel/info_panel_paint.h"
 
 namespace orvane {
 
@@ -21,39 +20,49 @@ TInfoPanelGrid::TInfoPanelGrid(TFrmInfoPanel& panel) : QWidget(&panel), PanelRef
     setAccessibleName(QStringLiteral("Connections"));
 }
 
-TInfoPanelGrid::TCellLook TInfoPanelGrid::LookOf(int gridRow, int column,
+TInfoPanelGrid::TGridLook TInfoPanelGrid::GridLook() const {
+    const TFrmInfoPanel& f = PanelRef;
+    TGridLook look;
+    look.Ratio = devicePixelRatioF();
+    look.ShowHeader = f.Settings().ShowHeader;
+    look.ShowGlyphs = f.Settings().ShowGlyphs;
+    look.Colors = TCellColors{f.BackgroundColor(), f.TextColor(), f.GraphColor()};
+    look.HeaderFill = f.HeaderFill();
+    look.HeaderText = f.HeaderText();
+    return look;
+}
+
+TInfoPanelGrid::TCellLook TInfoPanelGrid::LookOf(const TGridLook& grid, int gridRow, int column,
                                                  const TGraphHistory** history,
                                                  const QImage** glyph) const {
     const TFrmInfoPanel& f = PanelRef;
     const TInfoPanelContent& content = f.Content();
-    const bool isHeader = f.Settings().ShowHeader && gridRow == 0;
-    const int row = gridRow - (f.Settings().ShowHeader ? 1 : 0);
+    const bool isHeader = grid.ShowHeader && gridRow == 0;
+    const int row = gridRow - (grid.ShowHeader ? 1 : 0);
     TCellLook look;
     look.Header = isHeader;
     look.Text = isHeader ? content.Header(column) : content.Cell(column, row);
     look.Rect = f.CellRect(column, gridRow);
-    look.Ratio = devicePixelRatioF();
+    look.Ratio = grid.Ratio;
     look.FontKey = f.PanelFontKey();
     *history = nullptr;
     *glyph = nullptr;
     if (isHeader) {
-        const QColor fill = f.HeaderFill();
-        look.Background = fill.rgba();
-        look.TextColor = f.HeaderText().rgba();
+        look.Background = grid.HeaderFill.rgba();
+        look.TextColor = grid.HeaderText.rgba();
         return look;
     }
-    look.Background = f.BackgroundColor().rgba();
-    look.TextColor = f.TextColor().rgba();
-    look.Graph = f.GraphColor().rgba();
+    look.Background = grid.Colors.Background.rgba();
+    look.TextColor = grid.Colors.Text.rgba();
+    look.Graph = grid.Colors.Graph.rgba();
     *history = content.Graphs().History(column, row);
     if (*history) {
         look.HasGraph = true;
-        const int bars = GraphBarCount(look.Rect.width());
-        look.Bars.reserve(size_t(bars));
-        for (int i = 0; i < bars; ++i)
-            look.Bars.push_back(GraphBarHeight((**history)[size_t(i)], look.Rect.height()));
+        look.BarCount = GraphBarCount(look.Rect.width());
+        for (int i = 0; i < look.BarCount; ++i)
+            look.Bars[size_t(i)] = GraphBarHeight((**history)[size_t(i)], look.Rect.height());
     }
-    if (f.Settings().ShowGlyphs) {
+    if (grid.ShowGlyphs) {
         *glyph = &f.Glyph(column, look.Ratio);
         look.Glyph = (*glyph)->cacheKey();
     }
@@ -67,11 +76,12 @@ void TInfoPanelGrid::UpdateChanged() {
         update();
         return;
     }
+    const TGridLook grid = GridLook();
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     for (int i = 0; i < cells; ++i) {
         const TCellPicture& kept = Pictures[size_t(i)];
-        const TCellLook look = LookOf(i / PanelColumns, i % PanelColumns, &history, &glyph);
+        const TCellLook look = LookOf(grid, i / PanelColumns, i % PanelColumns, &history, &glyph);
         if (kept.Image.isNull() || kept.Look != look) {
             // Where the cell was and where it is now.
             update(kept.Look.Rect);
@@ -82,11 +92,11 @@ void TInfoPanelGrid::UpdateChanged() {
 
 void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
     const TFrmInfoPanel& f = PanelRef;
-    const TCellColors colors{f.BackgroundColor(), f.TextColor(), f.GraphColor()};
+    const TGridLook grid = GridLook();
 
     QPainter p(this);
     // The room between rows and right of the last column.
-    for (const QRect& r : event->region()) p.fillRect(r, colors.Background);
+    for (const QRect& r : event->region()) p.fillRect(r, grid.Colors.Background);
     bool failed = false;
     Pictures.resize(size_t(f.GridRows() * PanelColumns));
     for (int gridRow = 0; gridRow < f.GridRows(); ++gridRow) {
@@ -95,15 +105,15 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
             if (cell.isEmpty() || !event->region().intersects(cell)) continue;
             const TGraphHistory* history = nullptr;
             const QImage* glyph = nullptr;
-            TCellLook look = LookOf(gridRow, column, &history, &glyph);
+            TCellLook look = LookOf(grid, gridRow, column, &history, &glyph);
             TCellPicture& kept = Pictures[size_t(gridRow * PanelColumns + column)];
             if (kept.Image.isNull() || kept.Look != look) {
-                kept.Image =
-                    look.Header ? RenderHeaderCell(cell.size(), look.Ratio, look.Text,
-                                                   f.PanelFont(), QColor::fromRgba(look.Background),
-                                                   QColor::fromRgba(look.TextColor))
-                                : RenderDataCell(cell.size(), look.Ratio, look.Text, f.PanelFont(),
-                                                 colors, history, glyph, &f.QuickText());
+                if (look.Header)
+                    kept.Image = RenderHeaderCell(cell.size(), look.Ratio, look.Text, f.PanelFont(),
+                                                  grid.HeaderFill, grid.HeaderText);
+                else
+                    PaintDataCell(kept.Image, cell.size(), look.Ratio, look.Text, f.PanelFont(),
+                                  grid.Colors, history, glyph, &f.QuickText());
                 kept.Look = std::move(look);
             }
             if (kept.Image.isNull()) {

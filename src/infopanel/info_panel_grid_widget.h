@@ -5,9 +5,12 @@
 
 #include <QImage>
 #include <QWidget>
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "infopanel/graph_history.h"
+#include "infopanel/info_panel_paint.h"
 
 class QAccessibleInterface;
 
@@ -48,12 +51,14 @@ class TInfoPanelGrid : public QWidget {
         qint64 Glyph = 0;
         bool Header = false;
         bool HasGraph = false;
-        std::vector<int> Bars;
+        int BarCount = 0;
+        std::array<int, GraphSamples> Bars{};
         bool operator==(const TCellLook& o) const {
             return Text == o.Text && Rect == o.Rect && Ratio == o.Ratio && FontKey == o.FontKey &&
                    Background == o.Background && TextColor == o.TextColor && Graph == o.Graph &&
                    Glyph == o.Glyph && Header == o.Header && HasGraph == o.HasGraph &&
-                   Bars == o.Bars;
+                   BarCount == o.BarCount &&
+                   std::equal(Bars.begin(), Bars.begin() + BarCount, o.Bars.begin());
         }
         bool operator!=(const TCellLook& o) const { return !(*this == o); }
     };
@@ -61,8 +66,16 @@ class TInfoPanelGrid : public QWidget {
         TCellLook Look;
         QImage Image;
     };
+    // What every cell's look takes from the panel, asked for once per paint.
+    struct TGridLook {
+        qreal Ratio = 0;
+        bool ShowHeader = false, ShowGlyphs = false;
+        TCellColors Colors;
+        QColor HeaderFill, HeaderText;
+    };
+    TGridLook GridLook() const;
     // The look of a cell of the grid now, with its history and glyph when it has them.
-    TCellLook LookOf(int gridRow, int column, const TGraphHistory** history,
+    TCellLook LookOf(const TGridLook& grid, int gridRow, int column, const TGraphHistory** history,
                      const QImage** glyph) const;
 
     TFrmInfoPanel& PanelRef;

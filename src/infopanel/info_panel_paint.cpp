@@ -61,8 +61,22 @@ int GraphBarHeight(int sample, int cellHeight) {
 QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,
                       const TCellColors& colors, const TGraphHistory* history, const QImage* glyph,
                       TPanelText* quick) {
-    QImage image = MakeImage(size, pixelRatio, QImage::Format_RGB32);
-    if (image.isNull()) return image;
+    QImage image;
+    PaintDataCell(image, size, pixelRatio, text, font, colors, history, glyph, quick);
+    return image;
+}
+
+bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QString& text,
+                   const QFont& font, const TCellColors& colors, const TGraphHistory* history,
+                   const QImage* glyph, TPanelText* quick) {
+    // The image of the cell's last picture keeps its painting engine: making
+    // one for each new picture costs more than the picture.
+    const QSize pixels(int(std::ceil(size.width() * pixelRatio)),
+                       int(std::ceil(size.height() * pixelRatio)));
+    if (image.isNull() || image.devicePixelRatio() != pixelRatio || image.size() != pixels ||
+        !image.isDetached())
+        image = MakeImage(size, pixelRatio, QImage::Format_RGB32);
+    if (image.isNull()) return false;
     const int w = size.width(), h = size.height();
     image.fill(colors.Background);
     QPainter p(&image);
@@ -88,7 +102,7 @@ QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, 
             p.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         }
     }
-    return image;
+    return true;
 }
 
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,

@@ -38,6 +38,11 @@ struct TCellColors {
 QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,
                       const TCellColors& colors, const TGraphHistory* history, const QImage* glyph,
                       TPanelText* quick = nullptr);
+// The same into image, which is made anew only when it is not of the size and
+// pixel ratio or is shared; false (and a null image) when it cannot be made.
+bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QString& text,
+                   const QFont& font, const TCellColors& colors, const TGraphHistory* history,
+                   const QImage* glyph, TPanelText* quick);
 // A header cell: the fill, the text at (1, 1), and a black line down the left
 // edge and along the top.
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,

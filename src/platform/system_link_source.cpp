@@ -175,6 +175,34 @@ bool TRootReader::ReadAgain(int fd, QByteArray* out) {
     return true;
 }
 
+int TRootReader::OpenDir(const QByteArray& relative) {
+    return ::open(Path(relative).constData(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+}
+
+bool TRootReader::ListAgain(int fd, const TDirVisitor& visit) {
+    if (!LiveSystem) {
+        // A fixture's folder removed stays listable (and empty) through the descriptor.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return true;
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+            visit(e->d_name, quint64(e->d_ino));
+        }
+    }
+}
+
 void TRootReader::CloseFile(int fd) {
     if (fd >= 0) ::close(fd);
 }
@@ -498,6 +526,21 @@ TSystemLinkSource::~TSystemLinkSource() {
     // must not start while the source goes away.
     for (QProcess* p : Helpers.findChildren<QProcess*>()) p->disconnect();
     for (const TKeptFile& f : std::as_const(Kept)) Reader->CloseFile(f.Fd);
+    Reader->CloseFile(NetDirFd);
+}
+
+bool TSystemLinkSource::ListInterfaces(QList<QByteArray>* names) {
+    names->clear();
+    auto visit = [names](const char* name, quint64) { names->append(name); };
+    if (NetDirFd >= 0 && Reader->ListAgain(NetDirFd, visit)) return true;
+    // Not open yet, or gone: opened anew.
+    Reader->CloseFile(NetDirFd);
+    names->clear();
+    NetDirFd = Reader->OpenDir("sys/class/net");
+    if (NetDirFd >= 0 && Reader->ListAgain(NetDirFd, visit)) return true;
+    Reader->CloseFile(NetDirFd);
+    NetDirFd = -1;
+    return false;
 }
 
 void TSystemLinkSource::SetWatchInterfaces(const QString& patterns) {
@@ -1040,9 +1083,7 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     QHash<qint64, TProcStat> stats;  // read in this scan already
     if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
     QList<QByteArray> netNames;
-    if (!Reader->ListDir("sys/class/net",
-                         [&netNames](const char* name, quint64) { netNames.append(name); }))
-        return LinkErrNetUnreadable;
+    if (!ListInterfaces(&netNames)) return LinkErrNetUnreadable;
     QSet<QString> existing;
     for (const QByteArray& name : std::as_const(netNames)) existing.insert(QFile::decodeName(name));
 

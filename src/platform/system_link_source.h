@@ -65,6 +65,12 @@ class TRootReader {
     virtual int OpenFile(const QByteArray& relative);
     virtual bool ReadAgain(int fd, QByteArray* out);
     virtual void CloseFile(int fd);
+    // A folder kept open to be listed again from its start: three calls where
+    // opening and listing it costs five and a walk down its path. OpenDir
+    // answers -1 where ListDir would fail; ListAgain fails once the folder is
+    // gone. Closed with CloseFile.
+    virtual int OpenDir(const QByteArray& relative);
+    virtual bool ListAgain(int fd, const TDirVisitor& visit);
     // The boot clock in the unit of a process's start time in /proc/N/stat
     // (clock ticks since boot); -1 when unknown. Under another root than the
     // live system's, that tree's proc/uptime, read once and moved on by the
@@ -189,6 +195,8 @@ class TSystemLinkSource : public TLinkSource {
     bool ReadKept(const QByteArray& relative, QByteArray* out);
     bool ReadKeptLine(const QByteArray& relative, QString* out);
     void CloseUnusedFiles();
+    // The names in sys/class/net, through a folder kept open.
+    bool ListInterfaces(QList<QByteArray>* names);
 
     std::unique_ptr<TRootReader> Reader;
     bool LiveSystem;
@@ -211,6 +219,7 @@ class TSystemLinkSource : public TLinkSource {
         quint32 Used = 0;  // the scan it was read in last
     };
     QHash<QByteArray, TKeptFile> Kept;
+    int NetDirFd = -1;
     QObject Helpers;  // parent of running hang-up commands
 };
 

@@ -175,12 +175,18 @@ class TCountingReader : public TRootReader {
         if (fd >= 0) ++OpenNow;
         return fd;
     }
+    int OpenDir(const QByteArray& relative) override {
+        Opened.append(QString::fromUtf8(relative) + u'/');
+        const int fd = TRootReader::OpenDir(relative);
+        if (fd >= 0) ++OpenNow;
+        return fd;
+    }
     void CloseFile(int fd) override {
         if (fd >= 0) --OpenNow;
         TRootReader::CloseFile(fd);
     }
     QStringList Opened;
-    int OpenNow = 0;  // files kept open
+    int OpenNow = 0;  // files and folders kept open
 };
 
 // One tick as the tracker makes it: the table, then the state and the
@@ -735,6 +741,7 @@ TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
     counted->Opened.clear();
     EXPECT_EQ(Poll(source), first);
     EXPECT_LT(counted->Opened.size(), 15) << counted->Opened.join(u' ').toStdString();
+    EXPECT_FALSE(counted->Opened.contains(QStringLiteral("sys/class/net/")));
 
     // What changed between two ticks is seen on the next one.
     wwan0.Tx = 150;
@@ -757,7 +764,15 @@ TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
     QDir(root + QStringLiteral("/sys/class/net/wwp0s20f0u6i12")).removeRecursively();
     EXPECT_TRUE(Poll(source).isEmpty());
     EXPECT_TRUE(Poll(source).isEmpty());
-    EXPECT_EQ(counted->OpenNow, 1);  // /proc/loadavg
+    EXPECT_EQ(counted->OpenNow, 2);  // /proc/loadavg and sys/class/net
+
+    // The folder of all interfaces made anew: the one kept open lists nothing
+    // any more, and the new one is opened.
+    QDir(root + QStringLiteral("/sys/class/net")).removeRecursively();
+    fake_sys_net(root, wwan0);
+    EXPECT_EQ(Poll(source),
+              (QStringList{QStringLiteral("1073741833 wwan0 wwan/wwan0 8192 150 2000")}));
+    EXPECT_EQ(counted->OpenNow, 2 + 5);  // and wwan0's ifindex, carrier, ifalias and counters
 }
 
 TEST(SystemLinkSource, APppdUnderThePidOfAnotherProcessIsSeen) {
