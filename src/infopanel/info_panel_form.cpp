@@ -317,23 +317,28 @@ void TFrmInfoPanel::ApplyFont() {
     ApplyRowCount();
 }
 
-QColor TFrmInfoPanel::BackgroundColor() const {
-    return ColorFromSetting(Config.BgColor, palette());
-}
+QColor TFrmInfoPanel::BackgroundColor() const { return Paints.Background; }
 
-QColor TFrmInfoPanel::TextColor() const { return TextPaint; }
+QColor TFrmInfoPanel::TextColor() const { return Paints.Text; }
 
-QColor TFrmInfoPanel::GraphColor() const { return ColorFromSetting(Config.GraphColor, palette()); }
+QColor TFrmInfoPanel::GraphColor() const { return Paints.Graph; }
 
-QColor TFrmInfoPanel::HeaderFill() const { return palette().color(QPalette::Button); }
+QColor TFrmInfoPanel::HeaderFill() const { return Paints.HeaderFill; }
 
-QColor TFrmInfoPanel::HeaderText() const { return HeaderTextColor(HeaderFill()); }
+QColor TFrmInfoPanel::HeaderText() const { return Paints.HeaderText; }
 
 void TFrmInfoPanel::ApplyColors() {
-    TextPaint = ColorFromSetting(Config.FontColor, palette());
+    // Worked out here, on each change of the settings or the palette, and not
+    // for each cell on each paint.
+    Paints.Background = ColorFromSetting(Config.BgColor, palette());
+    Paints.Graph = ColorFromSetting(Config.GraphColor, palette());
+    Paints.HeaderFill = palette().color(QPalette::Button);
+    Paints.HeaderText = HeaderTextColor(Paints.HeaderFill);
+    Paints.Text = ColorFromSetting(Config.FontColor, palette());
     // A background that follows the desktop's palette may turn dark under a
     // colour the user chose for a light one: the text stays readable on it.
-    if (IsSystemColor(Config.BgColor)) TextPaint = ReadableTextColor(TextPaint, BackgroundColor());
+    if (IsSystemColor(Config.BgColor))
+        Paints.Text = ReadableTextColor(Paints.Text, Paints.Background);
     QPalette label = LblBack->palette();
     label.setColor(QPalette::Window, BackgroundColor());
     label.setColor(QPalette::WindowText, TextColor());

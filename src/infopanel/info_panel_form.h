@@ -149,7 +149,11 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     // Widths of the texts laid out lately in Font: most cells keep their text
     // from one tick to the next, and shaping a text costs more than the tick.
     QHash<QString, int> TextWidths;
-    QColor TextPaint;  // the font colour as painted
+    // The colours as painted.
+    struct TPaints {
+        QColor Background, Text, Graph, HeaderFill, HeaderText;
+    };
+    TPaints Paints;
     int RowPixels = GlyphSize;
     int UpdateDepth = 0;
     bool LayoutPending = false;

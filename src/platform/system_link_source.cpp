@@ -720,14 +720,25 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
     };
     auto due = [scan](const TProcess& p) { return p.NextCheck != 0 && scan >= p.NextCheck; };
     auto recheckKnown = [&] {
+        // Most ticks change nothing in the table and no process in it is due
+        // for a look: its pppds stand as they were.
+        if (!KnownChanged && scan < NextDue) {
+            *pppds = KnownPppds;
+            return;
+        }
+        quint32 next = std::numeric_limits<quint32>::max();
         for (auto it = Processes.begin(); it != Processes.end();) {
             if (due(*it) && !recheck(it.key(), *it)) {
                 it = Processes.erase(it);
                 continue;
             }
+            if (it->NextCheck != 0) next = std::min(next, it->NextCheck);
             if (it->Pppd) pppds->append(it.key());
             ++it;
         }
+        NextDue = next;
+        KnownPppds = *pppds;
+        KnownChanged = false;
     };
 
     // The kernel gives out pids in rising order until it wraps: while the
@@ -750,6 +761,7 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
             setName(pid, p, name);
             schedule(p, true);
             Processes.insert(pid, p);
+            KnownChanged = true;
         }
         recheckKnown();
     } else {
@@ -797,6 +809,7 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
             it->Seen = scan;
             if (it->Pppd) pppds->append(pid);
         });
+        KnownChanged = true;
         if (!listed) {
             FullScan = 0;
             Processes.clear();
@@ -1119,6 +1132,7 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
                 Processes.remove(pid);  // ended
             else if (stat.Name != QStringLiteral("pppd"))
                 Processes[pid].Pppd = false;  // it ran exec and is something else now
+            KnownChanged = true;
             continue;
         }
         TPppd p;

@@ -205,6 +205,11 @@ class TSystemLinkSource : public TLinkSource {
     TSignalSender SignalSender;
     QStringList ToolDirs;
     QHash<qint64, TProcess> Processes;
+    // The pppds of the table, and the first scan any of its processes is due
+    // for a look; worked out again when the table changed.
+    QList<qint64> KnownPppds;
+    quint32 NextDue = 0;
+    bool KnownChanged = true;
     QHash<qint64, TPppdConfig> PppdConfigs;  // by pid
     QHash<TLinkHandle, TScanned> Scanned;
     quint32 ScanNumber = 0;
