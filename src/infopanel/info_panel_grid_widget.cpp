@@ -84,8 +84,8 @@ void TInfoPanelGrid::UpdateChanged() {
         const TCellLook look = LookOf(grid, i / PanelColumns, i % PanelColumns, &history, &glyph);
         if (kept.Image.isNull() || kept.Look != look) {
             // Where the cell was and where it is now.
-            update(kept.Look.Rect);
             update(look.Rect);
+            if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
         }
     }
 }

@@ -85,6 +85,9 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
     face.Raw = runs[0].rawFont();
     face.Baseline = at[0].y();
     face.LineHeight = line.height();
+    const QFontMetricsF metrics(Font, device);
+    for (QChar c : TPanelText::Characters())
+        face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
     return face;
@@ -126,8 +129,10 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         glyphs.setRawFont(f.Raw);
         glyphs.setGlyphIndexes(Indexes);
         glyphs.setPositions(Positions);
+        // The line's natural width, as Qt measures it: the last glyph's ink counts.
+        const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
         const bool clip =
-            !QRectF(place).contains(QRectF(place.left(), place.top(), x - f.Left, f.LineHeight));
+            !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
         if (clip) {
             p.save();
             p.setClipRect(place, Qt::IntersectClip);

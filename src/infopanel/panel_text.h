@@ -43,6 +43,8 @@ class TPanelText {
         qreal Left = 0;
         std::array<quint32, 128> Glyph{};
         std::array<qreal, 128> Advance{};
+        // How far the glyph's ink reaches past its advance, 0 when it does not.
+        std::array<qreal, 128> Overhang{};
     };
     // The face of a layout on this device (null: the screen), checked against
     // the layout of a text holding every pair of the characters.

@@ -612,6 +612,42 @@ TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
     EXPECT_EQ(recorder.Painted.size(), 2);
 }
 
+TEST_F(InfoPanel, WhatTheRepaintsLeaveIsWhatAWholePaintGives) {
+    MakeProgram(R"(
+0  appear 1 First ppp ppp0 Connected
+0  rate 1 3072 1024
+0  appear 2 Second ppp ppp1 Connected
+14 disappear 1
+)");
+    Tick(3);
+    ASSERT_TRUE(Panel->isVisible());
+    // The panel as the repaints left it on the screen, and as it paints afresh.
+    auto same = [this](const char* after) {
+        QCoreApplication::processEvents();
+        const QImage shown = Panel->screen()
+                                 ->grabWindow(Panel->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(shown.isNull()) << after;
+        EXPECT_EQ(shown.size(), whole.size()) << after;
+        EXPECT_TRUE(shown == whole) << after;
+    };
+    same("the first ticks");
+    Tick(8);  // 0:00:09 becomes 0:00:10: the time columns widen
+    same("times that widen");
+    Panel->SetBgColor(0x00C0FFC0);
+    same("another background");
+    Panel->SetShowHeader(!Panel->Settings().ShowHeader);
+    same("the header shown or hidden");
+    Panel->SetShowGlyphs(!Panel->Settings().ShowGlyphs);
+    same("glyphs shown or hidden");
+    Panel->SetPanelFont(Panel->PanelFont().family(), 12, FsBold);
+    same("another font");
+    Tick(4);  // the first connection goes, the second moves up
+    same("a row gone");
+}
+
 TEST_F(InfoPanel, ADoubleClickRestoresTheMainWindowAndARightClickAsksForTheRunMenu) {
     MakeProgram("");
     Form->showMinimized();

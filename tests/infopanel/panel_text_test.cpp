@@ -74,6 +74,51 @@ TEST(PanelText, CountersHaveQtsWidthsAndPixels) {
     }
 }
 
+TEST(PanelText, ATextCutAtAnyWidthIsCutAsQtCutsIt) {
+    // An italic glyph's ink reaches past its advance: where the rectangle ends
+    // between the two, Qt cuts the text.
+    QList<QFont> fonts = Fonts();
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Nimbus Roman", "C059", "Z003"}) {
+        for (bool bold : {false, true}) {
+            QFont slanted(QString::fromLatin1(family), 22);
+            slanted.setBold(bold);
+            slanted.setItalic(true);
+            if (QFontInfo(slanted).family().startsWith(QLatin1String(family)))
+                fonts.append(slanted);
+        }
+    }
+    for (const QFont& font : fonts) {
+        TPanelText quick(font);
+        const QString text = QStringLiteral("7/7");
+        const int advance = QFontMetrics(font).horizontalAdvance(text);
+        for (qreal ratio : {1.0, 2.0}) {
+            for (int w = advance - 2; w <= advance + 12; ++w) {
+                const QSize size(w + 4, 40);
+                QImage byQt(int(size.width() * ratio), int(size.height() * ratio),
+                            QImage::Format_RGB32);
+                byQt.setDevicePixelRatio(ratio);
+                byQt.fill(Qt::white);
+                QImage byGlyphs = byQt;
+                const QRect place(2, 0, w, 40);
+                {
+                    QPainter p(&byQt);
+                    p.setFont(font);
+                    p.drawText(place, Flags, text);
+                }
+                bool used = false;
+                {
+                    QPainter p(&byGlyphs);
+                    used = quick.Draw(p, place, text, ratio);
+                }
+                if (used) {
+                    EXPECT_TRUE(byGlyphs == byQt)
+                        << font.key().toStdString() << " " << ratio << " width " << w;
+                }
+            }
+        }
+    }
+}
+
 TEST(PanelText, TheDesktopsUsualFontTakesTheQuickWay) {
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
         GTEST_SKIP() << "DejaVu Sans is not installed";
