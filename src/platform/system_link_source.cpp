@@ -552,7 +552,6 @@ void TSystemLinkSource::SetWatchInterfaces(const QString& patterns) {
         Patterns.append(t);
         PatternBytes.append(t.toUtf8());
     }
-    Names.Listed.clear();  // matched anew on the next poll
 }
 
 bool TSystemLinkSource::MatchesAny(const QStringList& patterns, const QString& name) {
@@ -1098,22 +1097,8 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
     QList<QByteArray> netNames;
     if (!ListInterfaces(&netNames)) return LinkErrNetUnreadable;
-    if (netNames != Names.Listed || Names.Listed.isEmpty()) {
-        // Interfaces come and go seldom: their names and which are watched
-        // are worked out again only when the listing changed.
-        Names.Listed = netNames;
-        Names.Existing.clear();
-        Names.Watched.clear();
-        for (const QByteArray& name : std::as_const(netNames)) {
-            Names.Existing.insert(QFile::decodeName(name));
-            for (const QByteArray& pattern : std::as_const(PatternBytes))
-                if (::fnmatch(pattern.constData(), name.constData(), 0) == 0) {
-                    Names.Watched.append(QFile::decodeName(name));
-                    break;
-                }
-        }
-    }
-    const QSet<QString>& existing = Names.Existing;
+    QSet<QString> existing;
+    for (const QByteArray& name : std::as_const(netNames)) existing.insert(QFile::decodeName(name));
 
     // Each interface is read once in this scan, whoever asks.
     QHash<QString, TInterface> read;
@@ -1186,9 +1171,12 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     }
 
     QList<TInterface> watched;
-    for (const QString& name : std::as_const(Names.Watched)) {
+    for (const QByteArray& name : std::as_const(netNames)) {
+        bool matches = false;
+        for (const QByteArray& pattern : std::as_const(PatternBytes))
+            if (::fnmatch(pattern.constData(), name.constData(), 0) == 0) matches = true;
         TInterface itf;
-        if (readOnce(name, &itf)) watched.append(itf);
+        if (matches && readOnce(QFile::decodeName(name), &itf)) watched.append(itf);
     }
     std::sort(watched.begin(), watched.end(),
               [](const TInterface& a, const TInterface& b) { return a.Index < b.Index; });

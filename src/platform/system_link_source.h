@@ -30,7 +30,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -226,13 +225,6 @@ class TSystemLinkSource : public TLinkSource {
     };
     QHash<QByteArray, TKeptFile> Kept;
     int NetDirFd = -1;
-    // The last listing of sys/class/net, its names, and the watched ones among them.
-    struct TNetNames {
-        QList<QByteArray> Listed;
-        QSet<QString> Existing;
-        QStringList Watched;
-    };
-    TNetNames Names;
     QObject Helpers;  // parent of running hang-up commands
 };
 
