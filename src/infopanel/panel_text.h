@@ -52,7 +52,7 @@ class TPanelText {
     bool Covered(const QString& text) const;
 
     QFont Font;
-    bool Plain = false;  // no underline or strike-out to draw
+    bool Plain = false;  // no line to draw under, through or over the text
     std::array<bool, 128> Known{};
     bool MetricsDone = false;
     TFace Metrics;
