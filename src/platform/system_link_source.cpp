@@ -546,6 +546,7 @@ bool TSystemLinkSource::ListInterfaces(QList<QByteArray>* names) {
 void TSystemLinkSource::SetWatchInterfaces(const QString& patterns) {
     Patterns.clear();
     PatternBytes.clear();
+    Quiet.Valid = false;
     for (const QString& p : patterns.split(u',')) {
         QString t = p.trimmed();
         if (t.isEmpty()) continue;
@@ -589,6 +590,7 @@ bool TSystemLinkSource::ReadKept(const QByteArray& relative, QByteArray* out) {
     if (it != Kept.end()) {
         if (Reader->ReadAgain(it->Fd, out)) {
             it->Used = ScanNumber;
+            it->Text = *out;
             return true;
         }
         // Gone (an interface made anew under its name), or unreadable for now
@@ -606,7 +608,25 @@ bool TSystemLinkSource::ReadKept(const QByteArray& relative, QByteArray* out) {
         Reader->CloseFile(fd);
         return false;
     }
-    Kept.insert(relative, TKeptFile{fd, ScanNumber});
+    Kept.insert(relative, TKeptFile{fd, ScanNumber, *out});
+    return true;
+}
+
+// A kept file of a device that went fails to read, so a carrier that reads as
+// before belongs to the same interface, under the same ifindex.
+bool TSystemLinkSource::QuietAsBefore(const QList<QByteArray>& netNames) {
+    if (!Quiet.Valid || netNames != Quiet.Names) return false;
+    QByteArray now;
+    for (const QByteArray& relative : std::as_const(Quiet.Reread)) {
+        auto it = Kept.find(relative);
+        if (it == Kept.end() || !Reader->ReadAgain(it->Fd, &now) || now != it->Text) return false;
+        it->Used = ScanNumber;
+    }
+    for (const QByteArray& relative : std::as_const(Quiet.Unread)) {
+        auto it = Kept.find(relative);
+        if (it == Kept.end()) return false;
+        it->Used = ScanNumber;
+    }
     return true;
 }
 
@@ -1097,6 +1117,12 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
     QList<QByteArray> netNames;
     if (!ListInterfaces(&netNames)) return LinkErrNetUnreadable;
+    if (pids.isEmpty() && QuietAsBefore(netNames)) {
+        *out = Quiet.Links;
+        Scanned = Quiet.Scanned;
+        return LinkOk;
+    }
+    Quiet.Valid = false;
     QSet<QString> existing;
     for (const QByteArray& name : std::as_const(netNames)) existing.insert(QFile::decodeName(name));
 
@@ -1171,12 +1197,22 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     }
 
     QList<TInterface> watched;
+    // The next poll may take this one's links when nothing they were made of changed.
+    bool quiet = pids.isEmpty();
+    Quiet.Reread.clear();
+    Quiet.Unread.clear();
     for (const QByteArray& name : std::as_const(netNames)) {
         bool matches = false;
         for (const QByteArray& pattern : std::as_const(PatternBytes))
             if (::fnmatch(pattern.constData(), name.constData(), 0) == 0) matches = true;
+        if (!matches) continue;
         TInterface itf;
-        if (matches && readOnce(QFile::decodeName(name), &itf)) watched.append(itf);
+        if (readOnce(QFile::decodeName(name), &itf)) watched.append(itf);
+        // A down interface's carrier cannot be read: its flags tell, read anew each poll.
+        if (!itf.Up) quiet = false;
+        const QByteArray dir = NetDir(QFile::decodeName(name));
+        Quiet.Reread << dir + "/carrier" << dir + "/ifalias";
+        Quiet.Unread << dir + "/ifindex";
     }
     std::sort(watched.begin(), watched.end(),
               [](const TInterface& a, const TInterface& b) { return a.Index < b.Index; });
@@ -1202,6 +1238,15 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     }
     for (auto it = KindCache.begin(); it != KindCache.end();)
         it = kinds.contains(it.key()) ? std::next(it) : KindCache.erase(it);
+    for (const QList<QByteArray>* files : {&Quiet.Reread, &Quiet.Unread})
+        for (const QByteArray& relative : *files)
+            if (!Kept.contains(relative)) quiet = false;
+    if (quiet) {
+        Quiet.Valid = true;
+        Quiet.Names = netNames;
+        Quiet.Links = *out;
+        Quiet.Scanned = Scanned;
+    }
     return LinkOk;
 }
 

@@ -212,6 +212,19 @@ class TSystemLinkSource : public TLinkSource {
     bool KnownChanged = true;
     QHash<qint64, TPppdConfig> PppdConfigs;  // by pid
     QHash<TLinkHandle, TScanned> Scanned;
+    // What the last poll found while no pppd ran. A poll that lists the same
+    // interfaces and reads the same carrier and alias for each watched one
+    // finds the same again, so it takes these instead of working them out.
+    struct TQuietScan {
+        bool Valid = false;
+        QList<QByteArray> Names;   // the listing of sys/class/net
+        QList<QByteArray> Reread;  // kept files whose text must stand
+        QList<QByteArray> Unread;  // kept files that stand with those (the ifindex)
+        QList<TLinkEntry> Links;
+        QHash<TLinkHandle, TScanned> Scanned;
+    };
+    TQuietScan Quiet;
+    bool QuietAsBefore(const QList<QByteArray>& netNames);
     quint32 ScanNumber = 0;
     quint32 FullScan = 0;  // the last scan that listed /proc; 0: none yet
     qint64 LastPid = -1;   // the kernel's last pid at the last scan
@@ -222,6 +235,7 @@ class TSystemLinkSource : public TLinkSource {
     struct TKeptFile {
         int Fd = -1;
         quint32 Used = 0;  // the scan it was read in last
+        QByteArray Text;   // what that read gave
     };
     QHash<QByteArray, TKeptFile> Kept;
     int NetDirFd = -1;

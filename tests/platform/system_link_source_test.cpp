@@ -775,6 +775,82 @@ TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
     EXPECT_EQ(counted->OpenNow, 2 + 5);  // and wwan0's ifindex, carrier, ifalias and counters
 }
 
+// A poll that finds what the last one found takes its links again: whatever
+// they were made of that changes in between is seen on the next poll all the same.
+TEST(SystemLinkSource, AQuietPollSeesEveryChange) {
+    const QString root = NewRoot();
+    TFakeNet wwan0;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    wwan0.DevType = QStringLiteral("wwan");
+    fake_sys_net(root, wwan0);
+    TSystemLinkSource source(root, QStringLiteral("wwan*"));
+    const QString steady = QStringLiteral("1073741829 wwan0 wwan/wwan0 8192 0 0");
+    EXPECT_EQ(Poll(source), QStringList{steady});
+    EXPECT_EQ(Poll(source), QStringList{steady});
+
+    struct TCase {
+        const char* What;
+        std::function<void()> Change;
+        QStringList Then;
+    };
+    const TCase cases[] = {
+        {"the counters",
+         [&] {
+             wwan0.Tx = 7;
+             wwan0.Rx = 9;
+             fake_sys_net(root, wwan0);
+         },
+         {QStringLiteral("1073741829 wwan0 wwan/wwan0 8192 7 9")}},
+        {"the alias",
+         [&] {
+             wwan0.Alias = QStringLiteral("Mobile Office");
+             fake_sys_net(root, wwan0);
+         },
+         {QStringLiteral("1073741829 Mobile Office wwan/wwan0 8192 7 9")}},
+        {"the carrier",
+         [&] {
+             wwan0.Carrier = QStringLiteral("0");
+             fake_sys_net(root, wwan0);
+         },
+         {QStringLiteral("1073741829 Mobile Office wwan/wwan0 2 7 9")}},
+        {"the interface made anew under its name",
+         [&] {
+             QDir(root + QStringLiteral("/sys/class/net/wwan0")).removeRecursively();
+             wwan0.Index = 6;
+             wwan0.Alias.clear();
+             wwan0.Carrier = QStringLiteral("1");
+             fake_sys_net(root, wwan0);
+         },
+         {QStringLiteral("1073741830 wwan0 wwan/wwan0 8192 7 9")}},
+        {"another interface",
+         [&] {
+             TFakeNet wwan1 = wwan0;
+             wwan1.Name = QStringLiteral("wwan1");
+             wwan1.Index = 7;
+             fake_sys_net(root, wwan1);
+         },
+         {QStringLiteral("1073741830 wwan0 wwan/wwan0 8192 7 9"),
+          QStringLiteral("1073741831 wwan1 wwan/wwan1 8192 7 9")}},
+        {"the watch patterns",
+         [&] { source.SetWatchInterfaces(QStringLiteral("wwan1")); },
+         {QStringLiteral("1073741831 wwan1 wwan/wwan1 8192 7 9")}},
+        {"a pppd",
+         [&] {
+             fake_proc_pid(
+                 root, 4242,
+                 {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("isp")});
+         },
+         {QStringLiteral("4242 isp ppp/ 2 0 0"),
+          QStringLiteral("1073741831 wwan1 wwan/wwan1 8192 7 9")}},
+    };
+    for (const TCase& c : cases) {
+        c.Change();
+        EXPECT_EQ(Poll(source), c.Then) << c.What;
+        EXPECT_EQ(Poll(source), c.Then) << c.What << ", polled again";
+    }
+}
+
 TEST(SystemLinkSource, APppdUnderThePidOfAnotherProcessIsSeen) {
     const QString root = NewRoot();
     const QStringList pon = {QStringLiteral("/bin/sh"), QStringLiteral("/usr/bin/pon")};
