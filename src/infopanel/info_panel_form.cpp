@@ -218,20 +218,33 @@ void TFrmInfoPanel::EndUpdate() {
     if (LayoutPending)
         LayOut();
     else if (CellsChanged)
-        Grid->UpdateChanged();
+        Grid->UpdateCells(ChangedCells);
     CellsChanged = false;
+    ChangedCells.clear();
 }
 
 void TFrmInfoPanel::SetCell(int column, int row, const QString& text) {
-    if (Data.SetCell(column, row, text)) LayOut();
+    const QString before = Data.Cell(column, row);
+    if (!Data.SetCell(column, row, text)) return;
+    // The columns are as wide as their widest texts: a text as wide as the one
+    // it replaces (a time that counts on) leaves them as they are.
+    if (LayoutPending || TextWidth(before) != TextWidth(text))
+        LayOut();
+    else
+        CellChanged(column, row);
+}
+
+void TFrmInfoPanel::CellChanged(int column, int row) {
+    if (UpdateDepth > 0) {
+        CellsChanged = true;
+        ChangedCells.append(QPoint(column, row));
+    } else {
+        Grid->UpdateCells({QPoint(column, row)});
+    }
 }
 
 void TFrmInfoPanel::AddGraphSample(int column, int row, int level) {
-    if (!Data.Graphs().AddSample(column, row, level)) return;
-    if (UpdateDepth > 0)
-        CellsChanged = true;
-    else
-        Grid->UpdateChanged();
+    if (Data.Graphs().AddSample(column, row, level)) CellChanged(column, row);
 }
 
 void TFrmInfoPanel::ResetGraph(int column, int row) {
@@ -417,6 +430,18 @@ void TFrmInfoPanel::ApplySizeLimits(int width, int height) {
     }
 }
 
+int TFrmInfoPanel::TextWidth(const QString& text) {
+    const int quick = Quick->Width(text);
+    if (quick >= 0) return quick;
+    const auto known = TextWidths.constFind(text);
+    if (known != TextWidths.constEnd()) return *known;
+    // Times and counts change every second: the cache is bounded.
+    if (TextWidths.size() > 4 * PanelColumns * MaxPanelRows) TextWidths.clear();
+    const int w = QFontMetrics(Font).horizontalAdvance(text);
+    TextWidths.insert(text, w);
+    return w;
+}
+
 void TFrmInfoPanel::LayOut() {
     if (UpdateDepth > 0) {
         LayoutPending = true;
@@ -425,22 +450,12 @@ void TFrmInfoPanel::LayOut() {
     if (InLayout) return;
     InLayout = true;
     LayoutPending = false;
-    const QFontMetrics metrics(Font);
+    // Every cell is looked at below.
+    CellsChanged = false;
+    ChangedCells.clear();
     const TLayoutOptions options{Config.ShowHeader, Config.ShowGlyphs, Config.AutoSize};
-    // Times and counts change every second: the cache is bounded.
-    if (TextWidths.size() > 4 * PanelColumns * MaxPanelRows) TextWidths.clear();
     Layout = LayOutColumns(
-        Data, options,
-        [&](const QString& text) {
-            const int quick = Quick->Width(text);
-            if (quick >= 0) return quick;
-            const auto known = TextWidths.constFind(text);
-            if (known != TextWidths.constEnd()) return *known;
-            const int w = metrics.horizontalAdvance(text);
-            TextWidths.insert(text, w);
-            return w;
-        },
-        LblBack->text());
+        Data, options, [this](const QString& text) { return TextWidth(text); }, LblBack->text());
 
     const int frame = 2 * FrameWidth;
     const int height = PanelHeight(RowPixels, Data.ShownRows(), Config.ShowHeader, frame);

@@ -149,6 +149,8 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     // Widths of the texts laid out lately in Font: most cells keep their text
     // from one tick to the next, and shaping a text costs more than the tick.
     QHash<QString, int> TextWidths;
+    int TextWidth(const QString& text);
+    void CellChanged(int column, int row);
     // The colours as painted.
     struct TPaints {
         QColor Background, Text, Graph, HeaderFill, HeaderText;
@@ -157,7 +159,8 @@ class TFrmInfoPanel : public QWidget, public TInfoPanelSink {
     int RowPixels = GlyphSize;
     int UpdateDepth = 0;
     bool LayoutPending = false;
-    bool CellsChanged = false;  // a graph moved while updating
+    bool CellsChanged = false;   // a text or graph changed while updating
+    QList<QPoint> ChangedCells;  // which ones (column, row), to be repainted at the end
     bool DrawFault = false;
     bool InLayout = false;
     int AnnouncedRows = -1;  // the grid's rows a screen reader was last told

@@ -77,16 +77,34 @@ void TInfoPanelGrid::UpdateChanged() {
         return;
     }
     const TGridLook grid = GridLook();
+    for (int i = 0; i < cells; ++i) UpdateCell(grid, i);
+}
+
+void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
+    const int gridRows = PanelRef.GridRows();
+    if (size_t(gridRows * PanelColumns) != Pictures.size()) {
+        update();
+        return;
+    }
+    const TGridLook grid = GridLook();
+    const int first = grid.ShowHeader ? 1 : 0;
+    for (const QPoint& cell : cells) {
+        const int gridRow = cell.y() + first;
+        if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
+            UpdateCell(grid, gridRow * PanelColumns + cell.x());
+    }
+}
+
+void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
-    for (int i = 0; i < cells; ++i) {
-        const TCellPicture& kept = Pictures[size_t(i)];
-        const TCellLook look = LookOf(grid, i / PanelColumns, i % PanelColumns, &history, &glyph);
-        if (kept.Image.isNull() || kept.Look != look) {
-            // Where the cell was and where it is now.
-            update(look.Rect);
-            if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
-        }
+    const TCellPicture& kept = Pictures[size_t(index)];
+    const TCellLook look =
+        LookOf(grid, index / PanelColumns, index % PanelColumns, &history, &glyph);
+    if (kept.Image.isNull() || kept.Look != look) {
+        // Where the cell was and where it is now.
+        update(look.Rect);
+        if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
     }
 }
 

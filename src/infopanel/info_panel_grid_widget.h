@@ -29,6 +29,8 @@ class TInfoPanelGrid : public QWidget {
     // Asks to repaint only the cells whose picture would differ from the one
     // shown: most ticks change a time or two, and many change nothing seen.
     void UpdateChanged();
+    // The same for the given cells only (column, row of the content).
+    void UpdateCells(const QList<QPoint>& cells);
 
     // The table interface of a grid; installed once as an accessibility factory.
     static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
@@ -37,6 +39,8 @@ class TInfoPanelGrid : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct TGridLook;
+    void UpdateCell(const TGridLook& grid, int index);
     // What a cell's picture is drawn from: a cell whose text, place, colours,
     // font, glyph and bars are as before is not drawn again (most keep their
     // text from one tick to the next, and text costs the most to draw). The
