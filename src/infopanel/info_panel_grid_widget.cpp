@@ -101,7 +101,7 @@ void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
     const TCellPicture& kept = Pictures[size_t(index)];
     const TCellLook look =
         LookOf(grid, index / PanelColumns, index % PanelColumns, &history, &glyph);
-    if (kept.Image.isNull() || kept.Look != look) {
+    if (!kept.Painted || kept.Look != look) {
         // Where the cell was and where it is now.
         update(look.Rect);
         if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
@@ -125,16 +125,22 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
             const QImage* glyph = nullptr;
             TCellLook look = LookOf(grid, gridRow, column, &history, &glyph);
             TCellPicture& kept = Pictures[size_t(gridRow * PanelColumns + column)];
-            if (kept.Image.isNull() || kept.Look != look) {
-                if (look.Header)
-                    kept.Image = RenderHeaderCell(cell.size(), look.Ratio, look.Text, f.PanelFont(),
-                                                  grid.HeaderFill, grid.HeaderText);
-                else
-                    PaintDataCell(kept.Image, cell.size(), look.Ratio, look.Text, f.PanelFont(),
-                                  grid.Colors, history, glyph, &f.QuickText());
+            if (!look.Header) {
+                // Straight on the screen: a data cell is drawn when it changes
+                // (a picture kept of it would be drawn twice).
+                DrawDataCell(p, cell, look.Ratio, look.Text, f.PanelFont(), grid.Colors, history,
+                             glyph, &f.QuickText());
+                kept.Image = QImage();
+                kept.Painted = true;
                 kept.Look = std::move(look);
+                continue;
             }
-            if (kept.Image.isNull()) {
+            if (kept.Image.isNull() || kept.Look != look)
+                kept.Image = RenderHeaderCell(cell.size(), look.Ratio, look.Text, f.PanelFont(),
+                                              grid.HeaderFill, grid.HeaderText);
+            kept.Painted = !kept.Image.isNull();
+            kept.Look = std::move(look);
+            if (!kept.Painted) {
                 failed = true;
                 continue;
             }

@@ -66,9 +66,11 @@ class TInfoPanelGrid : public QWidget {
         }
         bool operator!=(const TCellLook& o) const { return !(*this == o); }
     };
+    // A cell as last painted; a header keeps its picture.
     struct TCellPicture {
         TCellLook Look;
         QImage Image;
+        bool Painted = false;
     };
     // What every cell's look takes from the panel, asked for once per paint.
     struct TGridLook {

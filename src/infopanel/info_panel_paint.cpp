@@ -77,32 +77,50 @@ bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QSt
         !image.isDetached())
         image = MakeImage(size, pixelRatio, QImage::Format_RGB32);
     if (image.isNull()) return false;
-    const int w = size.width(), h = size.height();
     image.fill(colors.Background);
     QPainter p(&image);
+    DrawDataCell(p, QRect(QPoint(0, 0), size), pixelRatio, text, font, colors, history, glyph,
+                 quick);
+    return true;
+}
+
+void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QString& text,
+                  const QFont& font, const TCellColors& colors, const TGraphHistory* history,
+                  const QImage* glyph, TPanelText* quick) {
+    if (cell.isEmpty()) return;
+    const int left = cell.left(), top = cell.top(), w = cell.width(), h = cell.height();
+    p.fillRect(cell, colors.Background);
     if (history) {
         const int bars = GraphBarCount(w);
         for (int i = 0; i < bars; ++i) {
             const int bar = GraphBarHeight((*history)[size_t(i)], h);
             if (bar > 0)
-                p.fillRect(QRect(GraphBarWidth * i, h - bar, GraphBarWidth, bar), colors.Graph);
+                p.fillRect(QRect(left + GraphBarWidth * i, top + h - bar, GraphBarWidth, bar),
+                           colors.Graph);
         }
     }
     int x = 1;
     if (glyph && !glyph->isNull() && !text.isEmpty()) {
         const QSizeF g = glyph->deviceIndependentSize();
-        p.drawImage(QRectF(QPointF(0, std::floor((h - g.height()) / 2)), g), *glyph);
+        const QRectF at(QPointF(left, top + std::floor((h - g.height()) / 2)), g);
+        // Nothing of a cell shows outside it, as nothing of its image would.
+        const bool spills = !QRectF(cell).contains(at);
+        if (spills) {
+            p.save();
+            p.setClipRect(cell, Qt::IntersectClip);
+        }
+        p.drawImage(at, *glyph);
+        if (spills) p.restore();
         x = int(std::ceil(g.width())) + 1;
     }
     if (!text.isEmpty()) {
         p.setPen(colors.Text);
-        const QRect place(x, 0, std::max(0, w - x), h);
+        const QRect place(left + x, top, std::max(0, w - x), h);
         if (!quick || !quick->Draw(p, place, text, pixelRatio)) {
             p.setFont(font);
             p.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         }
     }
-    return true;
 }
 
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,

@@ -43,6 +43,12 @@ QImage RenderDataCell(const QSize& size, qreal pixelRatio, const QString& text, 
 bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QString& text,
                    const QFont& font, const TCellColors& colors, const TGraphHistory* history,
                    const QImage* glyph, TPanelText* quick);
+// The same drawn in cell on a painter whose pixel ratio is pixelRatio, as it
+// would show the cell's image there: the panel draws the cells that change
+// straight on the screen.
+void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QString& text,
+                  const QFont& font, const TCellColors& colors, const TGraphHistory* history,
+                  const QImage* glyph, TPanelText* quick);
 // A header cell: the fill, the text at (1, 1), and a black line down the left
 // edge and along the top.
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,
