@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -294,12 +295,95 @@ void TSafeSave::Cancel() {
     File.commit();
 }
 
+namespace {
+
+// A name for a file written aside, in the folder of path; none is made.
+QByteArray AsideName(const QByteArray& path) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = path + '.';
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+    return name;
+}
+
+}  // namespace
+
+// What TSafeSave does, in the system's calls alone: the state file is saved
+// every ten seconds, and Qt's file classes ask for three times as many.
 bool SaveFile(const QString& name, QByteArrayView bytes, TFileError* error,
               TSafeSave::TRights rights) {
-    TSafeSave file(name, rights);
-    const bool ok = file.Open() && file.Write(bytes) && file.Commit();
-    if (error) *error = file.Error();
-    return ok;
+    TFileError local;
+    TFileError& e = error ? *error : local;
+    e = TFileError();
+    const QByteArray path = PathOf(name);
+    struct stat st;
+    bool existed = false;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (const char* refusal = RefusalOf(st.st_mode)) {
+            e.Set(TFileFault::Refused, QString::fromLatin1(refusal));
+            return false;
+        }
+        existed = true;
+    }
+    const mode_t mode =
+        rights == TSafeSave::Private || !existed ? mode_t(S_IRUSR | S_IWUSR) : st.st_mode & 07777;
+    const int slash = path.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : path.left(slash);
+
+    // Written as a file without a name where the file system can (nothing is
+    // left behind if we end half-way), else under a name of its own.
+    QByteArray aside;
+    auto write = [&](bool unnamed) {
+        aside.clear();
+        int fd = -1;
+        if (unnamed) {
+            fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        } else {
+            aside = path + ".XXXXXX";
+            fd = ::mkostemp(aside.data(), O_CLOEXEC);
+            if (fd < 0) aside.clear();
+        }
+        if (fd < 0) return errno;
+        auto fail = [&](int code) {
+            ::close(fd);
+            if (!aside.isEmpty()) ::unlink(aside.constData());
+            aside.clear();
+            return code;
+        };
+        if (::fchmod(fd, mode) != 0) return fail(errno);
+        if (const int code = WriteAll(fd, bytes)) return fail(code);
+        // A file system that cannot sync (EINVAL) has nothing more to do.
+        if (::fdatasync(fd) != 0 && errno != EINVAL) return fail(errno);
+        // The rename would replace a symlink put at the name meanwhile.
+        const TFileError at = CheckFileName(name);
+        if (at.Fault == TFileFault::Refused) {
+            fail(0);
+            e = at;
+            return 0;
+        }
+        if (unnamed) {
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+            for (int attempt = 0; attempt < 100 && aside.isEmpty(); ++attempt) {
+                const QByteArray candidate = AsideName(path);
+                if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(),
+                             AT_SYMLINK_FOLLOW) == 0)
+                    aside = candidate;
+                else if (errno != EEXIST)
+                    return fail(errno);
+            }
+            if (aside.isEmpty()) return fail(EEXIST);
+        }
+        if (::rename(aside.constData(), path.constData()) != 0) return fail(errno);
+        aside.clear();
+        ::close(fd);
+        return 0;
+    };
+    int failure = write(true);
+    // No unnamed files here (an old kernel, some file systems), or no /proc to name one by.
+    if (failure == EOPNOTSUPP || failure == EISDIR || failure == EINVAL || failure == ENOENT)
+        failure = write(false);
+    if (failure != 0) e.Set(TFileFault::Failed, SystemReason(failure));
+    return e.Ok();
 }
 
 // ---- TKeptFile

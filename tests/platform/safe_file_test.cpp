@@ -66,6 +66,7 @@ TEST_F(SafeFileTest, AFullDiskLeavesTheOldFileWhole) {
     TFileSizeLimit limit(64 * 1024);
     EXPECT_TRUE(SaveFile(Path, QByteArray(15 * 1024, 'x'), nullptr));
     EXPECT_EQ(ReadFile(Path), QByteArray(15 * 1024, 'x'));
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("file.txt")});
 }
 
 TEST_F(SafeFileTest, AWriterOnTheDeviceIsCheckedToo) {
