@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <exception>
-#include <memory>
+#include <optional>
 
 #include "platform/diagnostic_log.h"
 #include "settings/options.h"
@@ -55,12 +55,16 @@ void TPollLoop::ApplyInterval() {
 
 void TPollLoop::Tick() {
     if (TickFailed || Stopped) return;
-    // No tick starts while this one runs, also while one of its boxes is open.
-    PollTimer->stop();
+    // No tick starts while this one runs, also while one of its boxes is open:
+    // the timer goes on (stopping and starting it costs a tick's tenth), and
+    // what it fires meanwhile is let pass.
+    if (InTick) return;
+    InTick = true;
     TickStep = 0;
     bool done = false;
     const bool firstTick = First;
-    auto deferral = std::make_unique<TDeferredMessageBoxes>();
+    std::optional<TDeferredMessageBoxes> deferral;
+    deferral.emplace();
     try {
         if (First) {
             First = false;
@@ -102,14 +106,16 @@ void TPollLoop::Tick() {
     }
     ShowAfterTheTick(deferral->Take());
     deferral.reset();
+    InTick = false;
     if (done) {
-        if (!Stopped) PollTimer->start();
+        if (!Stopped && !PollTimer->isActive()) PollTimer->start();
         if (firstTick) emit FirstTickDone();
         emit TickDone();
         return;
     }
     // The timer stays off for the rest of the run; the browser keeps working.
     TickFailed = true;
+    PollTimer->stop();
     try {
         Host.SetTrayIcon(TrayIconError);
     } catch (...) {

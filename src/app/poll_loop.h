@@ -119,6 +119,7 @@ class TPollLoop : public QObject {
     bool First = true;
     bool Stopped = false;
     bool TickFailed = false;
+    bool InTick = false;
     int TickStep = 0;
     bool SaveStatePending = false;
     int TicksSinceSave = 0;

@@ -359,6 +359,31 @@ TEST_F(PollLoop, ABoxFromInsideATickShowsAfterIt) {
     EXPECT_TRUE(timerRan);
 }
 
+TEST_F(PollLoop, NoTickStartsInsideAnother) {
+    Options.SetQuickPolling(true);
+    TPollLoop loop(Host, Options, TestClock);
+    loop.Start();
+    // The first tick's live accounting waits in an event loop of its own (as a
+    // question box would) for longer than a few intervals of the running timer.
+    int pollsInside = -1;
+    Host.OnLive = [&] {
+        if (pollsInside >= 0) return;
+        const int before = Host.Polls;
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 800)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        pollsInside = Host.Polls - before;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (Host.Polls < 3 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(pollsInside, 0);
+    EXPECT_GE(Host.Polls, 3);  // and the ticks go on after it
+    EXPECT_TRUE(loop.Timer()->isActive());
+}
+
 TEST_F(PollLoop, CloseQueryRunsItsStepsAndStopsTheTimer) {
     TPollLoop loop(Host, Options, TestClock);
     loop.Start();
