@@ -527,6 +527,7 @@ TSystemLinkSource::~TSystemLinkSource() {
     for (QProcess* p : Helpers.findChildren<QProcess*>()) p->disconnect();
     for (const TKeptFile& f : std::as_const(Kept)) Reader->CloseFile(f.Fd);
     Reader->CloseFile(NetDirFd);
+    if (NewsFd >= 0) ::close(NewsFd);
 }
 
 bool TSystemLinkSource::ListInterfaces(QList<QByteArray>* names) {
@@ -622,10 +623,57 @@ bool TSystemLinkSource::QuietAsBefore(const QList<QByteArray>& netNames) {
         if (it == Kept.end() || !Reader->ReadAgain(it->Fd, &now) || now != it->Text) return false;
         it->Used = ScanNumber;
     }
-    for (const QByteArray& relative : std::as_const(Quiet.Unread)) {
-        auto it = Kept.find(relative);
-        if (it == Kept.end()) return false;
-        it->Used = ScanNumber;
+    return KeepQuietFiles();
+}
+
+// The files a quiet poll did not read stay open for the next.
+bool TSystemLinkSource::KeepQuietFiles() {
+    for (const QList<QByteArray>* files : {&Quiet.Reread, &Quiet.Unread})
+        for (const QByteArray& relative : *files) {
+            auto it = Kept.find(relative);
+            if (it == Kept.end()) return false;
+            it->Used = ScanNumber;
+        }
+    return true;
+}
+
+bool TSystemLinkSource::LinkNews() {
+    if (!LiveSystem) return true;
+    if (NewsFd < 0) {
+        if (NewsTried) return true;
+        NewsTried = true;
+        NewsFd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+        if (NewsFd < 0) return true;
+        struct sockaddr_nl local = {};
+        local.nl_family = AF_NETLINK;
+        local.nl_groups = RTMGRP_LINK;
+        if (::bind(NewsFd, reinterpret_cast<struct sockaddr*>(&local), sizeof local) != 0) {
+            ::close(NewsFd);
+            NewsFd = -1;
+        }
+        return true;  // what came before the socket is not in it
+    }
+    bool news = false;
+    char buffer[8192];
+    // A storm of news is not read to its end: one is enough.
+    for (int read = 0; read < 64; ++read) {
+        struct sockaddr_nl from = {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(NewsFd, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC,
+                                     reinterpret_cast<struct sockaddr*>(&from), &fromLength);
+        if (n >= 0) {
+            // Only the kernel's word counts.
+            if (from.nl_pid == 0) news = true;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return news;
+        // Lost news (ENOBUFS) are news too; any other failure opens the socket anew.
+        if (errno == ENOBUFS) return true;
+        ::close(NewsFd);
+        NewsFd = -1;
+        NewsTried = false;
+        return true;
     }
     return true;
 }
@@ -1115,6 +1163,11 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     QList<qint64> pids;
     QHash<qint64, TProcStat> stats;  // read in this scan already
     if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
+    if (!LinkNews() && pids.isEmpty() && Quiet.Valid && KeepQuietFiles()) {
+        *out = Quiet.Links;
+        Scanned = Quiet.Scanned;
+        return LinkOk;
+    }
     QList<QByteArray> netNames;
     if (!ListInterfaces(&netNames)) return LinkErrNetUnreadable;
     if (pids.isEmpty() && QuietAsBefore(netNames)) {

@@ -225,6 +225,14 @@ class TSystemLinkSource : public TLinkSource {
     };
     TQuietScan Quiet;
     bool QuietAsBefore(const QList<QByteArray>& netNames);
+    bool KeepQuietFiles();
+    // On the live system the kernel tells of every link added, gone, renamed,
+    // raised, downed, or whose carrier or alias changed. While it told nothing
+    // since the last poll, a quiet poll neither lists nor reads the interfaces.
+    // True when it told something, or cannot tell.
+    bool LinkNews();
+    int NewsFd = -1;
+    bool NewsTried = false;
     quint32 ScanNumber = 0;
     quint32 FullScan = 0;  // the last scan that listed /proc; 0: none yet
     qint64 LastPid = -1;   // the kernel's last pid at the last scan

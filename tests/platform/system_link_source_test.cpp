@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTest>
 #include <cstring>
+#include <functional>
 
 #include "test_support.h"
 
@@ -706,6 +707,38 @@ TEST(SystemLinkSource, TheLiveSystemCanBeRead) {
         source.State(e.Handle, &state, &error);
         EXPECT_FALSE(e.DeviceType.isEmpty());
     }
+}
+
+// The live system's quiet polls look at nothing while the kernel tells of no
+// change: a change it tells of is seen on the next poll.
+TEST(SystemLinkSource, OnTheLiveSystemAChangeTheKernelTellsOfIsSeen) {
+    const QByteArray aliasFile = "/sys/class/net/lo/ifalias";
+    if (::access(aliasFile.constData(), W_OK) != 0)
+        GTEST_SKIP() << "the loopback's alias cannot be set by this process";
+    const QByteArray before = ReadFile(QString::fromLatin1(aliasFile)).trimmed();
+    auto setAlias = [&](const QByteArray& alias) {
+        QFile file(QString::fromLatin1(aliasFile));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        file.write(alias + '\n');
+    };
+    struct TRestore {
+        std::function<void()> Undo;
+        ~TRestore() { Undo(); }
+    } restore{[&] { setAlias(before); }};
+    TSystemLinkSource source(QStringLiteral("/"), QStringLiteral("lo"));
+    auto name = [&] {
+        QList<TLinkEntry> links;
+        EXPECT_EQ(source.Enumerate(&links), LinkOk);
+        return links.size() == 1 ? links[0].EntryName : QString();
+    };
+    const QString first = before.isEmpty() ? QStringLiteral("lo") : QString::fromUtf8(before);
+    EXPECT_EQ(name(), first);
+    EXPECT_EQ(name(), first);
+    setAlias("Orvane's loopback");
+    EXPECT_EQ(name(), QStringLiteral("Orvane's loopback"));
+    EXPECT_EQ(name(), QStringLiteral("Orvane's loopback"));
+    setAlias(before);
+    EXPECT_EQ(name(), first);
 }
 
 TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
