@@ -122,7 +122,12 @@ void TTrayIconWidget::ShowIconIfWanted() { TrayIcon->setVisible(State.IconShown(
 
 void TTrayIconWidget::ShowState() {
     const TTrayState& tray = Core.Tray();
-    TrayIcon->setIcon(Picture(tray.CurrentIcon()));
+    // The hint changes every second with the times in it; the picture seldom,
+    // and a tray host may be sent a whole new picture each time it is set.
+    if (ShownPicture != tray.CurrentIcon()) {
+        ShownPicture = tray.CurrentIcon();
+        TrayIcon->setIcon(Picture(*ShownPicture));
+    }
     const QString hint = tray.CurrentHint();
     TrayIcon->setToolTip(hint.isEmpty() ? QStringLiteral("Orvane") : hint);
 }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <functional>
+#include <optional>
 
 #include "tray/run_menu_widget.h"
 #include "tray/tray_window_state.h"
@@ -73,6 +74,7 @@ class TTrayIconWidget : public QObject {
     std::function<bool()> TrayProbe;
     TTrayWindowState State;
     QIcon Pictures[4];
+    std::optional<int> ShownPicture;  // the state whose picture the tray was given last
 };
 
 }  // namespace orvane
