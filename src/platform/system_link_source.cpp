@@ -1156,26 +1156,38 @@ int TSystemLinkSource::PppdState(const TPppd& pppd,
     return itf.Up && itf.Carrier ? LsConnected : LsAuthenticate;
 }
 
+void TSystemLinkSource::TScanned::SetInterface(const QString& name) {
+    Interface = name;
+    TxFile.clear();
+    RxFile.clear();
+    if (!IsValidInterfaceName(name)) return;
+    const QByteArray statistics = NetDir(name) + "/statistics/";
+    TxFile = statistics + "tx_bytes";
+    RxFile = statistics + "rx_bytes";
+}
+
 int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     out->clear();
-    Scanned.clear();
     CloseUnusedFiles();
     QList<qint64> pids;
     QHash<qint64, TProcStat> stats;  // read in this scan already
-    if (!ScanProcesses(&pids, &stats)) return LinkErrProcUnreadable;
-    if (!LinkNews() && pids.isEmpty() && Quiet.Valid && KeepQuietFiles()) {
+    // The last poll's links again: their state and counters serve one call each anew.
+    auto asBefore = [&] {
         *out = Quiet.Links;
-        Scanned = Quiet.Scanned;
+        for (TScanned& s : Scanned) s.StateTaken = s.CountersTaken = false;
         return LinkOk;
-    }
+    };
+    const bool processesRead = ScanProcesses(&pids, &stats);
+    if (processesRead && !LinkNews() && pids.isEmpty() && Quiet.Valid && KeepQuietFiles())
+        return asBefore();
     QList<QByteArray> netNames;
-    if (!ListInterfaces(&netNames)) return LinkErrNetUnreadable;
-    if (pids.isEmpty() && QuietAsBefore(netNames)) {
-        *out = Quiet.Links;
-        Scanned = Quiet.Scanned;
-        return LinkOk;
-    }
+    const int listed = !processesRead               ? LinkErrProcUnreadable
+                       : !ListInterfaces(&netNames) ? LinkErrNetUnreadable
+                                                    : LinkOk;
+    if (listed == LinkOk && pids.isEmpty() && QuietAsBefore(netNames)) return asBefore();
     Quiet.Valid = false;
+    Scanned.clear();
+    if (listed != LinkOk) return listed;
     QSet<QString> existing;
     for (const QByteArray& name : std::as_const(netNames)) existing.insert(QFile::decodeName(name));
 
@@ -1230,7 +1242,7 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         if (!p.Interface.isEmpty()) claimed.insert(p.Interface);
         TScanned& scanned = Scanned[TLinkHandle(pid)];
         scanned.State = PppdState(p, readOnce);
-        scanned.Interface = p.Interface;
+        scanned.SetInterface(p.Interface);
         if (isTop(pid)) {
             bool hasChild = false;
             for (const TPppd& other : std::as_const(pppds))
@@ -1275,7 +1287,7 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         const TLinkHandle handle = LinkInterfaceHandleBase + TLinkHandle(itf.Index);
         TScanned& scanned = Scanned[handle];
         scanned.State = !itf.Up ? LsDisconnected : itf.Carrier ? LsConnected : LsConnectDevice;
-        scanned.Interface = itf.Name;
+        scanned.SetInterface(itf.Name);
         if (!itf.Up) continue;
         QString alias;
         ReadKeptLine(NetDir(itf.Name) + "/ifalias", &alias);
@@ -1298,7 +1310,6 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         Quiet.Valid = true;
         Quiet.Names = netNames;
         Quiet.Links = *out;
-        Quiet.Scanned = Scanned;
     }
     return LinkOk;
 }
@@ -1331,12 +1342,22 @@ int TSystemLinkSource::State(TLinkHandle handle, int* state, int* error) {
 }
 
 bool TSystemLinkSource::ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx) {
-    QString name;
+    auto read = [&](const QByteArray& file, qint64* value) {
+        QByteArray text;
+        if (!ReadKept(file, &text)) return false;
+        const int end = text.indexOf('\n');
+        bool ok = false;
+        const quint64 v = (end < 0 ? text : text.left(end)).trimmed().toULongLong(&ok);
+        *value = qint64(std::min<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
+        return ok;
+    };
     auto scanned = Scanned.find(handle);
     if (scanned != Scanned.end() && !scanned->CountersTaken) {
         scanned->CountersTaken = true;
-        name = scanned->Interface;
-    } else if (handle >= LinkInterfaceHandleBase) {
+        return !scanned->TxFile.isEmpty() && read(scanned->TxFile, tx) && read(scanned->RxFile, rx);
+    }
+    QString name;
+    if (handle >= LinkInterfaceHandleBase) {
         TInterface itf;
         if (!FindInterface(int(handle - LinkInterfaceHandleBase), &itf)) return false;
         name = itf.Name;
@@ -1349,16 +1370,9 @@ bool TSystemLinkSource::ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx)
         if (!ReadPppdStat(handle, &stat) || !ReadPppd(handle, stat, exists, &p)) return false;
         name = p.Interface;
     }
-    if (!IsValidInterfaceName(name)) return false;
-    auto read = [&](const char* file, qint64* value) {
-        QString text;
-        bool ok = false;
-        if (!ReadKeptLine(NetDir(name) + "/statistics/" + file, &text)) return false;
-        quint64 v = text.toULongLong(&ok);
-        *value = qint64(std::min<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
-        return ok;
-    };
-    return read("tx_bytes", tx) && read("rx_bytes", rx);
+    TScanned files;
+    files.SetInterface(name);
+    return !files.TxFile.isEmpty() && read(files.TxFile, tx) && read(files.RxFile, rx);
 }
 
 int TSystemLinkSource::HangUp(TLinkHandle handle) {

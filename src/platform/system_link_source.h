@@ -169,9 +169,11 @@ class TSystemLinkSource : public TLinkSource {
     // A link of the last scan; its state and counters serve one call each.
     struct TScanned {
         int State = LsDisconnected;
-        QString Interface;  // whose counters are the link's; empty: none
+        QString Interface;          // whose counters are the link's; empty: none
+        QByteArray TxFile, RxFile;  // its counters' files; empty: none
         bool StateTaken = false;
         bool CountersTaken = false;
+        void SetInterface(const QString& name);
     };
     using TExists = std::function<bool(const QString& interfaceName)>;
 
@@ -220,8 +222,7 @@ class TSystemLinkSource : public TLinkSource {
         QList<QByteArray> Names;   // the listing of sys/class/net
         QList<QByteArray> Reread;  // kept files whose text must stand
         QList<QByteArray> Unread;  // kept files that stand with those (the ifindex)
-        QList<TLinkEntry> Links;
-        QHash<TLinkHandle, TScanned> Scanned;
+        QList<TLinkEntry> Links;   // and Scanned stands as that poll left it
     };
     TQuietScan Quiet;
     bool QuietAsBefore(const QList<QByteArray>& netNames);
