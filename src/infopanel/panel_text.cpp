@@ -90,6 +90,7 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
         face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
+    face.Run.setRawFont(face.Raw);
     return face;
 }
 
@@ -115,7 +116,7 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
     auto face = std::find_if(Faces.begin(), Faces.end(),
                              [pixelRatio](const TRatioFace& f) { return f.Ratio == pixelRatio; });
     // Drawn as Qt draws a text in a rectangle: clipped to it unless its line fits.
-    auto draw = [this](QPainter& p, const QRect& place, const TFace& f, const QString& chars) {
+    auto draw = [this](QPainter& p, const QRect& place, TFace& f, const QString& chars) {
         Indexes.resize(chars.size());
         Positions.resize(chars.size());
         qreal x = f.Left;
@@ -125,20 +126,21 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
             Positions[i] = QPointF(x, f.Baseline);
             x += f.Advance[c];
         }
-        QGlyphRun glyphs;
-        glyphs.setRawFont(f.Raw);
-        glyphs.setGlyphIndexes(Indexes);
-        glyphs.setPositions(Positions);
+        // Not copied: a run of its own per text would cost more than drawing it.
+        f.Run.setRawData(Indexes.constData(), Positions.constData(), int(chars.size()));
         // The line's natural width, as Qt measures it: the last glyph's ink counts.
         const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
         const bool clip =
             !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
-        if (clip) {
-            p.save();
-            p.setClipRect(place, Qt::IntersectClip);
-        }
-        p.drawGlyphRun(place.topLeft(), glyphs);
-        if (clip) p.restore();
+        // Without a clip of its own the painter needs no saving: the clip is set and let go.
+        const bool save = clip && p.hasClipping();
+        if (save) p.save();
+        if (clip) p.setClipRect(place, Qt::IntersectClip);
+        p.drawGlyphRun(place.topLeft(), f.Run);
+        if (save)
+            p.restore();
+        else if (clip)
+            p.setClipping(false);
     };
     if (face == Faces.end()) {
         TRatioFace made;

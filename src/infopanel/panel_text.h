@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QRawFont>
 #include <QString>
 #include <array>
@@ -45,6 +46,8 @@ class TPanelText {
         std::array<qreal, 128> Advance{};
         // How far the glyph's ink reaches past its advance, 0 when it does not.
         std::array<qreal, 128> Overhang{};
+        // In the raw font; each draw points it at Indexes and Positions.
+        QGlyphRun Run;
     };
     // The face of a layout on this device (null: the screen), checked against
     // the layout of a text holding every pair of the characters.
@@ -61,7 +64,7 @@ class TPanelText {
         TFace Face;
     };
     std::vector<TRatioFace> Faces;
-    // Made once per call to Draw, kept for its storage.
+    // Made once per call to Draw, kept for its storage (the runs point into them).
     QList<quint32> Indexes;
     QList<QPointF> Positions;
 };
