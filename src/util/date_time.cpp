@@ -953,6 +953,7 @@ struct TLocaleState {
     QString CachedFor;  // locale name and raw formats the cache was made for
     std::shared_ptr<const TDateForm::TImpl> Form;
     std::shared_ptr<const TRawForms> Raw;
+    QString DecimalPoint;  // of the format locale; empty until asked for
 };
 
 TLocaleState& LocaleState() {
@@ -1194,6 +1195,16 @@ void SetFormatLocale(const QLocale& locale) {
     TLocaleState& s = LocaleState();
     QMutexLocker lock(&s.Lock);
     s.Chosen = locale;
+    s.DecimalPoint.clear();
+}
+
+QString FormatDecimalPoint() {
+    TLocaleState& s = LocaleState();
+    QMutexLocker lock(&s.Lock);
+    // Every amount on the panel asks, every second; the locale's data is looked up once.
+    if (s.DecimalPoint.isEmpty())
+        s.DecimalPoint = (s.Chosen ? *s.Chosen : QLocale::system()).decimalPoint();
+    return s.DecimalPoint;
 }
 
 TDateForm::TDateForm() : Impl(IsoImpl()) {}

@@ -47,6 +47,8 @@ void DecodeTime(double fraction, int* hour, int* minute, int* second, int* msec)
 // The locale whose formats texts follow: the system's, or what a test sets.
 QLocale FormatLocale();
 void SetFormatLocale(const QLocale& locale);
+// FormatLocale().decimalPoint().
+QString FormatDecimalPoint();
 // The patterns of the running locale's form (see TDateForm): its short date
 // (year widened to four digits) and long time (no time zone), or the ISO ones
 // where the locale's own texts would not read back.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "util/message_lookup.h"
@@ -23,9 +24,26 @@ int64_t Checked(int64_t value) {
 }  // namespace
 
 QString LocaleNumber(double value, char format, int precision) {
+    const QString point = FormatDecimalPoint();
+    // The panel writes the same few amounts every second: they are kept.
+    struct TWritten {
+        quint64 Bits = 0;
+        char Format = 0;
+        int Precision = 0;
+        QString Point, Text;
+    };
+    thread_local std::array<TWritten, 4> written;
+    thread_local size_t next = 0;
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (const TWritten& w : written)
+        if (!w.Text.isNull() && w.Bits == bits && w.Format == format && w.Precision == precision &&
+            w.Point == point)
+            return w.Text;
     QString text = QString::number(value, format, precision);
-    const QString point = FormatLocale().decimalPoint();
     if (point != QLatin1String(".")) text.replace(u'.', point);
+    written[next] = TWritten{bits, format, precision, point, text};
+    next = (next + 1) % written.size();
     return text;
 }
 

@@ -50,6 +50,14 @@ TEST_F(Format, BytesAndMoneyUseTheLocaleSeparator) {
     EXPECT_EQ(FormatBytes(1048576.0 * 2000), QStringLiteral("2000,00Mb"));
     EXPECT_EQ(FormatMoney(QString(), 1234.5, QStringLiteral(" EUR")),
               QStringLiteral("1234,50 EUR"));
+    // The same amounts again, once the locale changed back and forth.
+    SetFormatLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(FormatBytes(1536), QStringLiteral("1.50kb"));
+    EXPECT_EQ(FormatMoney(QString(), 1234.5, QString()), QStringLiteral("1234.50"));
+    EXPECT_EQ(FormatMoney(QString(), -0.0, QString()), QString::number(-0.0, 'f', 2));
+    EXPECT_EQ(FormatMoney(QString(), 0.0, QString()), QStringLiteral("0.00"));
+    SetFormatLocale(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_EQ(FormatBytes(1536), QStringLiteral("1,50kb"));
 }
 
 TEST_F(Format, Money) {
