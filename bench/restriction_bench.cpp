@@ -108,12 +108,18 @@ void BM_RestrictionChecksPerTick(benchmark::State& state) {
     const QList<const TConnectionFields*> calls{&b.Call};
     plain.Run(calls);  // the first tick of each reads the log
     checked.Run(calls);
+    // Each tick a second later, as on a live call: its times move on.
+    auto tick = [&b, &calls](TLiveAccounting& live) {
+        ++b.Call.PhoneSeconds;
+        ++b.Call.RasSeconds;
+        live.Run(calls);
+    };
     SteadyClock::duration without{}, with{};
     for (auto _ : state) {
         const auto start = SteadyClock::now();
-        for (int i = 0; i < TicksPerRound; ++i) plain.Run(calls);
+        for (int i = 0; i < TicksPerRound; ++i) tick(plain);
         const auto middle = SteadyClock::now();
-        for (int i = 0; i < TicksPerRound; ++i) checked.Run(calls);
+        for (int i = 0; i < TicksPerRound; ++i) tick(checked);
         with += SteadyClock::now() - middle;
         without += middle - start;
     }

@@ -1,7 +1,9 @@
 #include "restrictions/restriction_enforcer.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "accounting/connection_fields.h"
 #include "accounting/cost.h"
@@ -70,15 +72,21 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
     const bool rasPaused = rasKnown && !c.Connected();
 
     // Names as the log keeps them: the rules' names come from the log.
-    const QString user = CleanLogName(c.UserName);
-    const QString entry = CleanLogName(c.RasConn.EntryName);
-    QList<const TRestRule*> checked;
+    std::optional<QString> user, entry;  // cleaned when a rule's name is written otherwise
+    QVarLengthArray<const TRestRule*, SlotCount> checked;
     bool periods = false, costs = false;
     int slot = -1;
+    // A name written as the call's is the call's; only another one is cleaned to compare.
+    auto same = [](const QString& ruleName, const QString& callName,
+                   std::optional<QString>& cleaned) {
+        if (ruleName == callName) return true;
+        if (!cleaned) cleaned = CleanLogName(callName);
+        return CleanLogName(ruleName) == *cleaned;
+    };
     for (const auto& r : Rules) {
         const TRestRule& rule = *r;
-        if (rule.UserName.isEmpty() || CleanLogName(rule.UserName) != user) continue;
-        if (!rule.ConnName.isEmpty() && CleanLogName(rule.ConnName) != entry) continue;
+        if (rule.UserName.isEmpty() || !same(rule.UserName, c.UserName, user)) continue;
+        if (!rule.ConnName.isEmpty() && !same(rule.ConnName, c.RasConn.EntryName, entry)) continue;
         // Disabled rules take their slot all the same.
         if (++slot >= SlotCount) break;
         if (!rule.Enabled || (rasPaused && rule.Type >= RtRasTime)) continue;
@@ -99,11 +107,18 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
         const TCallPart current{c.SessionStart + double(c.PhoneSecondsLogged) / SecondsPerDay,
                                 c.PhoneSeconds, c.RasSeconds, double(c.TxBytes), double(c.RxBytes)};
         const QString priced = c.RasConn.EntryName.trimmed();
+        const TPeriodUsage today = PartUsage(Costs, priced, current, call.DayFrom,
+                                             call.DayFrom + DayEndFraction, false, costs);
         day = call.LoggedDay;
-        day += PartUsage(Costs, priced, current, call.DayFrom, call.DayFrom + DayEndFraction, false,
-                         costs);
+        day += today;
         month = call.LoggedMonth;
-        month += PartUsage(Costs, priced, current, call.MonthFrom, MonthEnd(now), false, costs);
+        // A part wholly inside today is wholly inside the month: priced once.
+        const bool withinToday = current.RasSeconds > 0 &&
+                                 today.PhoneSeconds == current.PhoneSeconds &&
+                                 today.RasSeconds == current.RasSeconds;
+        month += withinToday ? today
+                             : PartUsage(Costs, priced, current, call.MonthFrom, MonthEnd(now),
+                                         false, costs);
     }
 
     for (const TRestRule* rule : std::as_const(checked)) {
