@@ -56,8 +56,8 @@ void TPollLoop::ApplyInterval() {
 void TPollLoop::Tick() {
     if (TickFailed || Stopped) return;
     // No tick starts while this one runs, also while one of its boxes is open:
-    // the timer goes on (stopping and starting it costs a tick's tenth), and
-    // what it fires meanwhile is let pass.
+    // the timer goes on (stopping and starting it every tick costs more than
+    // this check), and what it fires meanwhile is let pass.
     if (InTick) return;
     InTick = true;
     TickStep = 0;
