@@ -77,7 +77,7 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
     // Each tick puts the timer off: the check rides on the tick's wake-up.
     connect(&core.Loop(), &TPollLoop::TickDone, this, [this] {
         TrayTimer->start();
-        if (!SinceCheck.isValid() || SinceCheck.elapsed() >= TrayCheckMs) CheckTray();
+        if (!SinceCheck.isValid() || SinceCheck.elapsed() >= CheckMs) CheckTray();
     });
 
     ShowState();
@@ -91,6 +91,11 @@ TTrayIconWidget::~TTrayIconWidget() {
 
 QIcon TTrayIconWidget::Picture(int index) const {
     return Pictures[index >= 0 && index < TrayPictureCount ? index : 0];
+}
+
+void TTrayIconWidget::SetCheckIntervals(int withTicksMs, int aloneMs) {
+    CheckMs = withTicksMs;
+    TrayTimer->setInterval(aloneMs);
 }
 
 void TTrayIconWidget::SetTrayProbe(std::function<bool()> probe) {

@@ -26,9 +26,10 @@ class TTrayIconWidget : public QObject {
   public:
     // How often the tray host is looked for, so the icon follows one that
     // comes or goes while Orvane runs: after a tick, once this long has
-    // passed, and by a timer of its own only while no tick comes.
-    static constexpr int TrayCheckMs = 1000;
-    static constexpr int TrayCheckAloneMs = 1500;
+    // passed, and by a timer of its own only while no tick comes. A look asks
+    // the X server or the session bus and waits for the answer: not every second.
+    static constexpr int TrayCheckMs = 5000;
+    static constexpr int TrayCheckAloneMs = 7500;
 
     // mainWindow is the window that minimises into the tray; the icon and the
     // menu live as long as it does.
@@ -43,6 +44,8 @@ class TTrayIconWidget : public QObject {
     void SetTrayProbe(std::function<bool()> probe);
     // Looks for the tray host now (the timer does it every TrayCheckMs).
     void CheckTray();
+    // Other intervals than TrayCheckMs and TrayCheckAloneMs (tests).
+    void SetCheckIntervals(int withTicksMs, int aloneMs);
 
     // Shows the main window, restored and in front (a left click, "@ShowLog").
     void Restore();
@@ -70,6 +73,7 @@ class TTrayIconWidget : public QObject {
     QSystemTrayIcon* TrayIcon;
     TRunMenuWidget* Menu;
     QTimer* TrayTimer;
+    int CheckMs = TrayCheckMs;
     QElapsedTimer SinceCheck;
     std::function<bool()> TrayProbe;
     TTrayWindowState State;

@@ -70,9 +70,15 @@ TEST_F(TrayIcon, ThePictureAndTheHintFollowTheState) {
     EXPECT_EQ(icon->contextMenu(), Tray->RunMenu().Menu());
 }
 
-// The tray is looked for on the tick's wake-up, at most once a second; the
-// timer of its own is put off by every tick and stands in only without them.
+// The tray is looked for on the tick's wake-up, at most once every few
+// seconds; the timer of its own is put off by every tick and stands in only
+// without them.
 TEST_F(TrayIcon, TheTrayIsLookedForWithTheTicks) {
+    EXPECT_GE(TTrayIconWidget::TrayCheckMs, 5000);
+    EXPECT_GT(TTrayIconWidget::TrayCheckAloneMs, TTrayIconWidget::TrayCheckMs);
+    // Shorter here, so the test does not wait for seconds.
+    constexpr int checkMs = 300, aloneMs = 450;
+    Tray->SetCheckIntervals(checkMs, aloneMs);
     int probes = 0;
     Tray->SetTrayProbe([&] {
         ++probes;
@@ -84,12 +90,12 @@ TEST_F(TrayIcon, TheTrayIsLookedForWithTheTicks) {
     emit Core.Core->Loop().TickDone();
     EXPECT_EQ(probes, 1);
     EXPECT_TRUE(timer->isActive());
-    EXPECT_GT(timer->interval(), TTrayIconWidget::TrayCheckMs);
-    QTest::qWait(TTrayIconWidget::TrayCheckMs + 50);
+    EXPECT_EQ(timer->interval(), aloneMs);
+    QTest::qWait(checkMs + 50);
     emit Core.Core->Loop().TickDone();
     EXPECT_EQ(probes, 2);
     // No ticks: the timer looks by itself.
-    QTest::qWait(TTrayIconWidget::TrayCheckAloneMs + 300);
+    QTest::qWait(aloneMs + 300);
     EXPECT_EQ(probes, 3);
 }
 
