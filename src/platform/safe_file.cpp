@@ -324,6 +324,11 @@ bool SaveFile(const QString& name, QByteArrayView bytes, TFileError* error,
             return false;
         }
         existed = true;
+        // As QSaveFile does: a file we may not write is not replaced either.
+        if (::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0) {
+            e.Set(TFileFault::Failed, SystemReason(errno));
+            return false;
+        }
     }
     const mode_t mode =
         rights == TSafeSave::Private || !existed ? mode_t(S_IRUSR | S_IWUSR) : st.st_mode & 07777;

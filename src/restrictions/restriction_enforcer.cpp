@@ -113,7 +113,7 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
         day += today;
         month = call.LoggedMonth;
         // A part wholly inside today is wholly inside the month: priced once.
-        const bool withinToday = current.RasSeconds > 0 &&
+        const bool withinToday = current.RasSeconds > 0 && current.Start >= call.DayFrom &&
                                  today.PhoneSeconds == current.PhoneSeconds &&
                                  today.RasSeconds == current.RasSeconds;
         month += withinToday ? today

@@ -1,6 +1,7 @@
 #include "platform/safe_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -117,6 +118,19 @@ TEST_F(SafeFileTest, FilesWeWriteAreTheUsersAlone) {
     ASSERT_TRUE(AppendToFile(appended, "b", nullptr));
     EXPECT_EQ(RightsOf(appended), PublicRights);
     EXPECT_EQ(ReadFile(appended), "ab");
+}
+
+TEST_F(SafeFileTest, AFileWeMayNotWriteIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    WriteFile(Path, "read only");
+    QFile::setPermissions(Path, QFileDevice::ReadOwner);
+    TFileError error;
+    EXPECT_FALSE(SaveFile(Path, "new", &error, TSafeSave::KeepExisting));
+    EXPECT_EQ(error.Fault, TFileFault::Failed);
+    EXPECT_EQ(error.Reason.toStdString(), SystemReason(EACCES).toStdString());
+    EXPECT_EQ(ReadFile(Path), "read only");
+    EXPECT_EQ(RightsOf(Path), QFileDevice::ReadOwner);
+    EXPECT_EQ(Entries(), QStringList{QStringLiteral("file.txt")});
 }
 
 TEST_F(SafeFileTest, AnythingButAFileAtTheNameIsRefusedAtOnce) {
