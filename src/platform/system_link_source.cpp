@@ -530,13 +530,18 @@ TSystemLinkSource::~TSystemLinkSource() {
     if (NewsFd >= 0) ::close(NewsFd);
 }
 
-bool TSystemLinkSource::ListInterfaces(QList<QByteArray>* names) {
+bool TSystemLinkSource::ListInterfaces(QList<QByteArray>* names, QList<quint64>* inodes) {
     names->clear();
-    auto visit = [names](const char* name, quint64) { names->append(name); };
+    inodes->clear();
+    auto visit = [names, inodes](const char* name, quint64 inode) {
+        names->append(name);
+        inodes->append(inode);
+    };
     if (NetDirFd >= 0 && Reader->ListAgain(NetDirFd, visit)) return true;
     // Not open yet, or gone: opened anew.
     Reader->CloseFile(NetDirFd);
     names->clear();
+    inodes->clear();
     NetDirFd = Reader->OpenDir("sys/class/net");
     if (NetDirFd >= 0 && Reader->ListAgain(NetDirFd, visit)) return true;
     Reader->CloseFile(NetDirFd);
@@ -615,15 +620,97 @@ bool TSystemLinkSource::ReadKept(const QByteArray& relative, QByteArray* out) {
 
 // A kept file of a device that went fails to read, so a carrier that reads as
 // before belongs to the same interface, under the same ifindex.
-bool TSystemLinkSource::QuietAsBefore(const QList<QByteArray>& netNames) {
-    if (!Quiet.Valid || netNames != Quiet.Names) return false;
+bool TSystemLinkSource::QuietAsBefore(const QList<QByteArray>& netNames,
+                                      const QList<quint64>& inodes) {
+    if (!Quiet.Valid || netNames != Quiet.Names || inodes != Quiet.Inodes) return false;
     QByteArray now;
-    for (const QByteArray& relative : std::as_const(Quiet.Reread)) {
-        auto it = Kept.find(relative);
-        if (it == Kept.end() || !Reader->ReadAgain(it->Fd, &now) || now != it->Text) return false;
+    // Against what the links were made of, not the last read (a State call may read between).
+    for (qsizetype i = 0; i < Quiet.Reread.size(); ++i) {
+        auto it = Kept.find(Quiet.Reread[i]);
+        if (it == Kept.end() || !Reader->ReadAgain(it->Fd, &now)) return false;
+        it->Text = now;
         it->Used = ScanNumber;
+        if (now != Quiet.Texts[i]) return false;
     }
     return KeepQuietFiles();
+}
+
+void TSystemLinkSource::ForgetMovedNames(const QList<QByteArray>& names,
+                                         const QList<quint64>& inodes) {
+    if (names == LastNames && inodes == LastInodes) return;
+    QHash<QByteArray, quint64> before;
+    for (qsizetype i = 0; i < LastNames.size(); ++i) before.insert(LastNames[i], LastInodes[i]);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        auto was = before.constFind(names[i]);
+        if (was == before.cend() || *was == inodes[i]) continue;
+        const QByteArray prefix = "sys/class/net/" + names[i] + '/';
+        for (auto it = Kept.begin(); it != Kept.end();) {
+            if (!it.key().startsWith(prefix)) {
+                ++it;
+                continue;
+            }
+            Reader->CloseFile(it->Fd);
+            it = Kept.erase(it);
+        }
+    }
+    LastNames = names;
+    LastInodes = inodes;
+}
+
+bool TSystemLinkSource::SameLinksAsSys() {
+    QList<QByteArray> listed;
+    if (!Reader->ListDir("sys/class/net",
+                         [&listed](const char* name, quint64) { listed.append(name); }))
+        return false;
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return false;
+    struct timeval timeout = {0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    struct {
+        struct nlmsghdr Header;
+        struct ifinfomsg Info;
+    } request = {};
+    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(struct ifinfomsg));
+    request.Header.nlmsg_type = RTM_GETLINK;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.Header.nlmsg_seq = 1;
+    request.Info.ifi_family = AF_UNSPEC;
+    QList<QByteArray> known;
+    bool done = false, failed = false;
+    if (::send(fd, &request, request.Header.nlmsg_len, 0) >= 0) {
+        QByteArray buffer(64 * 1024, '\0');
+        while (!done && !failed) {
+            struct sockaddr_nl from = {};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
+                                         reinterpret_cast<struct sockaddr*>(&from), &fromLength);
+            if (n <= 0 || from.nl_pid != 0) break;
+            unsigned length = unsigned(n);
+            for (auto* h = reinterpret_cast<struct nlmsghdr*>(buffer.data()); NLMSG_OK(h, length);
+                 h = NLMSG_NEXT(h, length)) {
+                if (h->nlmsg_type == NLMSG_DONE) done = true;
+                if (h->nlmsg_type == NLMSG_ERROR) failed = true;
+                if (h->nlmsg_type != RTM_NEWLINK) continue;
+                auto* info =
+                    reinterpret_cast<struct ifinfomsg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
+                unsigned attrLength = unsigned(IFLA_PAYLOAD(h));
+                for (struct rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLength);
+                     a = RTA_NEXT(a, attrLength))
+                    if (a->rta_type == IFLA_IFNAME) {
+                        const char* name = static_cast<const char*>(RTA_DATA(a));
+                        known.append(QByteArray(name, int(qstrnlen(name, RTA_PAYLOAD(a)))));
+                    }
+            }
+        }
+    }
+    ::close(fd);
+    if (!done) return false;
+    // /sys may list a file or two beside the links (bonding_masters).
+    for (const QByteArray& name : std::as_const(known))
+        if (!listed.contains(name)) return false;
+    for (const QByteArray& name : std::as_const(listed))
+        if (!known.contains(name) && Reader->IsDir("sys/class/net/" + name)) return false;
+    return true;
 }
 
 // The files a quiet poll did not read stay open for the next.
@@ -647,7 +734,8 @@ bool TSystemLinkSource::LinkNews() {
         struct sockaddr_nl local = {};
         local.nl_family = AF_NETLINK;
         local.nl_groups = RTMGRP_LINK;
-        if (::bind(NewsFd, reinterpret_cast<struct sockaddr*>(&local), sizeof local) != 0) {
+        if (::bind(NewsFd, reinterpret_cast<struct sockaddr*>(&local), sizeof local) != 0 ||
+            !SameLinksAsSys()) {
             ::close(NewsFd);
             NewsFd = -1;
         }
@@ -1178,13 +1266,19 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
         return LinkOk;
     };
     const bool processesRead = ScanProcesses(&pids, &stats);
-    if (processesRead && !LinkNews() && pids.isEmpty() && Quiet.Valid && KeepQuietFiles())
+    // Now and then the files are looked at all the same, should the news ever miss a change.
+    constexpr int LookEvery = 10;
+    const bool news = !processesRead || LinkNews();
+    if (!news && pids.isEmpty() && Quiet.Valid && ++QuietOnNews < LookEvery && KeepQuietFiles())
         return asBefore();
+    QuietOnNews = 0;
     QList<QByteArray> netNames;
-    const int listed = !processesRead               ? LinkErrProcUnreadable
-                       : !ListInterfaces(&netNames) ? LinkErrNetUnreadable
-                                                    : LinkOk;
-    if (listed == LinkOk && pids.isEmpty() && QuietAsBefore(netNames)) return asBefore();
+    QList<quint64> netInodes;
+    const int listed = !processesRead                           ? LinkErrProcUnreadable
+                       : !ListInterfaces(&netNames, &netInodes) ? LinkErrNetUnreadable
+                                                                : LinkOk;
+    if (listed == LinkOk) ForgetMovedNames(netNames, netInodes);
+    if (listed == LinkOk && pids.isEmpty() && QuietAsBefore(netNames, netInodes)) return asBefore();
     Quiet.Valid = false;
     Scanned.clear();
     if (listed != LinkOk) return listed;
@@ -1309,7 +1403,11 @@ int TSystemLinkSource::Enumerate(QList<TLinkEntry>* out) {
     if (quiet) {
         Quiet.Valid = true;
         Quiet.Names = netNames;
+        Quiet.Inodes = netInodes;
         Quiet.Links = *out;
+        Quiet.Texts.clear();
+        for (const QByteArray& relative : std::as_const(Quiet.Reread))
+            Quiet.Texts.append(Kept.value(relative).Text);
     }
     return LinkOk;
 }

@@ -198,7 +198,12 @@ class TSystemLinkSource : public TLinkSource {
     bool ReadKeptLine(const QByteArray& relative, QString* out);
     void CloseUnusedFiles();
     // The names in sys/class/net, through a folder kept open.
-    bool ListInterfaces(QList<QByteArray>* names);
+    bool ListInterfaces(QList<QByteArray>* names, QList<quint64>* inodes);
+    // A name now on another device (renamed, or names swapped): the files
+    // kept open under it read the device they were opened on, so they go.
+    void ForgetMovedNames(const QList<QByteArray>& names, const QList<quint64>& inodes);
+    QList<QByteArray> LastNames;
+    QList<quint64> LastInodes;
 
     std::unique_ptr<TRootReader> Reader;
     bool LiveSystem;
@@ -220,12 +225,14 @@ class TSystemLinkSource : public TLinkSource {
     struct TQuietScan {
         bool Valid = false;
         QList<QByteArray> Names;   // the listing of sys/class/net
+        QList<quint64> Inodes;     // and its entries' inode numbers, which follow a device
         QList<QByteArray> Reread;  // kept files whose text must stand
+        QList<QByteArray> Texts;   // what each of them read then
         QList<QByteArray> Unread;  // kept files that stand with those (the ifindex)
         QList<TLinkEntry> Links;   // and Scanned stands as that poll left it
     };
     TQuietScan Quiet;
-    bool QuietAsBefore(const QList<QByteArray>& netNames);
+    bool QuietAsBefore(const QList<QByteArray>& netNames, const QList<quint64>& inodes);
     bool KeepQuietFiles();
     // On the live system the kernel tells of every link added, gone, renamed,
     // raised, downed, or whose carrier or alias changed. While it told nothing
@@ -234,6 +241,11 @@ class TSystemLinkSource : public TLinkSource {
     bool LinkNews();
     int NewsFd = -1;
     bool NewsTried = false;
+    // The socket hears the process's network namespace, /sys shows the one it
+    // was mounted in: the news serve only where the two list the same links.
+    bool SameLinksAsSys();
+    // Quiet polls taken on the news alone since the last look at the files.
+    int QuietOnNews = 0;
     quint32 ScanNumber = 0;
     quint32 FullScan = 0;  // the last scan that listed /proc; 0: none yet
     qint64 LastPid = -1;   // the kernel's last pid at the last scan

@@ -1,7 +1,9 @@
 // The system link source on fixture /proc, /run and /sys trees.
 #include "platform/system_link_source.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -709,6 +711,45 @@ TEST(SystemLinkSource, TheLiveSystemCanBeRead) {
     }
 }
 
+// What a quiet poll compares with is what its links were made of: neither a
+// read between two polls nor a name that moved to another device fools it.
+TEST(SystemLinkSource, AQuietPollIsNotFooledByReadsBetweenPollsOrMovedNames) {
+    const QString root = NewRoot();
+    TFakeNet wwan0, wwan1;
+    wwan0.Name = QStringLiteral("wwan0");
+    wwan0.Index = 5;
+    wwan1.Name = QStringLiteral("wwan1");
+    wwan1.Index = 6;
+    fake_sys_net(root, wwan0);
+    fake_sys_net(root, wwan1);
+    TSystemLinkSource source(root, QStringLiteral("wwan*"));
+    const QStringList both = {QStringLiteral("1073741829 wwan0 ethernet/wwan0 8192 0 0"),
+                              QStringLiteral("1073741830 wwan1 ethernet/wwan1 8192 0 0")};
+    EXPECT_EQ(Poll(source), both);
+    EXPECT_EQ(Poll(source), both);
+
+    // The carrier drops and a second look at the link reads it before the next poll.
+    wwan0.Carrier = QStringLiteral("0");
+    fake_sys_net(root, wwan0);
+    int state = -1, error = -1;
+    EXPECT_EQ(source.State(LinkInterfaceHandleBase + 5, &state, &error), LinkOk);
+    EXPECT_EQ(state, LsConnectDevice);
+    const QStringList dropped = {QStringLiteral("1073741829 wwan0 ethernet/wwan0 2 0 0"),
+                                 QStringLiteral("1073741830 wwan1 ethernet/wwan1 8192 0 0")};
+    EXPECT_EQ(Poll(source), dropped);
+    EXPECT_EQ(Poll(source), dropped);
+
+    // The two swap names: each name is now the other device.
+    const QString net = root + QStringLiteral("/sys/class/net/");
+    ASSERT_TRUE(QDir().rename(net + QStringLiteral("wwan0"), net + QStringLiteral("swap")));
+    ASSERT_TRUE(QDir().rename(net + QStringLiteral("wwan1"), net + QStringLiteral("wwan0")));
+    ASSERT_TRUE(QDir().rename(net + QStringLiteral("swap"), net + QStringLiteral("wwan1")));
+    const QStringList swapped = {QStringLiteral("1073741829 wwan1 ethernet/wwan1 2 0 0"),
+                                 QStringLiteral("1073741830 wwan0 ethernet/wwan0 8192 0 0")};
+    EXPECT_EQ(Poll(source), swapped);
+    EXPECT_EQ(Poll(source), swapped);
+}
+
 // The live system's quiet polls look at nothing while the kernel tells of no
 // change: a change it tells of is seen on the next poll.
 TEST(SystemLinkSource, OnTheLiveSystemAChangeTheKernelTellsOfIsSeen) {
@@ -739,6 +780,51 @@ TEST(SystemLinkSource, OnTheLiveSystemAChangeTheKernelTellsOfIsSeen) {
     EXPECT_EQ(name(), QStringLiteral("Orvane's loopback"));
     setAlias(before);
     EXPECT_EQ(name(), first);
+}
+
+// In a network namespace of its own under the host's /sys (a sandbox that
+// binds /sys), the kernel's news are of other links than /sys lists: the
+// files are read all the same.
+TEST(SystemLinkSource, InAnotherNetworkNamespaceThanSysTheFilesAreRead) {
+    const QByteArray aliasFile = "/sys/class/net/lo/ifalias";
+    if (::geteuid() != 0 || ::access(aliasFile.constData(), W_OK) != 0)
+        GTEST_SKIP() << "needs root to make a network namespace and set the loopback's alias";
+    const QByteArray before = ReadFile(QString::fromLatin1(aliasFile)).trimmed();
+    auto setAlias = [&](const QByteArray& alias) {
+        const int fd = ::open(aliasFile.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        const QByteArray line = alias + '\n';
+        if (::write(fd, line.constData(), size_t(line.size())) < 0) {
+            // Restored below by the parent all the same.
+        }
+        ::close(fd);
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNET) != 0) ::_exit(2);
+        int code = 0;
+        {
+            TSystemLinkSource source(QStringLiteral("/"), QStringLiteral("lo"));
+            auto name = [&] {
+                QList<TLinkEntry> links;
+                source.Enumerate(&links);
+                return links.size() == 1 ? links[0].EntryName : QString();
+            };
+            name();
+            name();
+            setAlias("Orvane's other namespace");
+            if (name() != QStringLiteral("Orvane's other namespace")) code = 1;
+        }
+        setAlias(before);
+        ::_exit(code);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    setAlias(before);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no network namespace can be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the alias set meanwhile was not seen";
 }
 
 TEST(SystemLinkSource, ASteadyPollOpensOnlyWhatChanges) {
