@@ -413,11 +413,11 @@ bool LooksLikeTty(const QString& word) {
     return false;
 }
 
-// The interface kind the kernel gives through rtnetlink (veth, tun, wireguard,
-// ...), which /sys does not show. Empty when there is none or on any failure.
-QString NetlinkKind(int index) {
-    int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-    if (fd < 0) return QString();
+// A routing socket that has asked the kernel for one link (index), or for
+// all of them (0); its answers come within 200 ms. -1 on any failure.
+int AskForLinks(int index) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) return -1;
     struct timeval timeout = {0, 200000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     struct {
@@ -426,15 +426,23 @@ QString NetlinkKind(int index) {
     } request = {};
     request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(struct ifinfomsg));
     request.Header.nlmsg_type = RTM_GETLINK;
-    request.Header.nlmsg_flags = NLM_F_REQUEST;
+    request.Header.nlmsg_flags = NLM_F_REQUEST | (index == 0 ? NLM_F_DUMP : 0);
     request.Header.nlmsg_seq = 1;
     request.Info.ifi_family = AF_UNSPEC;
     request.Info.ifi_index = index;
-    QString kind;
     if (::send(fd, &request, request.Header.nlmsg_len, 0) < 0) {
         ::close(fd);
-        return kind;
+        return -1;
     }
+    return fd;
+}
+
+// The interface kind the kernel gives through rtnetlink (veth, tun, wireguard,
+// ...), which /sys does not show. Empty when there is none or on any failure.
+QString NetlinkKind(int index) {
+    QString kind;
+    const int fd = index > 0 ? AskForLinks(index) : -1;
+    if (fd < 0) return kind;
     QByteArray buffer(64 * 1024, '\0');
     ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
     ::close(fd);
@@ -662,22 +670,11 @@ bool TSystemLinkSource::SameLinksAsSys() {
     if (!Reader->ListDir("sys/class/net",
                          [&listed](const char* name, quint64) { listed.append(name); }))
         return false;
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    const int fd = AskForLinks(0);
     if (fd < 0) return false;
-    struct timeval timeout = {0, 200000};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    struct {
-        struct nlmsghdr Header;
-        struct ifinfomsg Info;
-    } request = {};
-    request.Header.nlmsg_len = NLMSG_LENGTH(sizeof(struct ifinfomsg));
-    request.Header.nlmsg_type = RTM_GETLINK;
-    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.Header.nlmsg_seq = 1;
-    request.Info.ifi_family = AF_UNSPEC;
     QList<QByteArray> known;
     bool done = false, failed = false;
-    if (::send(fd, &request, request.Header.nlmsg_len, 0) >= 0) {
+    {
         QByteArray buffer(64 * 1024, '\0');
         while (!done && !failed) {
             struct sockaddr_nl from = {};
