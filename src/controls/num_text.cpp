@@ -10,7 +10,7 @@
 namespace orvane {
 
 QChar LocaleDecimalPoint() {
-    const QString point = FormatLocale().decimalPoint();
+    const QString point = FormatDecimalPoint();
     return point.size() == 1 ? point[0] : QChar(u'.');
 }
 

@@ -309,7 +309,7 @@ QByteArray AsideName(const QByteArray& path) {
 }  // namespace
 
 // What TSafeSave does, in the system's calls alone: the state file is saved
-// every ten seconds, and Qt's file classes ask for three times as many.
+// every ten seconds, and Qt's file classes make more than twice as many.
 bool SaveFile(const QString& name, QByteArrayView bytes, TFileError* error,
               TSafeSave::TRights rights) {
     TFileError local;

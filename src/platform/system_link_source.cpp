@@ -437,6 +437,28 @@ int AskForLinks(int index) {
     return fd;
 }
 
+// Calls visit with the top-level attributes of each link in a reply to
+// AskForLinks; 1 at the end of a dump, -1 at an error, else 0.
+int WalkLinks(char* reply, unsigned length, const std::function<void(struct rtattr*)>& visit) {
+    for (auto* h = reinterpret_cast<struct nlmsghdr*>(reply); NLMSG_OK(h, length);
+         h = NLMSG_NEXT(h, length)) {
+        if (h->nlmsg_type == NLMSG_DONE) return 1;
+        if (h->nlmsg_type == NLMSG_ERROR) return -1;
+        if (h->nlmsg_type != RTM_NEWLINK) continue;
+        auto* info = reinterpret_cast<struct ifinfomsg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
+        unsigned attrLength = unsigned(IFLA_PAYLOAD(h));
+        for (struct rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLength); a = RTA_NEXT(a, attrLength))
+            visit(a);
+    }
+    return 0;
+}
+
+// An attribute's text, without the terminating zero.
+QByteArray AttributeText(struct rtattr* a) {
+    const char* text = static_cast<const char*>(RTA_DATA(a));
+    return QByteArray(text, int(qstrnlen(text, RTA_PAYLOAD(a))));
+}
+
 // The interface kind the kernel gives through rtnetlink (veth, tun, wireguard,
 // ...), which /sys does not show. Empty when there is none or on any failure.
 QString NetlinkKind(int index) {
@@ -447,25 +469,13 @@ QString NetlinkKind(int index) {
     ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), 0);
     ::close(fd);
     if (n <= 0) return kind;
-    int length = int(n);
-    for (auto* h = reinterpret_cast<struct nlmsghdr*>(buffer.data()); NLMSG_OK(h, length);
-         h = NLMSG_NEXT(h, length)) {
-        if (h->nlmsg_type != RTM_NEWLINK) continue;
-        auto* info = reinterpret_cast<struct ifinfomsg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
-        int attrLength = int(IFLA_PAYLOAD(h));
-        for (struct rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLength);
-             a = RTA_NEXT(a, attrLength)) {
-            if (a->rta_type != IFLA_LINKINFO) continue;
-            int innerLength = int(RTA_PAYLOAD(a));
-            for (auto* b = static_cast<struct rtattr*>(RTA_DATA(a)); RTA_OK(b, innerLength);
-                 b = RTA_NEXT(b, innerLength)) {
-                if (b->rta_type == IFLA_INFO_KIND)
-                    kind = QString::fromUtf8(
-                        static_cast<const char*>(RTA_DATA(b)),
-                        int(qstrnlen(static_cast<const char*>(RTA_DATA(b)), RTA_PAYLOAD(b))));
-            }
-        }
-    }
+    WalkLinks(buffer.data(), unsigned(n), [&kind](struct rtattr* a) {
+        if (a->rta_type != IFLA_LINKINFO) return;
+        unsigned innerLength = unsigned(RTA_PAYLOAD(a));
+        for (auto* b = static_cast<struct rtattr*>(RTA_DATA(a)); RTA_OK(b, innerLength);
+             b = RTA_NEXT(b, innerLength))
+            if (b->rta_type == IFLA_INFO_KIND) kind = QString::fromUtf8(AttributeText(b));
+    });
     return kind;
 }
 
@@ -673,35 +683,20 @@ bool TSystemLinkSource::SameLinksAsSys() {
     const int fd = AskForLinks(0);
     if (fd < 0) return false;
     QList<QByteArray> known;
-    bool done = false, failed = false;
-    {
-        QByteArray buffer(64 * 1024, '\0');
-        while (!done && !failed) {
-            struct sockaddr_nl from = {};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
-                                         reinterpret_cast<struct sockaddr*>(&from), &fromLength);
-            if (n <= 0 || from.nl_pid != 0) break;
-            unsigned length = unsigned(n);
-            for (auto* h = reinterpret_cast<struct nlmsghdr*>(buffer.data()); NLMSG_OK(h, length);
-                 h = NLMSG_NEXT(h, length)) {
-                if (h->nlmsg_type == NLMSG_DONE) done = true;
-                if (h->nlmsg_type == NLMSG_ERROR) failed = true;
-                if (h->nlmsg_type != RTM_NEWLINK) continue;
-                auto* info =
-                    reinterpret_cast<struct ifinfomsg*>(reinterpret_cast<char*>(h) + NLMSG_HDRLEN);
-                unsigned attrLength = unsigned(IFLA_PAYLOAD(h));
-                for (struct rtattr* a = IFLA_RTA(info); RTA_OK(a, attrLength);
-                     a = RTA_NEXT(a, attrLength))
-                    if (a->rta_type == IFLA_IFNAME) {
-                        const char* name = static_cast<const char*>(RTA_DATA(a));
-                        known.append(QByteArray(name, int(qstrnlen(name, RTA_PAYLOAD(a)))));
-                    }
-            }
-        }
+    QByteArray buffer(64 * 1024, '\0');
+    int walked = 0;
+    while (walked == 0) {
+        struct sockaddr_nl from = {};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(fd, buffer.data(), size_t(buffer.size()), 0,
+                                     reinterpret_cast<struct sockaddr*>(&from), &fromLength);
+        if (n <= 0 || from.nl_pid != 0) break;
+        walked = WalkLinks(buffer.data(), unsigned(n), [&known](struct rtattr* a) {
+            if (a->rta_type == IFLA_IFNAME) known.append(AttributeText(a));
+        });
     }
     ::close(fd);
-    if (!done) return false;
+    if (walked != 1) return false;
     // /sys may list a file or two beside the links (bonding_masters).
     for (const QByteArray& name : std::as_const(known))
         if (!listed.contains(name)) return false;

@@ -45,7 +45,7 @@ QString ValueText(double value) { return LocaleNumber(value, 'g', 15); }
 bool ReadValue(const QString& word, double* value) {
     if (word.isEmpty()) return false;
     QString text = word;
-    const QString point = FormatLocale().decimalPoint();
+    const QString point = FormatDecimalPoint();
     if (point != QLatin1String(".") && point != QLatin1String(","))
         text.replace(point, QStringLiteral("."));
     text.replace(u',', u'.');
