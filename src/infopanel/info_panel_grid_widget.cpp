@@ -77,7 +77,9 @@ void TInfoPanelGrid::UpdateChanged() {
         return;
     }
     const TGridLook grid = GridLook();
-    for (int i = 0; i < cells; ++i) UpdateCell(grid, i);
+    QRegion dirty;
+    for (int i = 0; i < cells; ++i) UpdateCell(grid, i, &dirty);
+    if (!dirty.isEmpty()) update(dirty);
 }
 
 void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
@@ -88,14 +90,18 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
     }
     const TGridLook grid = GridLook();
     const int first = grid.ShowHeader ? 1 : 0;
+    QRegion dirty;
     for (const QPoint& cell : cells) {
         const int gridRow = cell.y() + first;
         if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
-            UpdateCell(grid, gridRow * PanelColumns + cell.x());
+            UpdateCell(grid, gridRow * PanelColumns + cell.x(), &dirty);
     }
+    // Painted now, not posted for later: a tick's few cells cost less drawn at
+    // once than a second pass through the event loop does.
+    if (!dirty.isEmpty()) repaint(dirty);
 }
 
-void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
+void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index, QRegion* dirty) {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     const TCellPicture& kept = Pictures[size_t(index)];
@@ -103,8 +109,8 @@ void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
         LookOf(grid, index / PanelColumns, index % PanelColumns, &history, &glyph);
     if (!kept.Painted || kept.Look != look) {
         // Where the cell was and where it is now.
-        update(look.Rect);
-        if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
+        *dirty += look.Rect;
+        if (kept.Look.Rect != look.Rect) *dirty += kept.Look.Rect;
     }
 }
 
