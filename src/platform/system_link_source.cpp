@@ -867,26 +867,46 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
         return true;
     };
     auto due = [scan](const TProcess& p) { return p.NextCheck != 0 && scan >= p.NextCheck; };
+    auto setKnownPppd = [this](qint64 pid, bool pppd) {
+        auto at = std::lower_bound(KnownPppds.begin(), KnownPppds.end(), pid);
+        const bool there = at != KnownPppds.end() && *at == pid;
+        if (pppd && !there) KnownPppds.insert(at, pid);
+        if (!pppd && there) KnownPppds.erase(at);
+    };
     auto recheckKnown = [&] {
-        // Most ticks change nothing in the table and no process in it is due
-        // for a look: its pppds stand as they were.
-        if (!KnownChanged && scan < NextDue) {
-            *pppds = KnownPppds;
-            return;
+        if (KnownChanged) {
+            // The table changed as a whole: its pppds and dues are worked out again.
+            DueChecks = {};
+            KnownPppds.clear();
+            for (auto it = Processes.begin(); it != Processes.end();) {
+                if (due(*it) && !recheck(it.key(), *it)) {
+                    it = Processes.erase(it);
+                    continue;
+                }
+                if (it->NextCheck != 0) DueChecks.push({it->NextCheck, it.key()});
+                if (it->Pppd) KnownPppds.append(it.key());
+                ++it;
+            }
+            std::sort(KnownPppds.begin(), KnownPppds.end());
+            KnownChanged = false;
         }
-        quint32 next = std::numeric_limits<quint32>::max();
-        for (auto it = Processes.begin(); it != Processes.end();) {
-            if (due(*it) && !recheck(it.key(), *it)) {
-                it = Processes.erase(it);
+        // Only the processes due for a look are looked at: where processes
+        // keep starting, a few are due on most ticks, out of hundreds.
+        while (!DueChecks.empty() && DueChecks.top().first <= scan) {
+            const auto [at, pid] = DueChecks.top();
+            DueChecks.pop();
+            auto it = Processes.find(pid);
+            if (it == Processes.end() || it->NextCheck != at) continue;  // looked at since
+            const bool wasPppd = it->Pppd;
+            if (!recheck(pid, *it)) {
+                Processes.erase(it);
+                setKnownPppd(pid, false);
                 continue;
             }
-            if (it->NextCheck != 0) next = std::min(next, it->NextCheck);
-            if (it->Pppd) pppds->append(it.key());
-            ++it;
+            if (it->Pppd != wasPppd) setKnownPppd(pid, it->Pppd);
+            if (it->NextCheck != 0) DueChecks.push({it->NextCheck, pid});
         }
-        NextDue = next;
-        KnownPppds = *pppds;
-        KnownChanged = false;
+        *pppds = KnownPppds;
     };
 
     // The kernel gives out pids in rising order until it wraps: while the
@@ -909,7 +929,8 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
             setName(pid, p, name);
             schedule(p, true);
             Processes.insert(pid, p);
-            KnownChanged = true;
+            setKnownPppd(pid, p.Pppd);
+            if (p.NextCheck != 0) DueChecks.push({p.NextCheck, pid});
         }
         recheckKnown();
     } else {

@@ -34,6 +34,9 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "platform/link_monitor.h"
 
@@ -212,10 +215,13 @@ class TSystemLinkSource : public TLinkSource {
     TSignalSender SignalSender;
     QStringList ToolDirs;
     QHash<qint64, TProcess> Processes;
-    // The pppds of the table, and the first scan any of its processes is due
-    // for a look; worked out again when the table changed.
+    // The pppds of the table, in order, and the processes due for a look by
+    // the scan they are due (an entry for one looked at since, or gone, is
+    // passed over); worked out again when the table changed as a whole.
     QList<qint64> KnownPppds;
-    quint32 NextDue = 0;
+    std::priority_queue<std::pair<quint32, qint64>, std::vector<std::pair<quint32, qint64>>,
+                        std::greater<>>
+        DueChecks;
     bool KnownChanged = true;
     QHash<qint64, TPppdConfig> PppdConfigs;  // by pid
     QHash<TLinkHandle, TScanned> Scanned;

@@ -1034,6 +1034,33 @@ TEST(SystemLinkSource, NewPidsAreLookedAtOneByOne) {
     fake_proc_pid(root, 504, {QStringLiteral("/usr/bin/app")}, QStringLiteral("pppd"));
     WriteFile(root + QStringLiteral("/proc/504/status"), "Name:\tpppd\nTgid:\t501\nPid:\t504\n");
     EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
+
+    // Young processes are looked at again now and then, and only they: one
+    // may run exec and become pppd.
+    fake_proc_pid(root, 505, {QStringLiteral("/bin/sh"), QStringLiteral("/usr/bin/pon")},
+                  QStringLiteral("pon"));
+    QStringList looked;
+    for (int i = 0; i < 8; ++i) {
+        counted->Opened.clear();
+        EXPECT_EQ(Poll(source).size(), 1);
+        for (const QString& path : std::as_const(counted->Opened))
+            if (path.endsWith(QStringLiteral("/comm"))) looked << path;
+    }
+    EXPECT_GE(looked.filter(QStringLiteral("proc/505/comm")).size(), 3);
+    for (const QString& path : std::as_const(looked))
+        EXPECT_TRUE(path == QStringLiteral("proc/504/comm") ||
+                    path == QStringLiteral("proc/505/comm"))
+            << path.toStdString();
+    fake_exec(root, 505,
+              {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"), QStringLiteral("work"),
+               QStringLiteral("ttyUSB1")},
+              QStringLiteral("pppd"), 5000);
+    int polls = 1;
+    while (Poll(source).size() < 2 && polls < 40) ++polls;
+    EXPECT_LE(polls, 16);
+    // It ended, and no pid was given out since.
+    QDir(root + QStringLiteral("/proc/505")).removeRecursively();
+    EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
 }
 
 TEST(SystemLinkSource, EachLinkInstanceHasAnIdentityOfItsOwn) {
