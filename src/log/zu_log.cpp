@@ -149,6 +149,11 @@ int TZuLog::RemoveAt(std::vector<int> indexes) {
     // Records still waiting for the file keep their place after the ones that go.
     int beforeUnsaved = 0;
     if (UnsavedFrom >= 0) beforeUnsaved = int(std::lower_bound(first, last, UnsavedFrom) - first);
+    // The records that go are taken out first and freed after the others have
+    // moved up: freeing them on the way through the list costs twice as much.
+    std::vector<std::unique_ptr<TLogRecord>> gone;
+    gone.reserve(size_t(last - first));
+    for (auto it = first; it != last; ++it) gone.push_back(std::move(RecordList[size_t(*it)]));
     size_t to = size_t(*first);
     auto next = first;
     for (size_t from = to; from < RecordList.size(); ++from) {
@@ -160,6 +165,7 @@ int TZuLog::RemoveAt(std::vector<int> indexes) {
     }
     const int removed = int(last - first);
     RecordList.resize(to);
+    gone.clear();
     if (UnsavedFrom >= 0) {
         UnsavedFrom -= beforeUnsaved;
         if (UnsavedFrom >= Count()) UnsavedFrom = -1;
