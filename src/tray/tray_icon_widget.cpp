@@ -74,10 +74,13 @@ TTrayIconWidget::TTrayIconWidget(TOrvaneCore& core, QWidget* mainWindow)
     TrayTimer->setInterval(TrayCheckAloneMs);
     connect(TrayTimer, &QTimer::timeout, this, &TTrayIconWidget::CheckTray);
     TrayTimer->start();
-    // Each tick puts the timer off: the check rides on the tick's wake-up.
+    // The check rides on the tick's wake-up, and the tick that looks puts the
+    // timer off: while ticks come it never fires (restarting it on every tick
+    // would cost more than the look).
     connect(&core.Loop(), &TPollLoop::TickDone, this, [this] {
+        if (SinceCheck.isValid() && SinceCheck.elapsed() < CheckMs) return;
+        CheckTray();
         TrayTimer->start();
-        if (!SinceCheck.isValid() || SinceCheck.elapsed() >= CheckMs) CheckTray();
     });
 
     ShowState();

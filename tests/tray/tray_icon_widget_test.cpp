@@ -71,8 +71,8 @@ TEST_F(TrayIcon, ThePictureAndTheHintFollowTheState) {
 }
 
 // The tray is looked for on the tick's wake-up, at most once every few
-// seconds; the timer of its own is put off by every tick and stands in only
-// without them.
+// seconds; the timer of its own is put off by the ticks that look and stands
+// in only without ticks.
 TEST_F(TrayIcon, TheTrayIsLookedForWithTheTicks) {
     EXPECT_GE(TTrayIconWidget::TrayCheckMs, 5000);
     EXPECT_GT(TTrayIconWidget::TrayCheckAloneMs, TTrayIconWidget::TrayCheckMs);
