@@ -77,9 +77,7 @@ void TInfoPanelGrid::UpdateChanged() {
         return;
     }
     const TGridLook grid = GridLook();
-    QRegion dirty;
-    for (int i = 0; i < cells; ++i) UpdateCell(grid, i, &dirty);
-    if (!dirty.isEmpty()) update(dirty);
+    for (int i = 0; i < cells; ++i) UpdateCell(grid, i);
 }
 
 void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
@@ -90,18 +88,14 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
     }
     const TGridLook grid = GridLook();
     const int first = grid.ShowHeader ? 1 : 0;
-    QRegion dirty;
     for (const QPoint& cell : cells) {
         const int gridRow = cell.y() + first;
         if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
-            UpdateCell(grid, gridRow * PanelColumns + cell.x(), &dirty);
+            UpdateCell(grid, gridRow * PanelColumns + cell.x());
     }
-    // Painted now, not posted for later: a tick's few cells cost less drawn at
-    // once than a second pass through the event loop does.
-    if (!dirty.isEmpty()) repaint(dirty);
 }
 
-void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index, QRegion* dirty) {
+void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     const TCellPicture& kept = Pictures[size_t(index)];
@@ -109,8 +103,8 @@ void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index, QRegion* dirty
         LookOf(grid, index / PanelColumns, index % PanelColumns, &history, &glyph);
     if (!kept.Painted || kept.Look != look) {
         // Where the cell was and where it is now.
-        *dirty += look.Rect;
-        if (kept.Look.Rect != look.Rect) *dirty += kept.Look.Rect;
+        update(look.Rect);
+        if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
     }
 }
 

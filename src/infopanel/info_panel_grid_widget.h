@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QImage>
-#include <QRegion>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -30,8 +29,7 @@ class TInfoPanelGrid : public QWidget {
     // Asks to repaint only the cells whose picture would differ from the one
     // shown: most ticks change a time or two, and many change nothing seen.
     void UpdateChanged();
-    // The same for the given cells only (column, row of the content), painted
-    // before it returns.
+    // The same for the given cells only (column, row of the content).
     void UpdateCells(const QList<QPoint>& cells);
 
     // The table interface of a grid; installed once as an accessibility factory.
@@ -42,8 +40,7 @@ class TInfoPanelGrid : public QWidget {
 
   private:
     struct TGridLook;
-    // Adds to dirty where the cell must be painted anew.
-    void UpdateCell(const TGridLook& grid, int index, QRegion* dirty);
+    void UpdateCell(const TGridLook& grid, int index);
     // What a cell's picture is drawn from: a cell whose text, place, colours,
     // font, glyph and bars are as before is not drawn again (most keep their
     // text from one tick to the next, and text costs the most to draw). The
