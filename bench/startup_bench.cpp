@@ -21,8 +21,10 @@ namespace {
 constexpr int StartUpRecords = 100000;
 constexpr int Runs = 7;
 
+// As the program writes a log: the header's date in the form of the records.
 QByteArray StartUpLog() {
-    QByteArray bytes = "[=Created 2020-01-01=]";
+    QByteArray bytes =
+        "[=Created " + TDateForm::Current().Text(EncodeDateTime(2020, 1, 1)).toUtf8() + "=]";
     for (int i = 0; i < StartUpRecords; ++i) BenchRecord(i).AppendLineTo(bytes);
     return bytes;
 }
