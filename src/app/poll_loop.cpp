@@ -30,6 +30,9 @@ TPollLoop::TPollLoop(TPollHost& host, TOptions& options, const TClock& clock, QO
       PollTimer(new QTimer(this)),
       LastReminder(clock.Now()) {
     PollTimer->setObjectName(QStringLiteral("Timer"));
+    // The first tick comes when it is due (a coarse timer may fire it a
+    // twentieth early or late); the ticks after it may be woken with others.
+    PollTimer->setTimerType(Qt::PreciseTimer);
     PollTimer->setInterval(FirstInterval);
     connect(PollTimer, &QTimer::timeout, this, &TPollLoop::Tick);
     // The options dialog's check box changes the pace at once.
@@ -50,6 +53,7 @@ void TPollLoop::Stop() {
 }
 
 void TPollLoop::ApplyInterval() {
+    PollTimer->setTimerType(Qt::CoarseTimer);
     PollTimer->setInterval(Options.QuickPolling() ? QuickInterval : NormalInterval);
 }
 

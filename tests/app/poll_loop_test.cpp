@@ -86,6 +86,8 @@ TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
     TPollLoop loop(Host, Options, TestClock);
     EXPECT_EQ(loop.Timer()->objectName(), QStringLiteral("Timer"));
     EXPECT_EQ(loop.Timer()->interval(), 200);
+    // The first tick on time; those after it may be woken with other timers.
+    EXPECT_EQ(loop.Timer()->timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(loop.Timer()->isActive());
 
     loop.Tick();
@@ -97,6 +99,7 @@ TEST_F(PollLoop, FirstTickDoesTheDeferredStartThenTheTickInOrder) {
     EXPECT_FALSE(loop.FirstTick());
     EXPECT_TRUE(loop.Timer()->isActive());
     EXPECT_EQ(loop.Timer()->interval(), 1000);
+    EXPECT_EQ(loop.Timer()->timerType(), Qt::CoarseTimer);
 
     Host.Calls.clear();
     loop.Tick();
