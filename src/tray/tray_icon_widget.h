@@ -42,7 +42,7 @@ class TTrayIconWidget : public QObject {
 
     // Whether a tray host is there; the system's answer unless a test gives one.
     void SetTrayProbe(std::function<bool()> probe);
-    // Looks for the tray host now (the timer does it every TrayCheckMs).
+    // Looks for the tray host now (the ticks do it every TrayCheckMs).
     void CheckTray();
     // Other intervals than TrayCheckMs and TrayCheckAloneMs (tests).
     void SetCheckIntervals(int withTicksMs, int aloneMs);
