@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include "infopanel/info_panel_form.h"
+#include "infopanel/panel_text.h"
 
 namespace orvane {
 
@@ -101,11 +102,24 @@ void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
     const TCellPicture& kept = Pictures[size_t(index)];
     const TCellLook look =
         LookOf(grid, index / PanelColumns, index % PanelColumns, &history, &glyph);
-    if (!kept.Painted || kept.Look != look) {
-        // Where the cell was and where it is now.
-        update(look.Rect);
-        if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
+    if (kept.Painted && kept.Look == look) return;
+    if (kept.Painted && !look.Header && kept.Look.Text != look.Text) {
+        TCellLook textAsBefore = look;
+        textAsBefore.Text = kept.Look.Text;
+        if (textAsBefore == kept.Look) {
+            // Only the text moved on, most often a digit or two of a time: only
+            // the glyphs that changed are drawn again.
+            const QRect changed = PanelRef.QuickText().Changed(
+                DataCellTextPlace(look.Rect, glyph), kept.Look.Text, look.Text, look.Ratio);
+            if (!changed.isNull()) {
+                update(changed & look.Rect);
+                return;
+            }
+        }
     }
+    // Where the cell was and where it is now.
+    update(look.Rect);
+    if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
 }
 
 void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
@@ -128,8 +142,9 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
             if (!look.Header) {
                 // Straight on the screen: a data cell is drawn when it changes
                 // (a picture kept of it would be drawn twice).
+                const QRect dirty = (event->region() & cell).boundingRect();
                 DrawDataCell(p, cell, look.Ratio, look.Text, f.PanelFont(), grid.Colors, history,
-                             glyph, &f.QuickText());
+                             glyph, &f.QuickText(), dirty == cell ? nullptr : &dirty);
                 kept.Image = QImage();
                 kept.Painted = true;
                 kept.Look = std::move(look);

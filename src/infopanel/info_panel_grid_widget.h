@@ -28,6 +28,7 @@ class TInfoPanelGrid : public QWidget {
     void TableChanged();
     // Asks to repaint only the cells whose picture would differ from the one
     // shown: most ticks change a time or two, and many change nothing seen.
+    // Of a cell whose text alone changed, only the glyphs that changed.
     void UpdateChanged();
     // The same for the given cells only (column, row of the content).
     void UpdateCells(const QList<QPoint>& cells);

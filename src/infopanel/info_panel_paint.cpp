@@ -84,12 +84,18 @@ bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QSt
     return true;
 }
 
+QRect DataCellTextPlace(const QRect& cell, const QImage* glyph) {
+    const int x =
+        glyph && !glyph->isNull() ? int(std::ceil(glyph->deviceIndependentSize().width())) + 1 : 1;
+    return QRect(cell.left() + x, cell.top(), std::max(0, cell.width() - x), cell.height());
+}
+
 void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QString& text,
                   const QFont& font, const TCellColors& colors, const TGraphHistory* history,
-                  const QImage* glyph, TPanelText* quick) {
+                  const QImage* glyph, TPanelText* quick, const QRect* dirty) {
     if (cell.isEmpty()) return;
     const int left = cell.left(), top = cell.top(), w = cell.width(), h = cell.height();
-    p.fillRect(cell, colors.Background);
+    p.fillRect(dirty ? *dirty & cell : cell, colors.Background);
     if (history) {
         const int bars = GraphBarCount(w);
         for (int i = 0; i < bars; ++i) {
@@ -99,7 +105,6 @@ void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QStrin
                            colors.Graph);
         }
     }
-    int x = 1;
     if (glyph && !glyph->isNull() && !text.isEmpty()) {
         const QSizeF g = glyph->deviceIndependentSize();
         const QRectF at(QPointF(left, top + std::floor((h - g.height()) / 2)), g);
@@ -109,14 +114,13 @@ void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QStrin
             p.save();
             p.setClipRect(cell, Qt::IntersectClip);
         }
-        p.drawImage(at, *glyph);
+        if (!dirty || dirty->intersects(at.toAlignedRect())) p.drawImage(at, *glyph);
         if (spills) p.restore();
-        x = int(std::ceil(g.width())) + 1;
     }
     if (!text.isEmpty()) {
         p.setPen(colors.Text);
-        const QRect place(left + x, top, std::max(0, w - x), h);
-        if (!quick || !quick->Draw(p, place, text, pixelRatio)) {
+        const QRect place = DataCellTextPlace(cell, glyph);
+        if (!quick || !quick->Draw(p, place, text, pixelRatio, dirty)) {
             p.setFont(font);
             p.drawText(place, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
         }

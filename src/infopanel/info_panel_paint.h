@@ -46,9 +46,12 @@ bool PaintDataCell(QImage& image, const QSize& size, qreal pixelRatio, const QSt
 // The same drawn in cell on a painter whose pixel ratio is pixelRatio, as it
 // would show the cell's image there: the panel draws the cells that change
 // straight on the screen.
+// dirty, when given, is the part of the cell the painter is clipped to.
 void DrawDataCell(QPainter& p, const QRect& cell, qreal pixelRatio, const QString& text,
                   const QFont& font, const TCellColors& colors, const TGraphHistory* history,
-                  const QImage* glyph, TPanelText* quick);
+                  const QImage* glyph, TPanelText* quick, const QRect* dirty = nullptr);
+// Where a data cell's text is drawn: after its glyph, or 1 pixel in without one.
+QRect DataCellTextPlace(const QRect& cell, const QImage* glyph);
 // A header cell: the fill, the text at (1, 1), and a black line down the left
 // edge and along the top.
 QImage RenderHeaderCell(const QSize& size, qreal pixelRatio, const QString& text, const QFont& font,

@@ -86,8 +86,10 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
     face.Baseline = at[0].y();
     face.LineHeight = line.height();
     const QFontMetricsF metrics(Font, device);
-    for (QChar c : TPanelText::Characters())
+    for (QChar c : TPanelText::Characters()) {
         face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
+        face.LeftReach[c.unicode()] = std::max<qreal>(0, -metrics.leftBearing(c));
+    }
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
     face.Run.setRawFont(face.Raw);
@@ -111,23 +113,95 @@ int TPanelText::Width(const QString& text) {
     return qRound(sum);
 }
 
-bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio) {
+// Two pixels either side: the bearings are whole pixels of the hinted outline,
+// and the antialiased edge of a glyph at a fraction of a pixel spills one more.
+constexpr qreal InkMargin = 2;
+
+qreal TPanelText::InkLeft(const TFace& f, char16_t c, qreal x) {
+    return x - f.LeftReach[c] - InkMargin;
+}
+
+qreal TPanelText::InkRight(const TFace& f, char16_t c, qreal x) {
+    return x + f.Advance[c] + f.Overhang[c] + InkMargin;
+}
+
+const TPanelText::TFace* TPanelText::FaceFor(qreal pixelRatio) const {
+    for (const TRatioFace& f : Faces)
+        if (f.Ratio == pixelRatio) return f.Face.Usable ? &f.Face : nullptr;
+    return nullptr;
+}
+
+QRect TPanelText::Changed(const QRect& rect, const QString& before, const QString& after,
+                          qreal pixelRatio) const {
+    if (!Plain || before.isEmpty() || after.isEmpty() || !Covered(before) || !Covered(after))
+        return QRect();
+    const TFace* f = FaceFor(pixelRatio);
+    if (!f) return QRect();
+    // Glyphs before the first difference stand where they stood. Those after
+    // the last one do too when what lies between moves them by nothing.
+    qsizetype first = 0;
+    const qsizetype shorter = std::min(before.size(), after.size());
+    while (first < shorter && before[first] == after[first]) ++first;
+    if (first == before.size() && first == after.size()) return QRect();
+    qsizetype same = 0;  // from the end
+    while (same < shorter - first &&
+           before[before.size() - 1 - same] == after[after.size() - 1 - same])
+        ++same;
+    qreal lead = f->Left;
+    for (qsizetype i = 0; i < first; ++i) lead += f->Advance[before[i].unicode()];
+    qreal left = 0, right = 0;
+    bool any = false;
+    // Takes in the ink of a text's glyphs from the first that differs to end;
+    // gives where the glyph after them stands.
+    auto reach = [&](const QString& text, qsizetype end) {
+        qreal x = lead;
+        for (qsizetype i = first; i < end; ++i) {
+            const char16_t c = text[i].unicode();
+            left = any ? std::min(left, InkLeft(*f, c, x)) : InkLeft(*f, c, x);
+            right = any ? std::max(right, InkRight(*f, c, x)) : InkRight(*f, c, x);
+            any = true;
+            x += f->Advance[c];
+        }
+        return x;
+    };
+    const qreal endBefore = reach(before, before.size() - same);
+    if (reach(after, after.size() - same) != endBefore) {
+        // What follows moved: it all changes, to the ink of the last glyph.
+        reach(before, before.size());
+        reach(after, after.size());
+    }
+    if (!any) return QRect();
+    const int from = rect.left() + int(std::floor(left));
+    const int to = rect.left() + int(std::ceil(right));
+    return QRect(QPoint(from, rect.top()), QPoint(to, rect.bottom()));
+}
+
+bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio,
+                      const QRect* only) {
     if (!Plain || text.isEmpty() || !Covered(text) || !(pixelRatio > 0)) return false;
     auto face = std::find_if(Faces.begin(), Faces.end(),
                              [pixelRatio](const TRatioFace& f) { return f.Ratio == pixelRatio; });
     // Drawn as Qt draws a text in a rectangle: clipped to it unless its line fits.
-    auto draw = [this](QPainter& p, const QRect& place, TFace& f, const QString& chars) {
+    auto draw = [this](QPainter& p, const QRect& place, TFace& f, const QString& chars,
+                       const QRect* part) {
         Indexes.resize(chars.size());
         Positions.resize(chars.size());
         qreal x = f.Left;
+        int count = 0;
         for (qsizetype i = 0; i < chars.size(); ++i) {
             const char16_t c = chars[i].unicode();
-            Indexes[i] = f.Glyph[c];
-            Positions[i] = QPointF(x, f.Baseline);
+            // A glyph whose ink stays out of the part painted would be clipped away.
+            if (!part || (place.left() + InkRight(f, c, x) > part->left() &&
+                          place.left() + InkLeft(f, c, x) < part->left() + part->width())) {
+                Indexes[count] = f.Glyph[c];
+                Positions[count] = QPointF(x, f.Baseline);
+                ++count;
+            }
             x += f.Advance[c];
         }
+        if (count == 0) return;
         // Not copied: a run of its own per text would cost more than drawing it.
-        f.Run.setRawData(Indexes.constData(), Positions.constData(), int(chars.size()));
+        f.Run.setRawData(Indexes.constData(), Positions.constData(), count);
         // The line's natural width, as Qt measures it: the last glyph's ink counts.
         const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
         const bool clip =
@@ -172,7 +246,7 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
                 {
                     QPainter p(&byRun);
                     p.setPen(Qt::black);
-                    draw(p, place, made.Face, probe);
+                    draw(p, place, made.Face, probe, nullptr);
                 }
                 same = !byText.isNull() && byText == byRun;
             }
@@ -182,7 +256,7 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         face = Faces.end() - 1;
     }
     if (!face->Face.Usable) return false;
-    draw(painter, rect, face->Face, text);
+    draw(painter, rect, face->Face, text, only);
     return true;
 }
 

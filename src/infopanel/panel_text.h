@@ -29,7 +29,17 @@ class TPanelText {
     // Draws as painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop |
     // Qt::TextSingleLine, text) does, in the painter's pen, on a device of the
     // pixel ratio; false, with nothing drawn, when that must be done by Qt.
-    bool Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio);
+    // only, when given, limits the drawing to the glyphs whose ink may reach
+    // into it: the painter is clipped to it already (a paint of part of a cell).
+    bool Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio,
+              const QRect* only = nullptr);
+    // Where in rect a pixel may differ when after is drawn in place of before
+    // (both as Draw draws them): the glyphs from the first that differs to the
+    // last, with the reach of their ink, the full height of rect. A null
+    // rectangle when that is not known: a text Draw leaves to Qt, or a pixel
+    // ratio not drawn at yet.
+    QRect Changed(const QRect& rect, const QString& before, const QString& after,
+                  qreal pixelRatio) const;
 
     // The characters a counter is made of.
     static const QString& Characters();
@@ -46,6 +56,8 @@ class TPanelText {
         std::array<qreal, 128> Advance{};
         // How far the glyph's ink reaches past its advance, 0 when it does not.
         std::array<qreal, 128> Overhang{};
+        // How far the ink reaches left of the glyph's origin, 0 when it does not.
+        std::array<qreal, 128> LeftReach{};
         // In the raw font; each draw points it at Indexes and Positions.
         QGlyphRun Run;
     };
@@ -53,6 +65,10 @@ class TPanelText {
     // the layout of a text holding every pair of the characters.
     TFace Measure(class QPaintDevice* device) const;
     bool Covered(const QString& text) const;
+    const TFace* FaceFor(qreal pixelRatio) const;
+    // The span from x a glyph's ink may cover, antialiasing included.
+    static qreal InkLeft(const TFace& f, char16_t c, qreal x);
+    static qreal InkRight(const TFace& f, char16_t c, qreal x);
 
     QFont Font;
     bool Plain = false;  // no line to draw under, through or over the text

@@ -601,7 +601,16 @@ TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
     Tick(1);
     ASSERT_NE(Panel->Content().Cell(2, 0), before);
     ASSERT_EQ(recorder.Painted.size(), 1);
-    EXPECT_EQ(recorder.Painted[0], QRegion(Panel->CellRect(1, row)) + Panel->CellRect(2, row));
+    // In each time only the glyphs that changed: the last digit.
+    const QRect times = Panel->CellRect(1, row) | Panel->CellRect(2, row);
+    const QRegion painted = recorder.Painted[0];
+    EXPECT_EQ(painted & times, painted);
+    for (int column : {1, 2}) {
+        const QRect cell = Panel->CellRect(column, row);
+        const QRect part = (painted & cell).boundingRect();
+        EXPECT_FALSE(part.isEmpty()) << column;
+        EXPECT_LT(part.width(), cell.width() / 2) << column;
+    }
 
     // A tick within the same second (the clock moved on after the last one):
     // the second one has nothing to paint.
@@ -634,8 +643,12 @@ TEST_F(InfoPanel, WhatTheRepaintsLeaveIsWhatAWholePaintGives) {
         EXPECT_TRUE(shown == whole) << after;
     };
     same("the first ticks");
-    Tick(8);  // 0:00:09 becomes 0:00:10: the time columns widen
-    same("times that widen");
+    // Each second a digit or two is drawn again, and at 0:00:10 the time
+    // columns widen.
+    for (int second = 0; second < 8; ++second) {
+        Tick(1);
+        same("a second later");
+    }
     Panel->SetBgColor(0x00C0FFC0);
     same("another background");
     Panel->SetShowHeader(!Panel->Settings().ShowHeader);

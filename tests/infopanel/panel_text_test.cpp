@@ -119,6 +119,73 @@ TEST(PanelText, ATextCutAtAnyWidthIsCutAsQtCutsIt) {
     }
 }
 
+TEST(PanelText, DrawingOnlyWhatChangedLeavesTheTextAsAWholeDrawingDoes) {
+    // before, after: digits that tick, texts that grow or shrink, a middle
+    // that moves what follows, and one that does not.
+    const QList<std::pair<QString, QString>> changes = {
+        {QStringLiteral("0:00:05=$0.00"), QStringLiteral("0:00:06=$0.00")},
+        {QStringLiteral("0:00:09=$0.00"), QStringLiteral("0:00:10=$0.01")},
+        {QStringLiteral("0:59:59=$1.00"), QStringLiteral("1:00:00=$1.00")},
+        {QStringLiteral("9.99kb=$0.00"), QStringLiteral("10.00kb=$0.00")},
+        {QStringLiteral("1.25Mb=$1,234.50"), QStringLiteral("1.25Mb=$1,234.5")},
+        {QStringLiteral("7/7"), QStringLiteral("7/1")},
+        {QStringLiteral("(1.00kb/s)"), QStringLiteral("(0.00kb/s)")},
+    };
+    QList<QFont> fonts = Fonts();
+    QFont slanted(QStringLiteral("DejaVu Serif"), 22);
+    slanted.setItalic(true);
+    fonts.append(slanted);
+    const QColor background(30, 40, 50);
+    const QRect place(3, 0, 210, 30);
+    int checked = 0;
+    for (const QFont& font : fonts) {
+        TPanelText quick(font);
+        for (qreal ratio : {1.0, 2.0}) {
+            auto image = [ratio, &background] {
+                QImage i(int(std::ceil(220 * ratio)), int(std::ceil(32 * ratio)),
+                         QImage::Format_RGB32);
+                i.setDevicePixelRatio(ratio);
+                i.fill(background);
+                return i;
+            };
+            for (const auto& [before, after] : changes) {
+                const std::string what = font.key().toStdString() + " " + std::to_string(ratio) +
+                                         " " + before.toStdString() + " -> " + after.toStdString();
+                QImage shown = image(), whole = image();
+                bool drawn = false;
+                {
+                    QPainter p(&shown);
+                    p.setPen(Qt::white);
+                    drawn = quick.Draw(p, place, before, ratio);
+                }
+                if (!drawn) continue;  // left to Qt: nothing to check
+                const QRect part = quick.Changed(place, before, after, ratio);
+                ASSERT_FALSE(part.isNull()) << what;
+                EXPECT_LT(part.width(), place.width()) << what;
+                {
+                    // As the grid paints a part of a cell: clipped to it, on its background.
+                    QPainter p(&shown);
+                    p.setClipRect(part);
+                    p.fillRect(part, background);
+                    p.setPen(Qt::white);
+                    EXPECT_TRUE(quick.Draw(p, place, after, ratio, &part)) << what;
+                }
+                {
+                    QPainter p(&whole);
+                    p.setPen(Qt::white);
+                    quick.Draw(p, place, after, ratio);
+                }
+                EXPECT_TRUE(shown == whole) << what;
+                ++checked;
+            }
+            EXPECT_TRUE(quick.Changed(place, changes[0].first, changes[0].first, ratio).isNull());
+            EXPECT_TRUE(
+                quick.Changed(place, QStringLiteral("5 руб."), changes[0].first, ratio).isNull());
+        }
+    }
+    EXPECT_GT(checked, 0) << "no font took the quick way";
+}
+
 TEST(PanelText, TheDesktopsUsualFontTakesTheQuickWay) {
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
         GTEST_SKIP() << "DejaVu Sans is not installed";
