@@ -142,7 +142,8 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
             if (!look.Header) {
                 // Straight on the screen: a data cell is drawn when it changes
                 // (a picture kept of it would be drawn twice).
-                const QRect dirty = (event->region() & cell).boundingRect();
+                QRect dirty;  // the part of the cell painted, without a region made for it
+                for (const QRect& r : event->region()) dirty |= r & cell;
                 DrawDataCell(p, cell, look.Ratio, look.Text, f.PanelFont(), grid.Colors, history,
                              glyph, &f.QuickText(), dirty == cell ? nullptr : &dirty);
                 kept.Image = QImage();

@@ -1,11 +1,18 @@
 #include "log/log_names.h"
 
+#include <algorithm>
+
 #include "log/log_record.h"
 #include "log/zu_log.h"
 
 namespace orvane {
 
 QString CleanLogText(const QString& text) {
+    auto bad = [](QChar c) { return c == u',' || c.unicode() < 0x20 || c.unicode() == 0x7f; };
+    // Most names are clean already, and are checked every tick: kept as they are.
+    if (std::none_of(text.cbegin(), text.cend(), bad) &&
+        (text.isEmpty() || (!text.front().isSpace() && !text.back().isSpace())))
+        return text;
     QString clean = text;
     for (QChar& c : clean) {
         if (c == u',')

@@ -819,10 +819,10 @@ qint64 TSystemLinkSource::ReadLastPid() {
     // "0.00 0.01 0.05 1/123 LASTPID"
     QByteArray text;
     if (!ReadKept("proc/loadavg", &text)) return -1;
-    const QByteArray last = text.trimmed();
-    const int blank = last.lastIndexOf(' ');
+    const QByteArrayView last = QByteArrayView(text).trimmed();
+    const qsizetype blank = last.lastIndexOf(' ');
     bool ok = false;
-    const qint64 pid = last.mid(blank + 1).toLongLong(&ok);
+    const qint64 pid = last.sliced(blank + 1).toLongLong(&ok);
     return ok && blank > 0 ? pid : -1;
 }
 
@@ -1456,9 +1456,10 @@ bool TSystemLinkSource::ReadCounters(TLinkHandle handle, qint64* tx, qint64* rx)
     auto read = [&](const QByteArray& file, qint64* value) {
         QByteArray text;
         if (!ReadKept(file, &text)) return false;
-        const int end = text.indexOf('\n');
+        const qsizetype end = text.indexOf('\n');
         bool ok = false;
-        const quint64 v = (end < 0 ? text : text.left(end)).trimmed().toULongLong(&ok);
+        const quint64 v =
+            QByteArrayView(text).first(end < 0 ? text.size() : end).trimmed().toULongLong(&ok);
         *value = qint64(std::min<quint64>(v, quint64(std::numeric_limits<qint64>::max())));
         return ok;
     };

@@ -178,6 +178,9 @@ TEST(LogNames, CommasAndLineBreaksAreReplacedWhereNamesEnter) {
         {",", ";"},
         {"", "Unknow"},
         {" \n ", "Unknow"},
+        {"Demo Dial-Up", "Demo Dial-Up"},
+        {"x\x7f", "x"},
+        {"\xc2\xa0MTS\xc2\xa0", "MTS"},  // no-break spaces at the ends
     };
     for (const auto& c : cases)
         EXPECT_EQ(CleanLogName(QString::fromUtf8(c.Raw)), QString::fromUtf8(c.Clean)) << c.Raw;
