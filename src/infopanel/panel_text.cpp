@@ -89,6 +89,9 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
     for (QChar c : TPanelText::Characters()) {
         face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
         face.LeftReach[c.unicode()] = std::max<qreal>(0, -metrics.leftBearing(c));
+        const QRectF ink = metrics.boundingRect(c);
+        face.InkTop = std::min(face.InkTop, ink.top());
+        face.InkBottom = std::max(face.InkBottom, ink.bottom());
     }
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
@@ -187,9 +190,12 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         Indexes.resize(chars.size());
         Positions.resize(chars.size());
         qreal x = f.Left;
+        qreal inkLeft = x, inkRight = x;
         int count = 0;
         for (qsizetype i = 0; i < chars.size(); ++i) {
             const char16_t c = chars[i].unicode();
+            inkLeft = std::min(inkLeft, InkLeft(f, c, x));
+            inkRight = std::max(inkRight, InkRight(f, c, x));
             // A glyph whose ink stays out of the part painted would be clipped away.
             if (!part || (place.left() + InkRight(f, c, x) > part->left() &&
                           place.left() + InkLeft(f, c, x) < part->left() + part->width())) {
@@ -204,8 +210,15 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         f.Run.setRawData(Indexes.constData(), Positions.constData(), count);
         // The line's natural width, as Qt measures it: the last glyph's ink counts.
         const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
-        const bool clip =
-            !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
+        bool clip = !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
+        if (clip) {
+            // A clip that cuts off no ink changes no pixel, and costs the painter a clip of its
+            // own.
+            const qreal baseline = place.top() + f.Baseline;
+            clip = !QRectF(place).contains(
+                QRectF(QPointF(place.left() + inkLeft, baseline + f.InkTop - InkMargin),
+                       QPointF(place.left() + inkRight, baseline + f.InkBottom + InkMargin)));
+        }
         // Without a clip of its own the painter needs no saving: the clip is set and let go.
         const bool save = clip && p.hasClipping();
         if (save) p.save();

@@ -58,6 +58,8 @@ class TPanelText {
         std::array<qreal, 128> Overhang{};
         // How far the ink reaches left of the glyph's origin, 0 when it does not.
         std::array<qreal, 128> LeftReach{};
+        // How far the ink of any of the characters reaches above and below the baseline.
+        qreal InkTop = 0, InkBottom = 0;
         // In the raw font; each draw points it at Indexes and Positions.
         QGlyphRun Run;
     };

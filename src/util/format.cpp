@@ -61,8 +61,25 @@ QString FormatSeconds(int32_t seconds) {
     const int64_t hours = rest / 3600;
     const int minutes = int(rest % 3600 / 60);
     const int secs = int(rest % 60);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(hours) + u':' +
-           IntToRadix(minutes, 2, 10) + u':' + IntToRadix(secs, 2, 10);
+    // Written from the right and made a text once: the panel shows a few every tick.
+    constexpr qsizetype Room = 24;  // "-596523:14:08" at most
+    char16_t room[Room];
+    qsizetype at = Room;
+    auto twoDigits = [&](int v) {
+        room[--at] = char16_t(u'0' + v % 10);
+        room[--at] = char16_t(u'0' + v / 10);
+    };
+    twoDigits(secs);
+    room[--at] = u':';
+    twoDigits(minutes);
+    room[--at] = u':';
+    int64_t h = hours;
+    do {
+        room[--at] = char16_t(u'0' + h % 10);
+        h /= 10;
+    } while (h != 0);
+    if (negative) room[--at] = u'-';
+    return QString(reinterpret_cast<const QChar*>(room + at), Room - at);
 }
 
 QString FormatMoney(const QString& prefix, double value, const QString& suffix) {

@@ -1,6 +1,7 @@
 #include "util/numbers.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 namespace orvane {
 
@@ -22,13 +23,20 @@ uint32_t DigitValue(QChar c) {
 QString IntToRadix(int32_t value, int width, int radix) {
     if (!IsKnownRadix(radix)) return QString();
     static const char16_t digits[] = u"0123456789ABCDEF";
+    // Written from the right, in room for the longest (32 binary digits), and
+    // made a text once: the panel's times are made of these every tick.
+    constexpr qsizetype Room = 32;
+    char16_t room[Room];
+    qsizetype at = Room;
     uint32_t rest = uint32_t(value);
-    QString text;
     do {
-        text.prepend(QChar(digits[rest % uint32_t(radix)]));
+        room[--at] = digits[rest % uint32_t(radix)];
         rest /= uint32_t(radix);
     } while (rest != 0);
-    if (text.size() < width) text.prepend(QString(width - text.size(), QChar(PadChar)));
+    const qsizetype count = Room - at;
+    const qsizetype pad = std::max<qsizetype>(0, qsizetype(width) - count);
+    QString text(count + pad, QChar(PadChar));
+    std::copy(room + at, room + Room, reinterpret_cast<char16_t*>(text.data()) + pad);
     return text;
 }
 

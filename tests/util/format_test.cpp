@@ -79,6 +79,8 @@ TEST_F(Format, Seconds) {
         {86400, "24:00:00"},
         {360000, "100:00:00"},
         {INT32_MAX, "596523:14:07"},
+        {-61, "-0:01:01"},
+        {INT32_MIN, "-596523:14:08"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatSeconds(c.Seconds), QString::fromLatin1(c.Text)) << c.Seconds;
