@@ -89,9 +89,6 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
     for (QChar c : TPanelText::Characters()) {
         face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
         face.LeftReach[c.unicode()] = std::max<qreal>(0, -metrics.leftBearing(c));
-        const QRectF ink = metrics.boundingRect(c);
-        face.InkTop = std::min(face.InkTop, ink.top());
-        face.InkBottom = std::max(face.InkBottom, ink.bottom());
     }
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
@@ -179,6 +176,47 @@ QRect TPanelText::Changed(const QRect& rect, const QString& before, const QStrin
     return QRect(QPoint(from, rect.top()), QPoint(to, rect.bottom()));
 }
 
+void TPanelText::MeasureInk(TFace& f, qreal pixelRatio) const {
+    // Each glyph drawn alone where the first of a text stands, in a rectangle at
+    // (Pad, Pad): its pixels tell where its ink falls.
+    constexpr int Pad = 8;
+    f.InkRatio = pixelRatio;
+    QGlyphRun run;
+    run.setRawFont(f.Raw);
+    for (QChar ch : Characters()) {
+        const char16_t c = ch.unicode();
+        const QSizeF size(f.Left + f.Advance[c] + f.Overhang[c] + 2 * Pad, f.LineHeight + 2 * Pad);
+        QImage image(int(std::ceil(size.width() * pixelRatio)),
+                     int(std::ceil(size.height() * pixelRatio)), QImage::Format_RGB32);
+        if (image.isNull()) continue;
+        image.setDevicePixelRatio(pixelRatio);
+        image.fill(Qt::white);
+        run.setGlyphIndexes({f.Glyph[c]});
+        run.setPositions({QPointF(f.Left, f.Baseline)});
+        {
+            QPainter p(&image);
+            p.setPen(Qt::black);
+            p.drawGlyphRun(QPointF(Pad, Pad), run);
+        }
+        int top = image.height(), bottom = -1, left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((line[x] & 0xFFFFFF) == 0xFFFFFF) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        // In the rectangle's coordinates, whole pixels of the device outward.
+        if (bottom >= 0)
+            f.Ink[c] =
+                QRectF(QPointF(left / pixelRatio - Pad, top / pixelRatio - Pad),
+                       QPointF((right + 1) / pixelRatio - Pad, (bottom + 1) / pixelRatio - Pad));
+    }
+}
+
 bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio,
                       const QRect* only) {
     if (!Plain || text.isEmpty() || !Covered(text) || !(pixelRatio > 0)) return false;
@@ -190,12 +228,19 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         Indexes.resize(chars.size());
         Positions.resize(chars.size());
         qreal x = f.Left;
-        qreal inkLeft = x, inkRight = x;
+        // Where the ink falls, as measured: a glyph may stand a fraction of a pixel
+        // apart from where it was measured, never higher or lower.
+        QRectF ink;
         int count = 0;
         for (qsizetype i = 0; i < chars.size(); ++i) {
             const char16_t c = chars[i].unicode();
-            inkLeft = std::min(inkLeft, InkLeft(f, c, x));
-            inkRight = std::max(inkRight, InkRight(f, c, x));
+            if (!f.Ink[c].isEmpty()) {
+                // Moved by whole pixels of the device it is drawn the same; by a
+                // fraction, its edge may fall a pixel further either way.
+                const qreal shift = (x - f.Left) * f.InkRatio;
+                const qreal spill = shift == std::floor(shift) ? 0 : 1;
+                ink |= f.Ink[c].translated(x - f.Left, 0).adjusted(-spill, 0, spill, 0);
+            }
             // A glyph whose ink stays out of the part painted would be clipped away.
             if (!part || (place.left() + InkRight(f, c, x) > part->left() &&
                           place.left() + InkLeft(f, c, x) < part->left() + part->width())) {
@@ -212,12 +257,8 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
         bool clip = !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
         if (clip) {
-            // A clip that cuts off no ink changes no pixel, and costs the painter a clip of its
-            // own.
-            const qreal baseline = place.top() + f.Baseline;
-            clip = !QRectF(place).contains(
-                QRectF(QPointF(place.left() + inkLeft, baseline + f.InkTop - InkMargin),
-                       QPointF(place.left() + inkRight, baseline + f.InkBottom + InkMargin)));
+            // A clip that cuts off no ink changes no pixel, and costs the painter one of its own.
+            clip = ink.isNull() || !QRectF(place).contains(ink.translated(place.topLeft()));
         }
         // Without a clip of its own the painter needs no saving: the clip is set and let go.
         const bool save = clip && p.hasClipping();
@@ -265,6 +306,7 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
             }
             made.Face.Usable = same;
         }
+        if (made.Face.Usable) MeasureInk(made.Face, pixelRatio);
         Faces.push_back(std::move(made));
         face = Faces.end() - 1;
     }

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QRawFont>
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -58,8 +59,10 @@ class TPanelText {
         std::array<qreal, 128> Overhang{};
         // How far the ink reaches left of the glyph's origin, 0 when it does not.
         std::array<qreal, 128> LeftReach{};
-        // How far the ink of any of the characters reaches above and below the baseline.
-        qreal InkTop = 0, InkBottom = 0;
+        // Where each glyph's pixels fall when it is drawn first in a rectangle
+        // at (0, 0); empty for a blank.
+        std::array<QRectF, 128> Ink{};
+        qreal InkRatio = 1;  // the device's pixels it was measured in
         // In the raw font; each draw points it at Indexes and Positions.
         QGlyphRun Run;
     };
@@ -68,6 +71,7 @@ class TPanelText {
     TFace Measure(class QPaintDevice* device) const;
     bool Covered(const QString& text) const;
     const TFace* FaceFor(qreal pixelRatio) const;
+    void MeasureInk(TFace& face, qreal pixelRatio) const;
     // The span from x a glyph's ink may cover, antialiasing included.
     static qreal InkLeft(const TFace& f, char16_t c, qreal x);
     static qreal InkRight(const TFace& f, char16_t c, qreal x);

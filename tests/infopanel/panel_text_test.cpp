@@ -186,6 +186,44 @@ TEST(PanelText, DrawingOnlyWhatChangedLeavesTheTextAsAWholeDrawingDoes) {
     EXPECT_GT(checked, 0) << "no font took the quick way";
 }
 
+TEST(PanelText, ATextInACellOfAnyHeightIsCutAsQtCutsIt) {
+    // Cells lower than the line, and around its height: Qt clips to the cell;
+    // where no ink is cut, the quick way draws without a clip.
+    QList<QFont> fonts = Fonts();
+    fonts.append(QFont(QFont().family(), 20));
+    for (const QFont& font : fonts) {
+        TPanelText quick(font);
+        const int line = QFontMetrics(font).height();
+        for (qreal ratio : {1.0, 2.0}) {
+            for (const QString& text : {Counters[0], Counters[1], Counters[3]}) {
+                for (int h = line - 8; h <= line + 1; ++h) {
+                    QImage byQt(int(std::ceil(260 * ratio)), int(std::ceil((line + 8) * ratio)),
+                                QImage::Format_RGB32);
+                    byQt.setDevicePixelRatio(ratio);
+                    byQt.fill(Qt::white);
+                    QImage byGlyphs = byQt;
+                    const QRect place(2, 3, 250, h);
+                    {
+                        QPainter p(&byQt);
+                        p.setFont(font);
+                        p.drawText(place, Flags, text);
+                    }
+                    bool used = false;
+                    {
+                        QPainter p(&byGlyphs);
+                        used = quick.Draw(p, place, text, ratio);
+                    }
+                    if (used) {
+                        EXPECT_TRUE(byGlyphs == byQt)
+                            << font.key().toStdString() << " " << ratio << " height " << h << " "
+                            << text.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PanelText, TheDesktopsUsualFontTakesTheQuickWay) {
     if (!QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")))
         GTEST_SKIP() << "DejaVu Sans is not installed";
