@@ -113,9 +113,17 @@ int TPanelText::Width(const QString& text) {
     return qRound(sum);
 }
 
+namespace {
+
 // Two pixels either side: the bearings are whole pixels of the hinted outline,
 // and the antialiased edge of a glyph at a fraction of a pixel spills one more.
 constexpr qreal InkMargin = 2;
+// Where MeasureInk draws each glyph: this far into its picture.
+constexpr int InkPad = 8;
+
+bool IsWhole(qreal v) { return v == std::floor(v); }
+
+}  // namespace
 
 qreal TPanelText::InkLeft(const TFace& f, char16_t c, qreal x) {
     return x - f.LeftReach[c] - InkMargin;
@@ -178,14 +186,14 @@ QRect TPanelText::Changed(const QRect& rect, const QString& before, const QStrin
 
 void TPanelText::MeasureInk(TFace& f, qreal pixelRatio) const {
     // Each glyph drawn alone where the first of a text stands, in a rectangle at
-    // (Pad, Pad): its pixels tell where its ink falls.
-    constexpr int Pad = 8;
+    // (InkPad, InkPad): its pixels tell where its ink falls.
     f.InkRatio = pixelRatio;
     QGlyphRun run;
     run.setRawFont(f.Raw);
     for (QChar ch : Characters()) {
         const char16_t c = ch.unicode();
-        const QSizeF size(f.Left + f.Advance[c] + f.Overhang[c] + 2 * Pad, f.LineHeight + 2 * Pad);
+        const QSizeF size(f.Left + f.Advance[c] + f.Overhang[c] + 2 * InkPad,
+                          f.LineHeight + 2 * InkPad);
         QImage image(int(std::ceil(size.width() * pixelRatio)),
                      int(std::ceil(size.height() * pixelRatio)), QImage::Format_RGB32);
         if (image.isNull()) continue;
@@ -196,7 +204,7 @@ void TPanelText::MeasureInk(TFace& f, qreal pixelRatio) const {
         {
             QPainter p(&image);
             p.setPen(Qt::black);
-            p.drawGlyphRun(QPointF(Pad, Pad), run);
+            p.drawGlyphRun(QPointF(InkPad, InkPad), run);
         }
         int top = image.height(), bottom = -1, left = image.width(), right = -1;
         for (int y = 0; y < image.height(); ++y) {
@@ -211,9 +219,9 @@ void TPanelText::MeasureInk(TFace& f, qreal pixelRatio) const {
         }
         // In the rectangle's coordinates, whole pixels of the device outward.
         if (bottom >= 0)
-            f.Ink[c] =
-                QRectF(QPointF(left / pixelRatio - Pad, top / pixelRatio - Pad),
-                       QPointF((right + 1) / pixelRatio - Pad, (bottom + 1) / pixelRatio - Pad));
+            f.Ink[c] = QRectF(
+                QPointF(left / pixelRatio - InkPad, top / pixelRatio - InkPad),
+                QPointF((right + 1) / pixelRatio - InkPad, (bottom + 1) / pixelRatio - InkPad));
     }
 }
 
@@ -238,7 +246,7 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
                 // Moved by whole pixels of the device it is drawn the same; by a
                 // fraction, its edge may fall a pixel further either way.
                 const qreal shift = (x - f.Left) * f.InkRatio;
-                const qreal spill = shift == std::floor(shift) ? 0 : 1;
+                const qreal spill = IsWhole(shift) ? 0 : 1;
                 ink |= f.Ink[c].translated(x - f.Left, 0).adjusted(-spill, 0, spill, 0);
             }
             // A glyph whose ink stays out of the part painted would be clipped away.
@@ -258,6 +266,11 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         bool clip = !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
         if (clip) {
             // A clip that cuts off no ink changes no pixel, and costs the painter one of its own.
+            // The ink stands as measured where the place, like the picture measured, starts
+            // on a whole pixel of the device; elsewhere it may fall a pixel further.
+            const qreal r = f.InkRatio;
+            if (!IsWhole(place.left() * r) || !IsWhole(place.top() * r) || !IsWhole(InkPad * r))
+                ink.adjust(-1, -1, 1, 1);
             clip = ink.isNull() || !QRectF(place).contains(ink.translated(place.topLeft()));
         }
         // Without a clip of its own the painter needs no saving: the clip is set and let go.

@@ -188,13 +188,14 @@ TEST(PanelText, DrawingOnlyWhatChangedLeavesTheTextAsAWholeDrawingDoes) {
 
 TEST(PanelText, ATextInACellOfAnyHeightIsCutAsQtCutsIt) {
     // Cells lower than the line, and around its height: Qt clips to the cell;
-    // where no ink is cut, the quick way draws without a clip.
+    // where no ink is cut, the quick way draws without a clip. At 1.5 the cell
+    // starts between two pixels of the device.
     QList<QFont> fonts = Fonts();
     fonts.append(QFont(QFont().family(), 20));
     for (const QFont& font : fonts) {
         TPanelText quick(font);
         const int line = QFontMetrics(font).height();
-        for (qreal ratio : {1.0, 2.0}) {
+        for (qreal ratio : {1.0, 1.5, 2.0}) {
             for (const QString& text : {Counters[0], Counters[1], Counters[3]}) {
                 for (int h = line - 8; h <= line + 1; ++h) {
                     QImage byQt(int(std::ceil(260 * ratio)), int(std::ceil((line + 8) * ratio)),
