@@ -40,6 +40,27 @@ QImage Drawn(const QFont& font, qreal ratio, const QString& text, TPanelText* qu
     return image;
 }
 
+// The text drawn in place by Qt and the quick way, each on a white picture of
+// size: false when they differ. used tells whether the quick way drew it.
+bool DrawnAsQtDraws(const QFont& font, TPanelText& quick, qreal ratio, const QSize& size,
+                    const QRect& place, const QString& text, bool* used) {
+    QImage byQt(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio)),
+                QImage::Format_RGB32);
+    byQt.setDevicePixelRatio(ratio);
+    byQt.fill(Qt::white);
+    QImage byGlyphs = byQt;
+    {
+        QPainter p(&byQt);
+        p.setFont(font);
+        p.drawText(place, Flags, text);
+    }
+    {
+        QPainter p(&byGlyphs);
+        *used = quick.Draw(p, place, text, ratio);
+    }
+    return !*used || byGlyphs == byQt;
+}
+
 QList<QFont> Fonts() {
     QList<QFont> fonts = {QFont()};
     if (QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"))) {
@@ -93,27 +114,10 @@ TEST(PanelText, ATextCutAtAnyWidthIsCutAsQtCutsIt) {
         const int advance = QFontMetrics(font).horizontalAdvance(text);
         for (qreal ratio : {1.0, 2.0}) {
             for (int w = advance - 2; w <= advance + 12; ++w) {
-                const QSize size(w + 4, 40);
-                QImage byQt(int(size.width() * ratio), int(size.height() * ratio),
-                            QImage::Format_RGB32);
-                byQt.setDevicePixelRatio(ratio);
-                byQt.fill(Qt::white);
-                QImage byGlyphs = byQt;
-                const QRect place(2, 0, w, 40);
-                {
-                    QPainter p(&byQt);
-                    p.setFont(font);
-                    p.drawText(place, Flags, text);
-                }
                 bool used = false;
-                {
-                    QPainter p(&byGlyphs);
-                    used = quick.Draw(p, place, text, ratio);
-                }
-                if (used) {
-                    EXPECT_TRUE(byGlyphs == byQt)
-                        << font.key().toStdString() << " " << ratio << " width " << w;
-                }
+                EXPECT_TRUE(DrawnAsQtDraws(font, quick, ratio, QSize(w + 4, 40), QRect(2, 0, w, 40),
+                                           text, &used))
+                    << font.key().toStdString() << " " << ratio << " width " << w;
             }
         }
     }
@@ -198,27 +202,11 @@ TEST(PanelText, ATextInACellOfAnyHeightIsCutAsQtCutsIt) {
         for (qreal ratio : {1.0, 1.5, 2.0}) {
             for (const QString& text : {Counters[0], Counters[1], Counters[3]}) {
                 for (int h = line - 8; h <= line + 1; ++h) {
-                    QImage byQt(int(std::ceil(260 * ratio)), int(std::ceil((line + 8) * ratio)),
-                                QImage::Format_RGB32);
-                    byQt.setDevicePixelRatio(ratio);
-                    byQt.fill(Qt::white);
-                    QImage byGlyphs = byQt;
-                    const QRect place(2, 3, 250, h);
-                    {
-                        QPainter p(&byQt);
-                        p.setFont(font);
-                        p.drawText(place, Flags, text);
-                    }
                     bool used = false;
-                    {
-                        QPainter p(&byGlyphs);
-                        used = quick.Draw(p, place, text, ratio);
-                    }
-                    if (used) {
-                        EXPECT_TRUE(byGlyphs == byQt)
-                            << font.key().toStdString() << " " << ratio << " height " << h << " "
-                            << text.toStdString();
-                    }
+                    EXPECT_TRUE(DrawnAsQtDraws(font, quick, ratio, QSize(260, line + 8),
+                                               QRect(2, 3, 250, h), text, &used))
+                        << font.key().toStdString() << " " << ratio << " height " << h << " "
+                        << text.toStdString();
                 }
             }
         }
