@@ -88,7 +88,6 @@ TPanelText::TFace TPanelText::Measure(QPaintDevice* device) const {
     const QFontMetricsF metrics(Font, device);
     for (QChar c : TPanelText::Characters()) {
         face.Overhang[c.unicode()] = std::max<qreal>(0, -metrics.rightBearing(c));
-        face.LeftReach[c.unicode()] = std::max<qreal>(0, -metrics.leftBearing(c));
     }
     face.Left = at[0].x();
     face.Usable = face.Raw.isValid();
@@ -115,9 +114,6 @@ int TPanelText::Width(const QString& text) {
 
 namespace {
 
-// Two pixels either side: the bearings are whole pixels of the hinted outline,
-// and the antialiased edge of a glyph at a fraction of a pixel spills one more.
-constexpr qreal InkMargin = 2;
 // Where MeasureInk draws each glyph: this far into its picture.
 constexpr int InkPad = 8;
 
@@ -125,12 +121,13 @@ bool IsWhole(qreal v) { return v == std::floor(v); }
 
 }  // namespace
 
-qreal TPanelText::InkLeft(const TFace& f, char16_t c, qreal x) {
-    return x - f.LeftReach[c] - InkMargin;
-}
-
-qreal TPanelText::InkRight(const TFace& f, char16_t c, qreal x) {
-    return x + f.Advance[c] + f.Overhang[c] + InkMargin;
+QRectF TPanelText::InkAt(const TFace& f, char16_t c, qreal x) {
+    if (f.Ink[c].isEmpty()) return QRectF();
+    // Moved by whole pixels of the device a glyph is drawn the same; by a
+    // fraction, its edge may fall a pixel further either way.
+    const qreal shift = x - f.Left;
+    const qreal spill = IsWhole(shift * f.InkRatio) ? 0 : 1;
+    return f.Ink[c].translated(shift, 0).adjusted(-spill, 0, spill, 0);
 }
 
 const TPanelText::TFace* TPanelText::FaceFor(qreal pixelRatio) const {
@@ -157,17 +154,14 @@ QRect TPanelText::Changed(const QRect& rect, const QString& before, const QStrin
         ++same;
     qreal lead = f->Left;
     for (qsizetype i = 0; i < first; ++i) lead += f->Advance[before[i].unicode()];
-    qreal left = 0, right = 0;
-    bool any = false;
+    QRectF ink;
     // Takes in the ink of a text's glyphs from the first that differs to end;
     // gives where the glyph after them stands.
     auto reach = [&](const QString& text, qsizetype end) {
         qreal x = lead;
         for (qsizetype i = first; i < end; ++i) {
             const char16_t c = text[i].unicode();
-            left = any ? std::min(left, InkLeft(*f, c, x)) : InkLeft(*f, c, x);
-            right = any ? std::max(right, InkRight(*f, c, x)) : InkRight(*f, c, x);
-            any = true;
+            ink |= InkAt(*f, c, x);
             x += f->Advance[c];
         }
         return x;
@@ -178,9 +172,9 @@ QRect TPanelText::Changed(const QRect& rect, const QString& before, const QStrin
         reach(before, before.size());
         reach(after, after.size());
     }
-    if (!any) return QRect();
-    const int from = rect.left() + int(std::floor(left));
-    const int to = rect.left() + int(std::ceil(right));
+    if (ink.isNull()) return QRect();  // blanks only, or a text that was never measured
+    const int from = rect.left() + int(std::floor(ink.left()));
+    const int to = rect.left() + int(std::ceil(ink.right()));
     return QRect(QPoint(from, rect.top()), QPoint(to, rect.bottom()));
 }
 
@@ -242,16 +236,11 @@ bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text,
         int count = 0;
         for (qsizetype i = 0; i < chars.size(); ++i) {
             const char16_t c = chars[i].unicode();
-            if (!f.Ink[c].isEmpty()) {
-                // Moved by whole pixels of the device it is drawn the same; by a
-                // fraction, its edge may fall a pixel further either way.
-                const qreal shift = (x - f.Left) * f.InkRatio;
-                const qreal spill = IsWhole(shift) ? 0 : 1;
-                ink |= f.Ink[c].translated(x - f.Left, 0).adjusted(-spill, 0, spill, 0);
-            }
+            const QRectF glyph = InkAt(f, c, x);
+            ink |= glyph;
             // A glyph whose ink stays out of the part painted would be clipped away.
-            if (!part || (place.left() + InkRight(f, c, x) > part->left() &&
-                          place.left() + InkLeft(f, c, x) < part->left() + part->width())) {
+            if (!part || (!glyph.isNull() && place.left() + glyph.right() > part->left() &&
+                          place.left() + glyph.left() < part->left() + part->width())) {
                 Indexes[count] = f.Glyph[c];
                 Positions[count] = QPointF(x, f.Baseline);
                 ++count;

@@ -57,8 +57,6 @@ class TPanelText {
         std::array<qreal, 128> Advance{};
         // How far the glyph's ink reaches past its advance, 0 when it does not.
         std::array<qreal, 128> Overhang{};
-        // How far the ink reaches left of the glyph's origin, 0 when it does not.
-        std::array<qreal, 128> LeftReach{};
         // Where each glyph's pixels fall when it is drawn first in a rectangle
         // at (0, 0); empty for a blank.
         std::array<QRectF, 128> Ink{};
@@ -72,9 +70,9 @@ class TPanelText {
     bool Covered(const QString& text) const;
     const TFace* FaceFor(qreal pixelRatio) const;
     void MeasureInk(TFace& face, qreal pixelRatio) const;
-    // The span from x a glyph's ink may cover, antialiasing included.
-    static qreal InkLeft(const TFace& f, char16_t c, qreal x);
-    static qreal InkRight(const TFace& f, char16_t c, qreal x);
+    // Where the ink of a glyph standing at x may fall, in the rectangle's
+    // coordinates; null for a blank.
+    static QRectF InkAt(const TFace& f, char16_t c, qreal x);
 
     QFont Font;
     bool Plain = false;  // no line to draw under, through or over the text
