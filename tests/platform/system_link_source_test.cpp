@@ -6,6 +6,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -750,12 +751,34 @@ TEST(SystemLinkSource, AQuietPollIsNotFooledByReadsBetweenPollsOrMovedNames) {
     EXPECT_EQ(Poll(source), swapped);
 }
 
+// The loopback's alias belongs to the whole machine: the tests that set it,
+// run side by side, take turns, each from reading it to putting it back.
+class TLoopbackAliasTurn {
+  public:
+    TLoopbackAliasTurn()
+        : Fd(::open(
+              QFile::encodeName(QDir::tempPath() + QStringLiteral("/orvane-test-lo-alias.lock"))
+                  .constData(),
+              O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+        if (Fd >= 0) ::flock(Fd, LOCK_EX);
+    }
+    ~TLoopbackAliasTurn() {
+        if (Fd >= 0) ::close(Fd);
+    }
+    TLoopbackAliasTurn(const TLoopbackAliasTurn&) = delete;
+    TLoopbackAliasTurn& operator=(const TLoopbackAliasTurn&) = delete;
+
+  private:
+    int Fd;
+};
+
 // The live system's quiet polls look at nothing while the kernel tells of no
 // change: a change it tells of is seen on the next poll.
 TEST(SystemLinkSource, OnTheLiveSystemAChangeTheKernelTellsOfIsSeen) {
     const QByteArray aliasFile = "/sys/class/net/lo/ifalias";
     if (::access(aliasFile.constData(), W_OK) != 0)
         GTEST_SKIP() << "the loopback's alias cannot be set by this process";
+    const TLoopbackAliasTurn turn;
     const QByteArray before = ReadFile(QString::fromLatin1(aliasFile)).trimmed();
     auto setAlias = [&](const QByteArray& alias) {
         QFile file(QString::fromLatin1(aliasFile));
@@ -789,6 +812,7 @@ TEST(SystemLinkSource, InAnotherNetworkNamespaceThanSysTheFilesAreRead) {
     const QByteArray aliasFile = "/sys/class/net/lo/ifalias";
     if (::geteuid() != 0 || ::access(aliasFile.constData(), W_OK) != 0)
         GTEST_SKIP() << "needs root to make a network namespace and set the loopback's alias";
+    const TLoopbackAliasTurn turn;
     const QByteArray before = ReadFile(QString::fromLatin1(aliasFile)).trimmed();
     auto setAlias = [&](const QByteArray& alias) {
         const int fd = ::open(aliasFile.constData(), O_WRONLY | O_CLOEXEC);
