@@ -24,7 +24,7 @@ QString IntToRadix(int32_t value, int width, int radix) {
     if (!IsKnownRadix(radix)) return QString();
     static const char16_t digits[] = u"0123456789ABCDEF";
     // Written from the right, in room for the longest (32 binary digits), and
-    // made a text once: the panel's times are made of these every tick.
+    // made a text once rather than grown a digit at a time.
     constexpr qsizetype Room = 32;
     char16_t room[Room];
     qsizetype at = Room;
