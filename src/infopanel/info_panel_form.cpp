@@ -218,7 +218,7 @@ void TFrmInfoPanel::EndUpdate() {
     if (LayoutPending)
         LayOut();
     else if (CellsChanged)
-        Grid->UpdateCells(ChangedCells);
+        Grid->UpdateCells(ChangedCells, TInfoPanelGrid::TPaintWhen::Now);
     CellsChanged = false;
     ChangedCells.clear();
 }

@@ -78,10 +78,12 @@ void TInfoPanelGrid::UpdateChanged() {
         return;
     }
     const TGridLook grid = GridLook();
-    for (int i = 0; i < cells; ++i) UpdateCell(grid, i);
+    TDirtyRects dirty;
+    for (int i = 0; i < cells; ++i) DirtyOf(grid, i, dirty);
+    for (const QRect& rect : dirty) update(rect);
 }
 
-void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
+void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
     const int gridRows = PanelRef.GridRows();
     if (size_t(gridRows * PanelColumns) != Pictures.size()) {
         update();
@@ -89,14 +91,27 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells) {
     }
     const TGridLook grid = GridLook();
     const int first = grid.ShowHeader ? 1 : 0;
+    TDirtyRects dirty;
     for (const QPoint& cell : cells) {
         const int gridRow = cell.y() + first;
         if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
-            UpdateCell(grid, gridRow * PanelColumns + cell.x());
+            DirtyOf(grid, gridRow * PanelColumns + cell.x(), dirty);
+    }
+    if (dirty.empty()) return;
+    if (when == TPaintWhen::Later) {
+        for (const QRect& rect : dirty) update(rect);
+    } else if (dirty.size() == 1) {
+        repaint(dirty.front());
+    } else {
+        // A cell may be told twice (its text and its graph), and its old and
+        // new places may overlap.
+        QRegion region;
+        for (const QRect& rect : dirty) region += rect;
+        repaint(region);
     }
 }
 
-void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
+void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     const TCellPicture& kept = Pictures[size_t(index)];
@@ -112,14 +127,14 @@ void TInfoPanelGrid::UpdateCell(const TGridLook& grid, int index) {
             const QRect changed = PanelRef.QuickText().Changed(
                 DataCellTextPlace(look.Rect, glyph), kept.Look.Text, look.Text, look.Ratio);
             if (!changed.isNull()) {
-                update(changed & look.Rect);
+                dirty.push_back(changed & look.Rect);
                 return;
             }
         }
     }
     // Where the cell was and where it is now.
-    update(look.Rect);
-    if (kept.Look.Rect != look.Rect) update(kept.Look.Rect);
+    dirty.push_back(look.Rect);
+    if (kept.Look.Rect != look.Rect) dirty.push_back(kept.Look.Rect);
 }
 
 void TInfoPanelGrid::paintEvent(QPaintEvent* event) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QImage>
+#include <QVarLengthArray>
 #include <QWidget>
 #include <algorithm>
 #include <array>
@@ -30,8 +31,12 @@ class TInfoPanelGrid : public QWidget {
     // shown: most ticks change a time or two, and many change nothing seen.
     // Of a cell whose text alone changed, only the glyphs that changed.
     void UpdateChanged();
-    // The same for the given cells only (column, row of the content).
-    void UpdateCells(const QList<QPoint>& cells);
+    // The same for the given cells only (column, row of the content). Now
+    // paints them before it returns: the end of a tick's changes asks so,
+    // since a repaint posted for later costs the tick three more system calls
+    // to wake the event loop, as much as the painting itself.
+    enum class TPaintWhen { Later, Now };
+    void UpdateCells(const QList<QPoint>& cells, TPaintWhen when = TPaintWhen::Later);
 
     // The table interface of a grid; installed once as an accessibility factory.
     static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
@@ -41,7 +46,10 @@ class TInfoPanelGrid : public QWidget {
 
   private:
     struct TGridLook;
-    void UpdateCell(const TGridLook& grid, int index);
+    // The cells' changed parts; rarely more than a few.
+    using TDirtyRects = QVarLengthArray<QRect, 16>;
+    // Adds the part of a cell that must be painted again, if any.
+    void DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const;
     // What a cell's picture is drawn from: a cell whose text, place, colours,
     // font, glyph and bars are as before is not drawn again (most keep their
     // text from one tick to the next, and text costs the most to draw). The
