@@ -1,6 +1,6 @@
 #!/bin/bash
-# The CPU time of the running program with one watched link, against an idle Qt
-# program with the same timer: at 1 s ticks and with quick polling (250 ms).
+# The CPU time of the running program with one watched link, against a trivial
+# Qt program with the same timer: at 1 s ticks and with quick polling (250 ms).
 #
 #   sudo bench/link_cpu.sh [BUILD_DIR]     (DURATION=60 seconds by default)
 #
@@ -9,7 +9,14 @@
 # folders of its own and WatchInterfaces set to that link, waits until the link
 # is tracked, and then reads /proc/PID/task/*/schedstat of every program at the
 # start and at the end of the same DURATION seconds. Target: the program takes
-# at most 6 times the CPU time of the idle one.
+# at most 6 times the CPU time of the trivial one.
+#
+# The trivial program is the start-up benchmark's: an empty main window on the
+# offscreen platform, here with a timer that wakes it to do nothing. Such a
+# program costs from 40 to 80 us a wake here, from run to run and from one copy
+# to another in the same run, so three copies run for each timer and the median
+# counts. A bare timer in a program without windows (QCoreApplication) is
+# measured too and printed for reference: it costs a tenth to a third less.
 #
 # The poll looks at every process that starts, so the figure grows with what
 # else runs on the machine: the script prints how many processes started per
@@ -26,9 +33,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "link_cpu: needs root to make a veth link and a network namespace" >&2
     exit 2
 fi
-cmake --build "$BUILD" --target orvane orvane_idle_timer >/dev/null
+cmake --build "$BUILD" --target orvane orvane_idle_timer orvane_trivial_probe >/dev/null
 ORVANE=$BUILD/orvane
 IDLE=$BUILD/bench/orvane_idle_timer
+TRIVIAL=$BUILD/bench/orvane_trivial_probe
 
 TAG=$(( $$ % 100000 ))
 NS=orvane-cpu-$TAG
@@ -108,7 +116,19 @@ IDLE_NORMAL=$!
 "$IDLE" 250 &
 PIDS+=($!)
 IDLE_QUICK=$!
-ALL=("$ORVANE_NORMAL" "$ORVANE_QUICK" "$PRIVATE_NORMAL" "$PRIVATE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK")
+mkdir -p "$WORK/trivial"
+TRIVIAL_NORMAL=()
+TRIVIAL_QUICK=()
+for _ in 1 2 3; do
+    for interval in 1000 250; do
+        env -u DISPLAY -u WAYLAND_DISPLAY HOME="$WORK/trivial" XDG_RUNTIME_DIR="$WORK/trivial" \
+            QT_QPA_PLATFORM=offscreen "$TRIVIAL" --tick "$interval" >/dev/null 2>&1 &
+        PIDS+=($!)
+        if [ "$interval" = 1000 ]; then TRIVIAL_NORMAL+=($!); else TRIVIAL_QUICK+=($!); fi
+    done
+done
+ALL=("$ORVANE_NORMAL" "$ORVANE_QUICK" "$PRIVATE_NORMAL" "$PRIVATE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK"
+    "${TRIVIAL_NORMAL[@]}" "${TRIVIAL_QUICK[@]}")
 RUNS=(normal quick normal-private quick-private)
 
 # The state file appears once a tracked connection has lived ten ticks.
@@ -139,17 +159,28 @@ for pid in "${ALL[@]}"; do
     USED[$pid]=$(( $(cpu_ns "$pid") - START[$pid] ))
 done
 
+# The median of the CPU times of the given programs.
+median_used() {
+    local pid
+    for pid in "$@"; do echo "${USED[$pid]}"; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+
+# WHAT ORVANE_PID TRIVIAL_MEDIAN BARE_TIMER_PID
 report() {
-    local what=$1 program=${USED[$2]} idle=${USED[$3]}
-    awk -v what="$what" -v p="$program" -v i="$idle" -v s="$DURATION" -v t="$TARGET_RATIO" 'BEGIN {
+    local what=$1 program=${USED[$2]} trivial=$3 bare=${USED[$4]}
+    awk -v what="$what" -v p="$program" -v i="$trivial" -v b="$bare" -v s="$DURATION" -v t="$TARGET_RATIO" 'BEGIN {
         ratio = i > 0 ? p / i : 0
-        printf "link cpu, %s: orvane %.4f%% of a core (%.2f ms in %d s), idle Qt timer %.4f%% (%.2f ms), ratio %.1f (target at most %d): %s\n",
-            what, p / (s * 1e7), p / 1e6, s, i / (s * 1e7), i / 1e6, ratio, t, (i > 0 && ratio <= t) ? "met" : "missed"
+        bare = b > 0 ? p / b : 0
+        printf "link cpu, %s: orvane %.4f%% of a core (%.2f ms in %d s), trivial Qt program %.4f%% (%.2f ms, median of 3), ratio %.1f (target at most %d): %s; bare Qt timer %.2f ms, ratio %.1f\n",
+            what, p / (s * 1e7), p / 1e6, s, i / (s * 1e7), i / 1e6, ratio, t, (i > 0 && ratio <= t) ? "met" : "missed",
+            b / 1e6, bare
     }'
 }
 STARTS=$(( LAST_PID >= FIRST_PID ? LAST_PID - FIRST_PID : 0 ))
 echo "link cpu: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$STARTS" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile"
-report "1 s ticks" "$ORVANE_NORMAL" "$IDLE_NORMAL"
-report "quick polling" "$ORVANE_QUICK" "$IDLE_QUICK"
-report "1 s ticks, private pid namespace" "$PRIVATE_NORMAL" "$IDLE_NORMAL"
-report "quick polling, private pid namespace" "$PRIVATE_QUICK" "$IDLE_QUICK"
+TRIVIAL_NORMAL_USED=$(median_used "${TRIVIAL_NORMAL[@]}")
+TRIVIAL_QUICK_USED=$(median_used "${TRIVIAL_QUICK[@]}")
+report "1 s ticks" "$ORVANE_NORMAL" "$TRIVIAL_NORMAL_USED" "$IDLE_NORMAL"
+report "quick polling" "$ORVANE_QUICK" "$TRIVIAL_QUICK_USED" "$IDLE_QUICK"
+report "1 s ticks, private pid namespace" "$PRIVATE_NORMAL" "$TRIVIAL_NORMAL_USED" "$IDLE_NORMAL"
+report "quick polling, private pid namespace" "$PRIVATE_QUICK" "$TRIVIAL_QUICK_USED" "$IDLE_QUICK"

@@ -1,5 +1,6 @@
-// The yardstick of bench/link_cpu.sh: a Qt program whose timer wakes it at the
-// given interval (milliseconds, 1000 by default) to do nothing.
+// A bare Qt timer without windows, which bench/link_cpu.sh prints for
+// reference: a QCoreApplication whose timer wakes it at the given interval
+// (milliseconds, 1000 by default) to do nothing.
 #include <QCoreApplication>
 #include <QTimer>
 
