@@ -32,9 +32,9 @@ class TInfoPanelGrid : public QWidget {
     // Of a cell whose text alone changed, only the glyphs that changed.
     void UpdateChanged();
     // The same for the given cells only (column, row of the content). Now
-    // paints them before it returns: the end of a tick's changes asks so,
-    // since a repaint posted for later costs the tick three more system calls
-    // to wake the event loop, as much as the painting itself.
+    // paints them before it returns, in one paint: the end of a tick's changes
+    // asks so, since a repaint posted for later wakes the event loop once more,
+    // through three more system calls.
     enum class TPaintWhen { Later, Now };
     void UpdateCells(const QList<QPoint>& cells, TPaintWhen when = TPaintWhen::Later);
 
