@@ -173,10 +173,15 @@ void BM_LogFirstLoadAgainstMawk(benchmark::State& state) {
     }
     const double ratio = MedianRatio(awks, loads);
     state.counters["mawk_over_load"] = ratio;
+    // The fastest and slowest runs too: a machine that slows a whole run shows at
+    // both ends, a lone stall at one.
+    const auto [fastLoad, slowLoad] = std::minmax_element(loads.begin(), loads.end());
+    const auto [fastAwk, slowAwk] = std::minmax_element(awks.begin(), awks.end());
     std::printf(
-        "log first load: %.1f ms, mawk: %.1f ms (medians of %d fresh processes), mawk/load %.2f "
-        "(target at least 2): %s\n",
-        Median(loads) * 1e3, Median(awks) * 1e3, FreshRuns, ratio, ratio >= 2 ? "met" : "MISSED");
+        "log first load: %.1f ms (%.1f to %.1f), mawk: %.1f ms (%.1f to %.1f) (medians of %d "
+        "fresh processes), mawk/load %.2f (target at least 2): %s\n",
+        Median(loads) * 1e3, *fastLoad * 1e3, *slowLoad * 1e3, Median(awks) * 1e3, *fastAwk * 1e3,
+        *slowAwk * 1e3, FreshRuns, ratio, ratio >= 2 ? "met" : "MISSED");
 }
 BENCHMARK(BM_LogFirstLoadAgainstMawk)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
