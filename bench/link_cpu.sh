@@ -12,11 +12,12 @@
 # at most 6 times the CPU time of the trivial one.
 #
 # The trivial program is the start-up benchmark's: an empty main window on the
-# offscreen platform, here with a timer that wakes it to do nothing. Such a
-# program costs from 40 to 80 us a wake here, from run to run and from one copy
-# to another in the same run, so three copies run for each timer and the median
-# counts. A bare timer in a program without windows (QCoreApplication) is
-# measured too and printed for reference: it costs a tenth to a third less.
+# offscreen platform, here with a timer that wakes it to do nothing. Copies of
+# the same program, run side by side, differ by up to a third (where each one
+# wakes, and what ran there before, counts for much in a wake this short), so
+# three copies of each program run, and the medians are compared. A bare timer
+# in a program without windows (QCoreApplication) is measured too and printed
+# for reference: it costs a tenth to a third less than the trivial program.
 #
 # The poll looks at every process that starts, so the figure grows with what
 # else runs on the machine: the script prints how many processes started per
@@ -102,14 +103,20 @@ cpu_ns() {
     echo "$sum"
 }
 
-start_orvane 0 normal
-ORVANE_NORMAL=$STARTED
-start_orvane 1 quick
-ORVANE_QUICK=$STARTED
-start_orvane 0 normal-private private
-PRIVATE_NORMAL=$STARTED
-start_orvane 1 quick-private private
-PRIVATE_QUICK=$STARTED
+COPIES=3
+RUNS=()
+declare -A COPY_PIDS  # "normal" and so on: the pids of its copies
+for copy in $(seq 1 $COPIES); do
+    for mode in normal quick normal-private quick-private; do
+        quick=0
+        [ "${mode%%-*}" = quick ] && quick=1
+        private=""
+        [ "${mode#*-}" = private ] && private=private
+        start_orvane "$quick" "$mode-$copy" $private
+        RUNS+=("$mode-$copy")
+        COPY_PIDS[$mode]="${COPY_PIDS[$mode]:-} $STARTED"
+    done
+done
 "$IDLE" 1000 &
 PIDS+=($!)
 IDLE_NORMAL=$!
@@ -117,19 +124,18 @@ IDLE_NORMAL=$!
 PIDS+=($!)
 IDLE_QUICK=$!
 mkdir -p "$WORK/trivial"
-TRIVIAL_NORMAL=()
-TRIVIAL_QUICK=()
-for _ in 1 2 3; do
+for _ in $(seq 1 $COPIES); do
     for interval in 1000 250; do
         env -u DISPLAY -u WAYLAND_DISPLAY HOME="$WORK/trivial" XDG_RUNTIME_DIR="$WORK/trivial" \
             QT_QPA_PLATFORM=offscreen "$TRIVIAL" --tick "$interval" >/dev/null 2>&1 &
         PIDS+=($!)
-        if [ "$interval" = 1000 ]; then TRIVIAL_NORMAL+=($!); else TRIVIAL_QUICK+=($!); fi
+        COPY_PIDS[trivial-$interval]="${COPY_PIDS[trivial-$interval]:-} $!"
     done
 done
-ALL=("$ORVANE_NORMAL" "$ORVANE_QUICK" "$PRIVATE_NORMAL" "$PRIVATE_QUICK" "$IDLE_NORMAL" "$IDLE_QUICK"
-    "${TRIVIAL_NORMAL[@]}" "${TRIVIAL_QUICK[@]}")
-RUNS=(normal quick normal-private quick-private)
+ALL=("$IDLE_NORMAL" "$IDLE_QUICK")
+for pids in "${COPY_PIDS[@]}"; do
+    for pid in $pids; do ALL+=("$pid"); done
+done
 
 # The state file appears once a tracked connection has lived ten ticks.
 for _ in $(seq 1 300); do
@@ -159,28 +165,36 @@ for pid in "${ALL[@]}"; do
     USED[$pid]=$(( $(cpu_ns "$pid") - START[$pid] ))
 done
 
-# The median of the CPU times of the given programs.
-median_used() {
+# The CPU times of the copies of one program, lowest first.
+copies_used() {
     local pid
-    for pid in "$@"; do echo "${USED[$pid]}"; done | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    for pid in ${COPY_PIDS[$1]}; do echo "${USED[$pid]}"; done | sort -n | tr '\n' ' '
 }
 
-# WHAT ORVANE_PID TRIVIAL_MEDIAN BARE_TIMER_PID
+# WHAT MODE TRIVIAL BARE_TIMER_PID: each program's median of its copies.
 report() {
-    local what=$1 program=${USED[$2]} trivial=$3 bare=${USED[$4]}
-    awk -v what="$what" -v p="$program" -v i="$trivial" -v b="$bare" -v s="$DURATION" -v t="$TARGET_RATIO" 'BEGIN {
+    local what=$1 program trivial bare=${USED[$4]}
+    program=$(copies_used "$2")
+    trivial=$(copies_used "$3")
+    awk -v what="$what" -v ps="$program" -v is="$trivial" -v b="$bare" -v s="$DURATION" -v t="$TARGET_RATIO" '
+    function median(list, all, n) { n = split(list, all, " "); return all[int((n + 1) / 2)] }
+    function each(list, all, n, i, out) {
+        n = split(list, all, " ")
+        for (i = 1; i <= n; ++i) out = out (i > 1 ? " " : "") sprintf("%.2f", all[i] / 1e6)
+        return out
+    }
+    BEGIN {
+        p = median(ps); i = median(is)
         ratio = i > 0 ? p / i : 0
         bare = b > 0 ? p / b : 0
-        printf "link cpu, %s: orvane %.4f%% of a core (%.2f ms in %d s), trivial Qt program %.4f%% (%.2f ms, median of 3), ratio %.1f (target at most %d): %s; bare Qt timer %.2f ms, ratio %.1f\n",
-            what, p / (s * 1e7), p / 1e6, s, i / (s * 1e7), i / 1e6, ratio, t, (i > 0 && ratio <= t) ? "met" : "missed",
+        printf "link cpu, %s: orvane %.4f%% of a core (%.2f ms in %d s; copies %s), trivial Qt program %.4f%% (%.2f ms; copies %s), ratio %.1f (target at most %d): %s; bare Qt timer %.2f ms, ratio %.1f\n",
+            what, p / (s * 1e7), p / 1e6, s, each(ps), i / (s * 1e7), i / 1e6, each(is), ratio, t, (i > 0 && ratio <= t) ? "met" : "missed",
             b / 1e6, bare
     }'
 }
 STARTS=$(( LAST_PID >= FIRST_PID ? LAST_PID - FIRST_PID : 0 ))
-echo "link cpu: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$STARTS" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile"
-TRIVIAL_NORMAL_USED=$(median_used "${TRIVIAL_NORMAL[@]}")
-TRIVIAL_QUICK_USED=$(median_used "${TRIVIAL_QUICK[@]}")
-report "1 s ticks" "$ORVANE_NORMAL" "$TRIVIAL_NORMAL_USED" "$IDLE_NORMAL"
-report "quick polling" "$ORVANE_QUICK" "$TRIVIAL_QUICK_USED" "$IDLE_QUICK"
-report "1 s ticks, private pid namespace" "$PRIVATE_NORMAL" "$TRIVIAL_NORMAL_USED" "$IDLE_NORMAL"
-report "quick polling, private pid namespace" "$PRIVATE_QUICK" "$TRIVIAL_QUICK_USED" "$IDLE_QUICK"
+echo "link cpu: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$STARTS" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile; medians of $COPIES copies of each program"
+report "1 s ticks" normal trivial-1000 "$IDLE_NORMAL"
+report "quick polling" quick trivial-250 "$IDLE_QUICK"
+report "1 s ticks, private pid namespace" normal-private trivial-1000 "$IDLE_NORMAL"
+report "quick polling, private pid namespace" quick-private trivial-250 "$IDLE_QUICK"

@@ -215,6 +215,8 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
     const TOptions& o = Options;
     QString hint;
     int connected = 0;
+    // Every row's changes at once: the panel paints them together at the end.
+    if (Panel) Panel->BeginUpdate();
     for (int row = 0; row < n; ++row) {
         const TConnectionFields& c = *connections[row];
         // The names as the log keeps them, so the day and month figures find its records.
@@ -291,7 +293,6 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
         if (Check) Check(row, c, f);
 
         if (Panel) {
-            Panel->BeginUpdate();
             for (int column = 0; column < 6; ++column) Panel->SetCell(column, row, cells[column]);
             if (o.IpTrafficGraph() && c.RateTicks == 0) {
                 const double scale = double(o.IpMaxAverage()) * 1024.0;
@@ -302,13 +303,13 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
                         Panel->AddGraphSample(5, row, GraphLevel(txRate + rxRate, scale));
                 }
             }
-            Panel->EndUpdate();
         }
 
         if (row > 0) hint += QStringLiteral(", ");
         hint += cells[0] + QStringLiteral(" [") + cells[2] + u']';
         LastFigures.append(f);
     }
+    if (Panel) Panel->EndUpdate();
 
     if (Tray) {
         int icon = TrayIconConnected;

@@ -31,10 +31,10 @@ class TInfoPanelGrid : public QWidget {
     // shown: most ticks change a time or two, and many change nothing seen.
     // Of a cell whose text alone changed, only the glyphs that changed.
     void UpdateChanged();
-    // The same for the given cells only (column, row of the content). Now
-    // paints them before it returns, in one paint: the end of a tick's changes
-    // asks so, since a repaint posted for later wakes the event loop once more,
-    // through three more system calls.
+    // The same for the given cells only (column, row of the content). With
+    // TPaintWhen::Now it paints them before returning, in one paint: the end of
+    // a tick's changes asks so, since a repaint posted for later wakes the event
+    // loop once more.
     enum class TPaintWhen { Later, Now };
     void UpdateCells(const QList<QPoint>& cells, TPaintWhen when = TPaintWhen::Later);
 

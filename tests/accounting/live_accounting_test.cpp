@@ -184,8 +184,9 @@ TEST_F(LiveAccounting, DiallingConnectionAndTheTrayIcon) {
     EXPECT_EQ(Panel.Cell(2, 1), QStringLiteral("Dialing"));
     for (int column = 3; column < 6; ++column) EXPECT_EQ(Panel.Cell(column, 1), QString());
     EXPECT_EQ(Tray.Hint, QStringLiteral("Office [0:00:50=$0.00], Home [Dialing]"));
-    EXPECT_EQ(Panel.Begins, 8);
-    EXPECT_EQ(Panel.Ends, 8);
+    // One batch of changes a tick, for both rows.
+    EXPECT_EQ(Panel.Begins, 4);
+    EXPECT_EQ(Panel.Ends, 4);
 
     Run({connecting});
     EXPECT_EQ(Tray.Icon, TrayIconDialling);

@@ -621,6 +621,22 @@ TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
     EXPECT_EQ(recorder.Painted.size(), 2);
 }
 
+TEST_F(InfoPanel, ATickOfTwoCallsPaintsThemInOnePaint) {
+    MakeProgram(R"(
+0  appear 1 First ppp ppp0 Connected
+0  appear 2 Second ppp ppp1 Connected
+)");
+    Tick(3);
+    ASSERT_TRUE(Panel->isVisible());
+    QCoreApplication::processEvents();
+    const TPaintRecorder recorder(Grid());
+    Tick(1);
+    ASSERT_EQ(recorder.Painted.size(), 1);
+    const int first = Panel->Settings().ShowHeader ? 1 : 0;
+    for (int row : {first, first + 1})
+        EXPECT_TRUE(recorder.Painted[0].intersects(Panel->CellRect(2, row))) << row;
+}
+
 TEST_F(InfoPanel, WhatTheRepaintsLeaveIsWhatAWholePaintGives) {
     MakeProgram(R"(
 0  appear 1 First ppp ppp0 Connected
