@@ -68,6 +68,14 @@ class InfoPanel : public testing::Test {
         Form = std::make_unique<TOrvaneMainForm>(*Core->Core);
         Form->SetInfoPanel(Panel.get());
     }
+    // The program on a script, after its first ticks, with the panel shown and
+    // painted.
+    void ShownAfterThreeTicks(const char* script) {
+        MakeProgram(script);
+        Tick(3);
+        ASSERT_TRUE(Panel->isVisible());
+        QCoreApplication::processEvents();
+    }
     void Tick(int count = 1) {
         for (int i = 0; i < count; ++i) {
             Core->Core->Loop().Tick();
@@ -589,12 +597,9 @@ class TPaintRecorder : public QObject {
 
 TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
     // A quiet link: its graphs stay flat, only its times move on.
-    MakeProgram(R"(
+    ASSERT_NO_FATAL_FAILURE(ShownAfterThreeTicks(R"(
 0  appear 1 First ppp ppp0 Connected
-)");
-    Tick(3);
-    ASSERT_TRUE(Panel->isVisible());
-    QCoreApplication::processEvents();
+)"));
     const TPaintRecorder recorder(Grid());
     const int row = Panel->Settings().ShowHeader ? 1 : 0;
     const QString before = Panel->Content().Cell(2, 0);
@@ -622,13 +627,10 @@ TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
 }
 
 TEST_F(InfoPanel, ATickOfTwoCallsPaintsThemInOnePaint) {
-    MakeProgram(R"(
+    ASSERT_NO_FATAL_FAILURE(ShownAfterThreeTicks(R"(
 0  appear 1 First ppp ppp0 Connected
 0  appear 2 Second ppp ppp1 Connected
-)");
-    Tick(3);
-    ASSERT_TRUE(Panel->isVisible());
-    QCoreApplication::processEvents();
+)"));
     const TPaintRecorder recorder(Grid());
     Tick(1);
     ASSERT_EQ(recorder.Painted.size(), 1);
