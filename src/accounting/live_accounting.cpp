@@ -226,6 +226,8 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
         TAccountingCache& cache = Caches[c.CallId];
         if (reprice && known) RepriceLogged(entry, user, c.SessionStart, cache);
         TLiveFigures f;
+        f.PricedEntry = entry;
+        f.Start = c.SessionStart;
 
         FillPhoneFigures(entry, user, cache);
         f.PhoneSeconds = c.SessionPhoneSeconds();
@@ -264,6 +266,7 @@ void TLiveAccounting::Run(const QList<const TConnectionFields*>& connections) {
             f.RasStart =
                 c.SessionStart + (double(f.PhoneSeconds) - double(f.RasSeconds)) / SecondsPerDay;
             f.RasCost = Costs.TimeCost(entry, PkRasTime, f.RasSeconds, f.RasStart, true, false);
+            f.RasPriced = true;
             cells[2] = timeCell(2, o.IpConnTime(), o.IpConnCost(), o.IpConnMonthTime(),
                                 o.IpConnMonthCost(), PkRasTime, f.RasSeconds, f.RasCost,
                                 cache.MonthRasSeconds, cache.MonthRasCost);

@@ -51,9 +51,14 @@ struct TAccountingCache {
 // While dialling, the connection-time and traffic session values are 0 and their
 // day and month values -1 (not yet known).
 struct TLiveFigures {
+    // The name the session was priced under here; empty: its prices were not
+    // worked out by the live accounting.
+    QString PricedEntry;
+    TDateTime Start = 0;       // the session's
     int32_t PhoneSeconds = 0;  // session
     int32_t RasSeconds = 0;
     TDateTime RasStart = 0;
+    bool RasPriced = false;  // connected: the connection and traffic figures are priced
     double PhoneCost = 0;
     double RasCost = 0;
     double TxBytes = 0;

@@ -108,7 +108,7 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
                                 c.PhoneSeconds, c.RasSeconds, double(c.TxBytes), double(c.RxBytes)};
         const QString priced = c.RasConn.EntryName.trimmed();
         const TPeriodUsage today = PartUsage(Costs, priced, current, call.DayFrom,
-                                             call.DayFrom + DayEndFraction, false, costs);
+                                             call.DayFrom + DayEndFraction, false, costs, &f);
         day = call.LoggedDay;
         day += today;
         month = call.LoggedMonth;
@@ -118,7 +118,7 @@ void TRestrictionEnforcer::Check(const TConnectionFields& c, const TLiveFigures&
                                  today.RasSeconds == current.RasSeconds;
         month += withinToday ? today
                              : PartUsage(Costs, priced, current, call.MonthFrom, MonthEnd(now),
-                                         false, costs);
+                                         false, costs, &f);
     }
 
     for (const TRestRule* rule : std::as_const(checked)) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "accounting/cost.h"
+#include "accounting/live_accounting.h"
 #include "accounting/price_rule.h"
 #include "log/zu_log.h"
 
@@ -47,7 +48,8 @@ TPeriodUsage& TPeriodUsage::operator+=(const TPeriodUsage& o) {
 }
 
 TPeriodUsage PartUsage(TCostCalculator& costs, const QString& entry, const TCallPart& part,
-                       TDateTime from, TDateTime to, bool logged, bool withCosts) {
+                       TDateTime from, TDateTime to, bool logged, bool withCosts,
+                       const TLiveFigures* session) {
     TPeriodUsage u;
     const TDateTime rasStart =
         part.Start + (double(part.PhoneSeconds) - double(part.RasSeconds)) / SecondsPerDay;
@@ -64,18 +66,38 @@ TPeriodUsage PartUsage(TCostCalculator& costs, const QString& entry, const TCall
     u.RxBytes = part.RxBytes * share;
     if (!withCosts) return u;
 
-    if (phone > 0)
-        u.PhoneCost =
-            costs.TimeCost(entry, PkPhoneTime, phone, std::max(part.Start, from), false, logged);
+    // Until the call's first cut its part is the session, which the live
+    // accounting has just priced: the same span under the same rules costs the same.
+    const TLiveFigures* same =
+        session && !logged && !session->PricedEntry.isEmpty() && session->PricedEntry == entry
+            ? session
+            : nullptr;
+    if (phone > 0) {
+        const TDateTime start = std::max(part.Start, from);
+        u.PhoneCost = same && start == same->Start && phone == same->PhoneSeconds
+                          ? same->PhoneCost
+                          : costs.TimeCost(entry, PkPhoneTime, phone, start, false, logged);
+    }
+    // The live accounting prices the connection and the traffic only while connected.
+    const bool sameRas = same && same->RasPriced && std::max(rasStart, from) == same->RasStart;
     if (ras > 0)
-        u.RasCost = costs.TimeCost(entry, PkRasTime, ras, std::max(rasStart, from), false, logged);
+        u.RasCost =
+            sameRas && ras == same->RasSeconds
+                ? same->RasCost
+                : costs.TimeCost(entry, PkRasTime, ras, std::max(rasStart, from), false, logged);
     if (share > 0) {
         const TDateTime trafficStart = std::max(rasStart, from);
-        u.TxCost = costs.TrafficCost(entry, PkTxTraffic, u.TxBytes, trafficStart);
-        u.RxCost = costs.TrafficCost(entry, PkRxTraffic, u.RxBytes, trafficStart);
-        u.TotalCost =
-            logged ? u.TxCost + u.RxCost
-                   : costs.TrafficCost(entry, PkTotalTraffic, u.TxBytes + u.RxBytes, trafficStart);
+        u.TxCost = sameRas && u.TxBytes == same->TxBytes
+                       ? same->TxCost
+                       : costs.TrafficCost(entry, PkTxTraffic, u.TxBytes, trafficStart);
+        u.RxCost = sameRas && u.RxBytes == same->RxBytes
+                       ? same->RxCost
+                       : costs.TrafficCost(entry, PkRxTraffic, u.RxBytes, trafficStart);
+        const double total = u.TxBytes + u.RxBytes;
+        u.TotalCost = logged ? u.TxCost + u.RxCost
+                      : sameRas && total == same->TotalBytes
+                          ? same->TotalCost
+                          : costs.TrafficCost(entry, PkTotalTraffic, total, trafficStart);
     }
     return u;
 }

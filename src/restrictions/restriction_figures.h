@@ -12,6 +12,7 @@ namespace orvane {
 
 class TCostCalculator;
 class TZuLog;
+struct TLiveFigures;
 
 // Seconds, bytes and costs used in a period.
 struct TPeriodUsage {
@@ -45,8 +46,11 @@ struct TCallPart {
 // from where the share begins. A part that runs past midnight thus counts
 // towards each day with what it used on that day. logged: the part is in the
 // log (else its seconds count towards the month total of month quotas).
+// session: what the live accounting priced of the call this tick; a span it
+// priced under the same name is not priced again.
 TPeriodUsage PartUsage(TCostCalculator& costs, const QString& entry, const TCallPart& part,
-                       TDateTime from, TDateTime to, bool logged, bool withCosts);
+                       TDateTime from, TDateTime to, bool logged, bool withCosts,
+                       const TLiveFigures* session = nullptr);
 
 // The records of the user and entry (in the log's form) inside [from, to], as
 // PartUsage counts each; entry is the name the price rules know.

@@ -640,4 +640,77 @@ TEST(RestrictionFigures, APartCountsTowardsARangeWithItsShare) {
     EXPECT_EQ(outside.TxBytes, 0);
 }
 
+// The check takes the live accounting's prices of the very span it prices, and
+// prices every other span itself. The live figures here carry prices no rule
+// gives, so a price taken from them shows.
+TEST(RestrictionFigures, ThePricesOfTheLiveSessionServeOnlyTheSameSpan) {
+    TPriceRules prices;
+    for (const TPriceKind kind :
+         {PkPhoneTime, PkRasTime, PkTxTraffic, PkRxTraffic, PkTotalTraffic}) {
+        TPriceRule* rule = prices.AddNew(kind);
+        rule->UnitSize = 1;
+        rule->Price = 0.5;
+    }
+    TCostCalculator costs(prices, nullptr);
+    const TDateTime start = EncodeDateTime(2024, 3, 13, 12, 0, 0);
+    TLiveFigures live;
+    live.PricedEntry = Office;
+    live.Start = start;
+    live.PhoneSeconds = 600;
+    live.RasSeconds = 540;
+    live.RasStart = start + (600.0 - 540.0) / SecondsPerDay;  // as the live accounting has it
+    live.RasPriced = true;
+    live.TxBytes = 4096;
+    live.RxBytes = 8192;
+    live.TotalBytes = live.TxBytes + live.RxBytes;
+    live.PhoneCost = live.RasCost = live.TxCost = live.RxCost = live.TotalCost = 1000;
+    TLiveFigures dialling = live;
+    dialling.RasPriced = false;
+
+    const TDateTime day = EncodeDateTime(2024, 3, 13, 0, 0, 0);
+    const TCallPart session{start, 600, 540, 4096, 8192};
+    struct TCase {
+        const char* Why;
+        TCallPart Part;
+        QString Entry;
+        TDateTime From;
+        const TLiveFigures* Live;
+        bool PhoneTaken, RasTaken;
+    };
+    const TCase cases[] = {
+        {"the session itself", session, Office, day, &live, true, true},
+        {"while dialling, only the line", session, Office, day, &dialling, true, false},
+        {"after a cut",
+         {start + 60 * OneSecond, 540, 480, 4096, 8192},
+         Office,
+         day,
+         &live,
+         false,
+         false},
+        {"another traffic", {start, 600, 540, 1024, 8192}, Office, day, &live, true, true},
+        {"under another name", session, QStringLiteral("Home"), day, &live, false, false},
+        {"a range that starts within the call", session, Office, start + 300 * OneSecond, &live,
+         false, false},
+        {"figures the live accounting did not price", session, Office, day, nullptr, false, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Why);
+        const TDateTime to = day + DayEndFraction;
+        const TPeriodUsage own = PartUsage(costs, k.Entry, k.Part, k.From, to, false, true);
+        const TPeriodUsage u = PartUsage(costs, k.Entry, k.Part, k.From, to, false, true, k.Live);
+        EXPECT_EQ(u.PhoneCost, k.PhoneTaken ? 1000 : own.PhoneCost);
+        EXPECT_EQ(u.RasCost, k.RasTaken ? 1000 : own.RasCost);
+        // Each amount of traffic is its own span: another one is priced anew.
+        const bool txTaken = k.RasTaken && k.Part.TxBytes == live.TxBytes;
+        EXPECT_EQ(u.TxCost, txTaken ? 1000 : own.TxCost);
+        EXPECT_EQ(u.RxCost, k.RasTaken ? 1000 : own.RxCost);
+        EXPECT_EQ(u.TotalCost, txTaken ? 1000 : own.TotalCost);
+        EXPECT_LT(own.PhoneCost, 1000);
+    }
+    // A part already in the log is never the live session's.
+    const TPeriodUsage logged =
+        PartUsage(costs, Office, session, day, day + DayEndFraction, true, true, &live);
+    EXPECT_LT(logged.PhoneCost, 1000);
+}
+
 }  // namespace
