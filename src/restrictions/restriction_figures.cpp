@@ -79,25 +79,24 @@ TPeriodUsage PartUsage(TCostCalculator& costs, const QString& entry, const TCall
                           : costs.TimeCost(entry, PkPhoneTime, phone, start, false, logged);
     }
     // The live accounting prices the connection and the traffic only while connected.
-    const bool sameRas = same && same->RasPriced && std::max(rasStart, from) == same->RasStart;
+    const TDateTime rasFrom = std::max(rasStart, from);
+    const bool sameRas = same && same->RasPriced && rasFrom == same->RasStart;
     if (ras > 0)
-        u.RasCost =
-            sameRas && ras == same->RasSeconds
-                ? same->RasCost
-                : costs.TimeCost(entry, PkRasTime, ras, std::max(rasStart, from), false, logged);
+        u.RasCost = sameRas && ras == same->RasSeconds
+                        ? same->RasCost
+                        : costs.TimeCost(entry, PkRasTime, ras, rasFrom, false, logged);
     if (share > 0) {
-        const TDateTime trafficStart = std::max(rasStart, from);
         u.TxCost = sameRas && u.TxBytes == same->TxBytes
                        ? same->TxCost
-                       : costs.TrafficCost(entry, PkTxTraffic, u.TxBytes, trafficStart);
+                       : costs.TrafficCost(entry, PkTxTraffic, u.TxBytes, rasFrom);
         u.RxCost = sameRas && u.RxBytes == same->RxBytes
                        ? same->RxCost
-                       : costs.TrafficCost(entry, PkRxTraffic, u.RxBytes, trafficStart);
+                       : costs.TrafficCost(entry, PkRxTraffic, u.RxBytes, rasFrom);
         const double total = u.TxBytes + u.RxBytes;
         u.TotalCost = logged ? u.TxCost + u.RxCost
                       : sameRas && total == same->TotalBytes
                           ? same->TotalCost
-                          : costs.TrafficCost(entry, PkTotalTraffic, total, trafficStart);
+                          : costs.TrafficCost(entry, PkTotalTraffic, total, rasFrom);
     }
     return u;
 }
