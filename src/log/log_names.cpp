@@ -34,7 +34,7 @@ void TNameList::Add(const QString& name) {
     List.append(name);
 }
 
-void TNameList::AddLogNames(const TZuLog& log, QString TLogRecord::*field) {
+void TNameList::AddLogNames(const TZuLog& log, TLogText TLogRecord::*field) {
     // Records share one text per name, so a run of one name costs no lookup.
     const QChar* last = nullptr;
     for (const TLogRecord* record : log.Records()) {

@@ -14,6 +14,7 @@
 namespace orvane {
 
 class TLogRecord;
+class TLogText;
 class TZuLog;
 
 inline constexpr char16_t LogCommaReplacement = u';';
@@ -32,7 +33,7 @@ class TNameList {
     void Add(const QString& name);
     // The names one field of the log's records holds, in the order of their
     // first record.
-    void AddLogNames(const TZuLog& log, QString TLogRecord::*field);
+    void AddLogNames(const TZuLog& log, TLogText TLogRecord::*field);
     const QStringList& Names() const { return List; }
 
   private:

@@ -239,8 +239,8 @@ size_t HashBytes(QByteArrayView bytes) {
 
 }  // namespace
 
-QString TLogTextPool::Lookup(QByteArrayView utf8, int slot) {
-    if (utf8.isEmpty()) return QString();
+TLogText TLogTextPool::Lookup(QByteArrayView utf8, int slot) {
+    if (utf8.isEmpty()) return TLogText();
     slot = qBound(0, slot, SlotCount - 1);
     // Two places a text may take; a pair that meets in one keeps both.
     const size_t at = QuickHash(utf8);
@@ -267,7 +267,8 @@ QString TLogTextPool::Lookup(QByteArrayView utf8, int slot) {
     Table[i].Key = QByteArray(utf8.data(), utf8.size());
     // Logs of the old program were written in a single-byte code page; a name
     // that is not UTF-8 keeps its bytes as Latin-1 instead of turning into "?".
-    Table[i].Value = utf8.isValidUtf8() ? QString::fromUtf8(utf8) : QString::fromLatin1(utf8);
+    Table[i].Value =
+        TLogText(utf8.isValidUtf8() ? QString::fromUtf8(utf8) : QString::fromLatin1(utf8));
     ++Used;
     remember(i);
     return Table[i].Value;
@@ -908,7 +909,8 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     const auto field = [&](int n) { return fields[n - 1]; };
     const auto name = [&](int n) {
         const QByteArrayView text = TrimView(field(n));
-        return text.isEmpty() ? QStringLiteral("Unknow") : file.Text(text, n - 1);
+        static const TLogText unknown(QString::fromLatin1(UnknownName));
+        return text.isEmpty() ? unknown : file.Text(text, n - 1);
     };
     UserName = name(1);
     ConnName = name(2);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "log/log_text.h"
 #include "util/date_time.h"
 
 class QIODevice;
@@ -18,13 +19,13 @@ namespace orvane {
 // Stands for a missing user or entry name.
 inline constexpr char UnknownName[] = "Unknow";
 
-// Hands out one shared QString per distinct text, so the names that repeat over
-// thousands of records are kept once (implicit sharing does the rest).
+// Turns the bytes of a name into its handle, so the names that repeat over
+// thousands of records are looked up in the run's table once per load.
 class TLogTextPool {
   public:
     // slot: which kind of text (user, entry, ...); the texts of each kind seen
     // last are tried first, since they repeat over the lines.
-    QString Text(QByteArrayView utf8, int slot = 0) {
+    TLogText Text(QByteArrayView utf8, int slot = 0) {
         if (!utf8.isEmpty() && slot >= 0 && slot < SlotCount) {
             const size_t at = QuickHash(utf8);
             for (const uint32_t recent : {Recent[slot][at], Recent[slot][at ^ 1]})
@@ -42,10 +43,10 @@ class TLogTextPool {
     struct TEntry {
         size_t Hash = 0;
         QByteArray Key;
-        QString Value;
+        TLogText Value;
     };
     void Grow();
-    QString Lookup(QByteArrayView utf8, int slot);
+    TLogText Lookup(QByteArrayView utf8, int slot);
     // Where a text may sit in a slot's small table: its length and its first and
     // last bytes, mixed.
     static size_t QuickHash(QByteArrayView bytes) {
@@ -154,7 +155,7 @@ class TLogFileReader {
     int OldLayoutLines() const { return OldLines; }
     void CountOldLayoutLine() { ++OldLines; }
 
-    QString Text(QByteArrayView utf8, int slot = 0) { return Pool->Text(utf8, slot); }
+    TLogText Text(QByteArrayView utf8, int slot = 0) { return Pool->Text(utf8, slot); }
     // Reads with the file's form; a text in another form (a file written by
     // more than one locale) reads as TextToDateTime and the known forms do.
     // The records of a day share their date text, which is read once per day.
@@ -205,15 +206,15 @@ class TLogRecord {
     static void* operator new(size_t, void* where) noexcept { return where; }
     static void operator delete(void*, void*) noexcept {}
 
-    QString UserName;
-    QString ConnName;
+    TLogText UserName;
+    TLogText ConnName;
     TDateTime Start = 0;
     int32_t PhoneSeconds = 0;
     int32_t RasSeconds = 0;
     qint64 TxBytes = 0;  // 64-bit: a mobile session passes 4 GiB
     qint64 RxBytes = 0;
-    QString DevType;
-    QString DevName;
+    TLogText DevType;
+    TLogText DevName;
     bool Valid = false;
 
     void Assign(const TLogRecord& other) { *this = other; }

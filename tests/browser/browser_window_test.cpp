@@ -336,7 +336,7 @@ TEST_F(BrowserWindow, ColumnsWidenForArrivingRecordsButKeepTheUsersWidths) {
 
     // An import rebuilds the tree and refills the list.
     auto wider = WideRecord(*log.Item(1));
-    wider->ConnName += QStringLiteral(" and more");
+    wider->ConnName = wider->ConnName.Text() + QStringLiteral(" and more");
     wider->TxBytes *= 1000;
     log.Add(std::move(wider));
     B().BuildTree();

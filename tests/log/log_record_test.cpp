@@ -273,7 +273,7 @@ TEST_F(LogRecordTest, ReaderSkipsBlankLinesAndTakesEveryLineEnd) {
     QStringList users;
     TLogRecord r;
     while (r.ReadFrom(reader, false)) {
-        EXPECT_TRUE(r.Valid) << r.UserName.toStdString();
+        EXPECT_TRUE(r.Valid) << r.UserName.Text().toStdString();
         users << r.UserName;
     }
     EXPECT_EQ(users, (QStringList{"a", "c", "e", "g"}));
@@ -308,6 +308,28 @@ TEST_F(LogRecordTest, RepeatedNamesShareOneText) {
     EXPECT_EQ(a.UserName.constData(), b.UserName.constData());
     EXPECT_EQ(a.DevName.constData(), b.DevName.constData());
     EXPECT_EQ(pool.Size(), 4);
+}
+
+// Names are handles into one table of texts: a name read from a file and the
+// same text set in code are one name, and names order by their texts.
+TEST_F(LogRecordTest, NamesCompareAndOrderAsTheirTexts) {
+    TLogRecord read;
+    read.ReadLine(QStringLiteral("anna,Provider,01.01.2026,1,1,1,1,modem,ttyS0"), false);
+    TLogRecord set;
+    set.UserName = QStringLiteral("anna");
+    set.ConnName = QStringLiteral("provider");
+    EXPECT_EQ(read.UserName, set.UserName);
+    EXPECT_EQ(read.UserName, QStringLiteral("anna"));
+    EXPECT_NE(read.ConnName, set.ConnName);  // exact, as QString compares
+    EXPECT_TRUE(read.ConnName < set.ConnName);
+
+    // The later name first by its text.
+    const TLogText later(QStringLiteral("zed, first seen")), latest(QStringLiteral("able"));
+    EXPECT_TRUE(latest < later);
+    EXPECT_FALSE(later < latest);
+    EXPECT_FALSE(later < later);
+    EXPECT_TRUE(TLogText(QStringLiteral("")).isEmpty());
+    EXPECT_EQ(TLogText(QStringLiteral("")), TLogText());
 }
 
 }  // namespace
