@@ -447,7 +447,7 @@ class TParser {
     }
     bool RunTime(const char* begin, const char* end, TFields* f) const {
         for (const TFixedTime& t : Fixed)
-            if (end - begin == t.Length) return ReadFixed(t, begin, f) || RunSteps(begin, end, f);
+            if (end - begin == t.Length && ReadFixed(t, begin, f)) return true;
         return RunSteps(begin, end, f);
     }
     bool HasAmPm = false;
@@ -459,10 +459,12 @@ class TParser {
 
   private:
     // The time as a template of literal bytes and digits, where its fields have
-    // fixed widths (one field of one or two digits gives two templates): most
+    // fixed widths (one field of one or two digits gives two templates, and an
+    // AM/PM marker one for each of the two as the locale writes them): most
     // times are read this way, byte by byte.
     struct TFixedTime {
         int Length = 0;
+        int Pm = -1;  // the marker this template holds as a literal: 0 AM, 1 PM
         int LiteralCount = 0;
         int DigitCount = 0;
         unsigned char LiteralAt[32] = {};
@@ -521,12 +523,32 @@ bool TParser::Compile(const QLocale& locale, const std::vector<TToken>& date,
     return true;
 }
 
+// Whether the marker names read a text in one way only: no name is a prefix
+// of another, in either case, unless both are the same marker in another case.
+bool MarkersReadAlike(const std::vector<std::pair<QByteArray, int>>& names) {
+    for (const auto& a : names)
+        for (const auto& b : names) {
+            const QByteArray& shorter = a.first.size() <= b.first.size() ? a.first : b.first;
+            const QByteArray& longer = a.first.size() <= b.first.size() ? b.first : a.first;
+            if (&a == &b ||
+                !StartsWithFolded(longer.constData(), longer.constData() + longer.size(), shorter))
+                continue;
+            if (a.second != b.second || a.first.size() != b.first.size()) return false;
+        }
+    return true;
+}
+
 void TParser::MakeFixed() {
-    if (Zero != U'0' || HasAmPm) return;
+    if (Zero != U'0') return;
     int variable = -1;
+    const TStep* marker = nullptr;
     for (size_t i = 0; i < Time.size(); ++i) {
         const TStep& s = Time[i];
         if (s.Field == TField::Literal) continue;
+        if (s.Field == TField::AmPm) {
+            marker = &s;
+            continue;
+        }
         if (s.Field != TField::Hour12 && s.Field != TField::Hour24 && s.Field != TField::Minute &&
             s.Field != TField::Second)
             return;
@@ -535,18 +557,30 @@ void TParser::MakeFixed() {
             variable = int(i);
         }
     }
-    for (int narrow = 0; narrow < (variable >= 0 ? 2 : 1); ++narrow) {
+    // The marker as the locale writes it (the first name of each), taken as a literal.
+    QByteArray markers[2];
+    if (marker) {
+        if (!MarkersReadAlike(marker->Names)) return;
+        for (const auto& [name, pm] : marker->Names)
+            if (pm >= 0 && pm < 2 && markers[pm].isEmpty()) markers[pm] = name;
+        if (markers[0].isEmpty() || markers[1].isEmpty()) return;
+    }
+    for (int form = 0; form < (variable >= 0 ? 2 : 1) * (marker ? 2 : 1); ++form) {
+        const bool narrow = variable >= 0 && form % 2 == 1;
         TFixedTime t;
+        if (marker) t.Pm = variable >= 0 ? form / 2 : form;
         for (size_t i = 0; i < Time.size(); ++i) {
             const TStep& s = Time[i];
-            const int count = s.Field == TField::Literal     ? int(s.Text.size())
+            const QByteArray& text = s.Field == TField::AmPm ? markers[t.Pm] : s.Text;
+            const bool literal = s.Field == TField::Literal || s.Field == TField::AmPm;
+            const int count = literal                        ? int(text.size())
                               : int(i) == variable && narrow ? 1
                                                              : s.MaxDigits;
             if (t.Length + count > int(sizeof(t.Literal))) return;
             for (int k = 0; k < count; ++k, ++t.Length) {
-                if (s.Field == TField::Literal) {
+                if (literal) {
                     t.LiteralAt[t.LiteralCount] = static_cast<unsigned char>(t.Length);
-                    t.Literal[t.LiteralCount++] = s.Text[k];
+                    t.Literal[t.LiteralCount++] = text[k];
                 } else {
                     t.DigitAt[t.DigitCount] = static_cast<unsigned char>(t.Length);
                     t.DigitField[t.DigitCount++] = s.Field == TField::Minute   ? 1
@@ -622,6 +656,7 @@ bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
         f->Hour = pair(0);
         f->Minute = pair(1);
         f->Second = pair(2);
+        f->Pm = t.Pm;
         return true;
     }
     if (t.Words) {
@@ -644,6 +679,7 @@ bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
         f->Hour = field(0);
         f->Minute = field(1);
         f->Second = field(2);
+        f->Pm = t.Pm;
         return true;
     }
     for (int i = 0; i < t.LiteralCount; ++i)
@@ -657,6 +693,7 @@ bool TParser::ReadFixed(const TFixedTime& t, const char* p, TFields* f) {
     f->Hour = values[0];
     f->Minute = values[1];
     f->Second = values[2];
+    f->Pm = t.Pm;
     return true;
 }
 

@@ -38,6 +38,11 @@ QList<TDateTime> Moments() {
     return out;
 }
 
+struct TReadCase {
+    const char* Text;
+    TDateTime Value;
+};
+
 struct TFormatCase {
     const char* Locale;
     const char* ShortDate;
@@ -155,6 +160,32 @@ TEST(DateTimeText, FastReaderAgreesOnOtherTexts) {
     }
 }
 
+// A 12-hour time reads by its marker, in either case and with one or two hour
+// digits; an hour the clock does not have is refused.
+TEST(DateTimeText, TwelveHourTimesReadByTheirMarker) {
+    TFormatLocaleScope locale("en_US");
+    const TDateForm form = TDateForm::Current();
+    const TReadCase cases[] = {
+        {"12/21/2026 10:05:03 PM", EncodeDateTime(2026, 12, 21, 22, 5, 3)},
+        {"12/21/2026 10:05:03 AM", EncodeDateTime(2026, 12, 21, 10, 5, 3)},
+        {"12/21/2026 12:05:03 AM", EncodeDateTime(2026, 12, 21, 0, 5, 3)},
+        {"12/21/2026 12:05:03 PM", EncodeDateTime(2026, 12, 21, 12, 5, 3)},
+        {"12/21/2026 9:05:03 PM", EncodeDateTime(2026, 12, 21, 21, 5, 3)},
+        {"12/21/2026 9:05:03 pm", EncodeDateTime(2026, 12, 21, 21, 5, 3)},
+        {"12/21/2026 09:05:03 Am", EncodeDateTime(2026, 12, 21, 9, 5, 3)},
+        {"12/21/2026 13:05:03 PM", -1},
+        {"12/21/2026 0:05:03 AM", -1},
+        {"12/21/2026 10:05:03 XM", -1},
+        {"12/21/2026 10:05:03 P", -1},
+    };
+    for (const TReadCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TDateTime value = -1;
+        EXPECT_EQ(form.Read(QByteArray(c.Text), &value), c.Value >= 0);
+        EXPECT_EQ(value, c.Value);
+    }
+}
+
 // A form's own texts: any byte of the time put out of place is refused.
 TEST(DateTimeText, AFormRefusesATimeWithAByteOutOfPlace) {
     const TDateTime moment = EncodeDateTime(2026, 12, 21, 22, 5, 3);
@@ -175,11 +206,6 @@ TEST(DateTimeText, AFormRefusesATimeWithAByteOutOfPlace) {
         }
     }
 }
-
-struct TReadCase {
-    const char* Text;
-    TDateTime Value;
-};
 
 TEST(DateTimeText, ReadsFallbackFormsUnderAnyLocale) {
     const TReadCase cases[] = {
