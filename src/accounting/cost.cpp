@@ -95,39 +95,46 @@ int32_t TMonthSecondsIndex::SecondsOf(int kind, uint32_t number) const {
     return PartLength(kind, RecordOf(number));
 }
 
-size_t TMonthSecondsIndex::EntryId(const QString& entryName) {
+size_t TMonthSecondsIndex::EntryId(TLogText entryName) {
+    // A handle stands for one text for the whole run: the recent ones spare
+    // the hash of the text.
     for (const TRecentName& recent : RecentNames)
-        if (recent.Text == entryName.constData() && recent.Size == entryName.size())
-            return recent.Id;
+        if (recent.Known && recent.Handle == entryName.Handle()) return recent.Id;
     auto found = EntryIds.find(entryName);
     if (found == EntryIds.end()) {
         found = EntryIds.insert(entryName, Series[0].size());
         for (auto& kind : Series) kind.emplace_back();
     }
-    RecentNames[NextRecent++ % std::size(RecentNames)] = {entryName.constData(), entryName.size(),
-                                                          found.value()};
+    RecentNames[NextRecent++ % std::size(RecentNames)] = {entryName.Handle(), found.value(), true};
     return found.value();
 }
 
-void TMonthSecondsIndex::AddPart(TSeries& series, int kind, uint32_t number, TDateTime start) {
+bool TMonthSecondsIndex::EnterMonth(TSeries& series, uint32_t number, TDateTime start) {
     // A start that is not a number lies in no range.
-    if (!std::isfinite(start)) return;
-    if (!(series.LastFrom <= start && start < series.LastTo)) {
-        // The month whose bounds hold the start as numbers compare: the
-        // calendar rounds to the millisecond, the ranges asked for do not.
-        TDateTime from = MonthStart(start);
-        if (start < from) from = MonthStart(from - 1.0);
-        const TDateTime to = NextMonthStart(from);
-        if (!(from <= start && start < to)) {
-            series.Strays.push_back(number);
-            return;
-        }
-        auto found = series.Months.find(from);
-        if (found == series.Months.end()) found = series.Months.emplace(from, TBucket()).first;
-        series.Last = &found->second;
-        series.LastFrom = from;
-        series.LastTo = to;
+    if (!std::isfinite(start)) return false;
+    // The month whose bounds hold the start as numbers compare: the calendar
+    // rounds to the millisecond, the ranges asked for do not.
+    TDateTime from = MonthStart(start);
+    if (start < from) from = MonthStart(from - 1.0);
+    const TDateTime to = NextMonthStart(from);
+    if (!(from <= start && start < to)) {
+        series.Strays.push_back(number);
+        return false;
     }
+    auto found = series.Months.find(from);
+    if (found == series.Months.end()) found = series.Months.emplace(from, TBucket()).first;
+    series.Last = &found->second;
+    series.LastFrom = from;
+    series.LastTo = to;
+    return true;
+}
+
+// Four times a record: the month of the last part is checked here, and only a
+// part of another month takes the call that finds its bucket.
+inline void TMonthSecondsIndex::AddPart(TSeries& series, int kind, uint32_t number,
+                                        TDateTime start) {
+    if (!(series.LastFrom <= start && start < series.LastTo) && !EnterMonth(series, number, start))
+        return;
     TBucket& bucket = *series.Last;
     if (bucket.Fresh >= bucket.Parts.size()) {
         bucket.Fresh = bucket.Parts.size();
@@ -150,13 +157,9 @@ void TMonthSecondsIndex::AddRecord(uint32_t number) {
 }
 
 void TMonthSecondsIndex::Extend(int from) {
-    NextRecent = 0;
-    for (TRecentName& recent : RecentNames) recent = TRecentName();
     const TRecordView records = Log->Records();
     for (int i = from; i < records.size(); ++i)
         if (records[i]) AddRecord(uint32_t(i));
-    // The texts of records to come may reuse the memory of names seen here.
-    for (TRecentName& recent : RecentNames) recent = TRecentName();
     for (const auto& [kind, bucket] : Touched) Settle(kind, *bucket);
     Touched.clear();
     RecordCount = int(records.size());
@@ -166,6 +169,8 @@ void TMonthSecondsIndex::Extend(int from) {
 
 void TMonthSecondsIndex::Rebuild() {
     EntryIds.clear();
+    for (TRecentName& recent : RecentNames) recent = TRecentName();
+    NextRecent = 0;
     for (auto& kind : Series) {
         kind.clear();
         kind.emplace_back();

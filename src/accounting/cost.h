@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/log_text.h"
 #include "util/date_time.h"
 
 namespace orvane {
@@ -78,7 +79,10 @@ class TMonthSecondsIndex {
     void Extend(int from);
     void AddRecord(uint32_t number);
     void AddPart(TSeries& series, int kind, uint32_t number, TDateTime start);
-    size_t EntryId(const QString& entryName);
+    // Makes the bucket of start's month the series' last; false for a start in
+    // no month (noted as a stray where it is a number).
+    bool EnterMonth(TSeries& series, uint32_t number, TDateTime start);
+    size_t EntryId(TLogText entryName);
     void Settle(int kind, TBucket& bucket);
     void Visit(const TQuery& query, const TBucket& bucket, size_t level, size_t node,
                int64_t* sum) const;
@@ -96,12 +100,11 @@ class TMonthSecondsIndex {
     QHash<QString, size_t> EntryIds;
     // The buckets parts were added to since they were last settled, by kind.
     std::vector<std::pair<int, TBucket*>> Touched;
-    // Recent entry names of a build, by their shared text: the records of a
-    // loaded log share one copy of each name.
+    // The ids of recent entry names, by their handles.
     struct TRecentName {
-        const QChar* Text = nullptr;
-        qsizetype Size = 0;
+        uint32_t Handle = 0;
         size_t Id = 0;
+        bool Known = false;
     };
     TRecentName RecentNames[8];
     size_t NextRecent = 0;

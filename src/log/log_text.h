@@ -27,6 +27,8 @@ class TLogText {
     operator const QString&() const { return TextOf(Id); }  // NOLINT(google-explicit-constructor)
 
     bool isEmpty() const { return Id == 0; }
+    // The same number for the same text for the rest of the run; 0 for the empty one.
+    uint32_t Handle() const { return Id; }
     void clear() { Id = 0; }
     QByteArray toUtf8() const { return Text().toUtf8(); }
     const QChar* constData() const { return Text().constData(); }
