@@ -7,13 +7,28 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace orvane {
 
 namespace {
+std::atomic<qint64> FlushWaitNs{0};
+
+// fdatasync, with the time it waited added up for DiskFlushNanoseconds.
+int FlushData(int fd) {
+    const auto start = std::chrono::steady_clock::now();
+    const int result = ::fdatasync(fd);
+    const int saved = errno;
+    FlushWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count();
+    errno = saved;
+    return result;
+}
 
 // A settings file is a few kilobytes; a larger one is not worth a copy in memory.
 constexpr qint64 MaxKeptCopy = 4 * 1024 * 1024;
@@ -171,11 +186,11 @@ bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, 
     if (after) *after = StampOfDescriptor(fd);
     // On the disk before we answer: a record is worth a flush. A file system
     // that cannot sync (EINVAL) has nothing more to do.
-    if (failure == 0 && ::fdatasync(fd) != 0 && errno != EINVAL) failure = errno;
+    if (failure == 0 && FlushData(fd) != 0 && errno != EINVAL) failure = errno;
     if (failure != 0 && sized) {
         // What was written of a line that failed part-way would read back as a
         // shorter, valid record: cut it off.
-        if (::ftruncate(fd, st.st_size) == 0) ::fdatasync(fd);
+        if (::ftruncate(fd, st.st_size) == 0) FlushData(fd);
     }
     if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
     if (failure != 0) {
@@ -358,7 +373,7 @@ bool SaveFile(const QString& name, QByteArrayView bytes, TFileError* error,
         if (::fchmod(fd, mode) != 0) return fail(errno);
         if (const int code = WriteAll(fd, bytes)) return fail(code);
         // A file system that cannot sync (EINVAL) has nothing more to do.
-        if (::fdatasync(fd) != 0 && errno != EINVAL) return fail(errno);
+        if (FlushData(fd) != 0 && errno != EINVAL) return fail(errno);
         // The rename would replace a symlink put at the name meanwhile.
         const TFileError at = CheckFileName(name);
         if (at.Fault == TFileFault::Refused) {
@@ -446,5 +461,7 @@ bool TKeptFile::Restore(TFileError* error) {
     }
     return SaveFile(Target, Copy, &e, TSafeSave::KeepExisting);
 }
+
+qint64 DiskFlushNanoseconds() { return FlushWaitNs.load(); }
 
 }  // namespace orvane

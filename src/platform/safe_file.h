@@ -72,6 +72,10 @@ TFileStamp StampOf(const QFileDevice& file);
 bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error,
                   TFileStamp* before = nullptr, TFileStamp* after = nullptr);
 
+// How long this process has waited in all for written files to reach the
+// disk, in nanoseconds: the part of a write that depends on the disk alone.
+qint64 DiskFlushNanoseconds();
+
 // Whether a file can be made in the folder (one is made and removed again);
 // the system's reason when not.
 bool FolderWritable(const QString& folder, QString* why = nullptr);
