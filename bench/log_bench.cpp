@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "accounting/cost.h"
 #include "bench_support.h"
 #include "log/zu_log.h"
 #include "platform/safe_file.h"
@@ -233,10 +234,10 @@ void BM_LogLineEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A record appended and the reload it causes, against a full reload of the
-// same 1,000,000 records. The wait for the record to reach the disk is
-// measured apart, as the state file's is: it is the disk's time, not the
-// window thread's work, and a slower disk would stretch it at will.
+// A record appended and all that follows it (the reload, the month index and a
+// month figure from it), against a full reload of the same 1,000,000 records.
+// The wait for the record to reach the disk counts; it is printed apart too,
+// since it is the disk's time and not the work of the window thread.
 void BM_LogAppendAndReload(benchmark::State& state) {
     TLogFixture& f = Fixture();
     const QString path = f.Write(QStringLiteral("big.txt"), LogBytes(Reader(), BigCount));
@@ -245,6 +246,9 @@ void BM_LogAppendAndReload(benchmark::State& state) {
         state.SkipWithError("not every record was read");
         return;
     }
+    TMonthSecondsIndex index(&log);
+    const TDateTime month = MonthStart(log.Records().last()->Start);
+    benchmark::DoNotOptimize(index.Seconds(QString(), true, month, month + 1));
     const QList<TLogRecord*> before = log.Records().toList();
     std::vector<double> appends, fulls, waits;
     int appended = 0;
@@ -256,27 +260,32 @@ void BM_LogAppendAndReload(benchmark::State& state) {
             auto start = Clock::now();
             log.Reload();
             fulls.push_back(Seconds(Clock::now() - start));
+            // The index after that reload is built anew, outside the figures.
+            benchmark::DoNotOptimize(index.Seconds(QString(), true, month, month + 1));
             start = Clock::now();
             const qint64 waitedBefore = DiskFlushNanoseconds();
             log.AppendRecord(std::make_unique<TLogRecord>(BenchRecord(BigCount + appended++)));
             log.Reload();
-            const double waited = double(DiskFlushNanoseconds() - waitedBefore) * 1e-9;
-            appends.push_back(Seconds(Clock::now() - start) - waited);
-            waits.push_back(waited);
+            const TDateTime last = MonthStart(log.Records().last()->Start);
+            benchmark::DoNotOptimize(index.Seconds(QString(), true, last, last + 1));
+            appends.push_back(Seconds(Clock::now() - start));
+            waits.push_back(double(DiskFlushNanoseconds() - waitedBefore) * 1e-9);
         }
     }
     int reused = 0;
     for (int i = 0; i < before.size(); ++i)
         if (log.Item(i) == before[i]) ++reused;
     const bool whole = reused == BigCount && log.Count() == BigCount + appended;
+    std::vector<double> withoutWait;
+    for (size_t i = 0; i < appends.size(); ++i) withoutWait.push_back(appends[i] - waits[i]);
     const double full = Median(fulls), append = Median(appends);
     state.counters["full_over_append"] = full / append;
     std::printf(
-        "log append and reload: %.3f ms besides %.3f ms waiting for the disk to take the record, "
-        "full reload: %.1f ms of %d records, ratio %.0f (%.0f with the wait; target at least 200, "
-        "every record object kept: %s): %s\n",
+        "log append and reload: %.3f ms, of which %.3f ms waiting for the disk to take the "
+        "record; full reload: %.1f ms of %d records; ratio %.0f (%.0f without the wait; target "
+        "at least 200, every record object kept: %s): %s\n",
         append * 1e3, Median(waits) * 1e3, full * 1e3, BigCount, full / append,
-        full / (append + Median(waits)), whole ? "yes" : "no",
+        full / Median(withoutWait), whole ? "yes" : "no",
         whole && full / append >= 200 ? "met" : "MISSED");
     QFile::remove(path);
 }

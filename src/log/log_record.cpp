@@ -383,6 +383,7 @@ bool TLogFileReader::Rewind() {
     OthersOpen = false;
     OldLines = 0;
     LastDateSize = 0;
+    LastFailed.clear();
     return true;
 }
 
@@ -464,6 +465,7 @@ void TLogFileReader::SetForm(const TDateForm& form) {
     DateForm = form;
     Alternatives.clear();
     LastDateSize = 0;
+    LastFailed.clear();
 }
 
 namespace {
@@ -644,6 +646,14 @@ void TLogFileReader::DetectForm(const TDateForm& preferred, TDateTime now) {
 }
 
 bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
+    // The tolerant reading below tries many forms through Qt, some hundred
+    // times the usual cost: a damaged file must not take it for every line.
+    // No date is written without digits (native ones are not ASCII), and a
+    // text that failed reads no better the next time.
+    if (std::none_of(text.begin(), text.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || uchar(c) >= 0x80; }))
+        return false;
+    if (LastFailed == text) return false;
     // A line in a form that the first lines could not rule out, which the
     // file's form does not read: the file was written that way round.
     for (size_t i = 0; i < Alternatives.size(); ++i) {
@@ -651,6 +661,7 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
             DateForm = Alternatives[i].Checked();
             Alternatives.erase(Alternatives.begin() + std::ptrdiff_t(i));
             LastDateSize = 0;
+            LastFailed.clear();
             Changed = true;
             return true;
         }
@@ -675,6 +686,7 @@ bool TLogFileReader::ReadOther(QByteArrayView text, TDateTime* value) {
     for (const TDateForm& form : known)
         if (form.DayBeforeMonth() != DateForm.DayBeforeMonth() && form.Read(text, &read))
             return took();
+    LastFailed = text.toByteArray();
     return false;
 }
 
@@ -912,10 +924,16 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
         static const TLogText unknown(QString::fromLatin1(UnknownName));
         return text.isEmpty() ? unknown : file.Text(text, n - 1);
     };
-    UserName = name(1);
-    ConnName = name(2);
+    // A line that is not a record keeps its first two fields where the reader
+    // is asked to: the names of the run stay in memory for good, and a damaged
+    // file would add two for every line.
+    const auto notARecord = [&] {
+        const bool keep = file.NamesOfOtherLines();
+        UserName = keep ? name(1) : TLogText();
+        ConnName = keep ? name(2) : TLogText();
+    };
     TDateTime start;
-    if (!file.ReadDateTime(field(3), &start)) return;
+    if (!file.ReadDateTime(field(3), &start)) return notARecord();
     Start = start;
     // The layout by the line itself: a number in the fourth field is the current
     // one, a date-time the older one, so one damaged header cannot turn every
@@ -929,12 +947,14 @@ void TLogRecord::ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& f
     const uint64_t phone = v;
     if (!plainPhone && !IsNumberText(field(4))) {
         old = file.ReadDateTime(field(4), &end);
-        if (!old && oldFormat) return;
+        if (!old && oldFormat) return notARecord();
     }
     if (old) {
         PhoneSeconds = RasSeconds = SecondsBetween(Start, end);
         file.CountOldLayoutLine();
     }
+    UserName = name(1);
+    ConnName = name(2);
     // Dates read with a two-digit year can land in early 1900.
     if (Start < 20) Start += 2000;
     if (old) {

@@ -151,6 +151,10 @@ class TLogFileReader {
     bool OrderOpen() const { return FormOrderOpen || OthersOpen; }
     // Back to where the reader started, to read again with the new form.
     bool Rewind();
+    // Whether a line that is not a record leaves its first two fields in the
+    // record's names (the default) or leaves them empty.
+    void SetNamesOfOtherLines(bool keep) { KeepOtherNames = keep; }
+    bool NamesOfOtherLines() const { return KeepOtherNames; }
     // Lines read in the older layout.
     int OldLayoutLines() const { return OldLines; }
     void CountOldLayoutLine() { ++OldLines; }
@@ -181,6 +185,7 @@ class TLogFileReader {
     char LastDate[64];  // the last date text read and the midnight of its day
     qsizetype LastDateSize = 0;
     TDateTime LastDay = 0;
+    QByteArray LastFailed;  // the last date text that no form read
     std::vector<char> Buffer;
     qsizetype Pos = 0;   // first byte not yet taken
     qsizetype Size = 0;  // bytes held
@@ -194,6 +199,7 @@ class TLogFileReader {
     bool AtEnd = false;
     bool ReadFailed = false;
     bool Started = false;
+    bool KeepOtherNames = true;
 };
 
 class TLogRecord {
@@ -233,7 +239,8 @@ class TLogRecord {
 
     // Reads the next non-empty line into the record. False only when the file
     // ended (or failed) before such a line; true also for a line that is not a
-    // record, which leaves Valid false and the first field in UserName. The
+    // record, which leaves Valid false and (unless the reader is told not to)
+    // the first field in UserName. The
     // layout is decided by the line: the older one where its fourth field is a
     // date-time, the current one where it is a number; oldFormat decides the
     // lines that are neither.

@@ -25,6 +25,12 @@ const QString& TLogText::Empty() {
     return empty;
 }
 
+qsizetype TLogText::TableSize() {
+    TTextTable& t = Table();
+    const std::lock_guard<std::mutex> hold(t.Lock);
+    return t.Ids.size();
+}
+
 uint32_t TLogText::Intern(const QString& text) {
     if (text.isEmpty()) return 0;
     TTextTable& t = Table();

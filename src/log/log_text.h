@@ -34,6 +34,9 @@ class TLogText {
     const QChar* constData() const { return Text().constData(); }
     qsizetype size() const { return Text().size(); }
 
+    // How many texts the table holds.
+    static qsizetype TableSize();
+
     friend bool operator==(TLogText a, TLogText b) { return a.Id == b.Id; }
     friend bool operator!=(TLogText a, TLogText b) { return a.Id != b.Id; }
     friend bool operator==(TLogText a, const QString& b) { return a.Text() == b; }

@@ -235,6 +235,9 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
             kept.clear();
             HeaderLine.clear();
             OldHeader = false;
+            // Only the first line may be the header: the others that are not
+            // records are kept as they stand, their names not needed.
+            reader.SetNamesOfOtherLines(true);
             for (;;) {
                 const bool inPlace = merge && taken < before;
                 if (!inPlace && !fresh) fresh = std::make_unique<TLogRecord>();
@@ -243,6 +246,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
                 if (reader.FormChanged()) break;
                 const bool wasFirst = firstLine;
                 firstLine = false;
+                reader.SetNamesOfOtherLines(false);
                 if (record.Valid) {
                     if (!inPlace) {
                         RecordList.push_back(std::move(fresh));
@@ -347,6 +351,7 @@ bool TZuLog::ReadAppended(int* taken) {
         if (file.peek(&first, 1) != 1 || (first != '\r' && first != '\n')) return false;
         TLogFileReader reader(file, &Texts, Today);
         reader.SetForm(FileForm);
+        reader.SetNamesOfOtherLines(false);
         TRecordList records;
         QList<QByteArray> kept;
         for (;;) {

@@ -390,6 +390,12 @@ TEST(LogDateReading, AgreesWithThePlainReader) {
                 if (fastOk) {
                     ASSERT_EQ(fast, fresh);
                 }
+                // Read again (a failed text is remembered): the same answer.
+                TDateTime again = -1;
+                ASSERT_EQ(reader.ReadDateTime(text, &again), fastOk);
+                if (fastOk) {
+                    ASSERT_EQ(again, fast);
+                }
             }
         }
         EXPECT_FALSE(reader.FormChanged());

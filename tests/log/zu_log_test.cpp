@@ -169,6 +169,30 @@ TEST_F(ZuLogTest, LoadKeepsFileOrderAndSkipsDamagedLines) {
     EXPECT_FALSE(log.Modified());
 }
 
+// Names stay in memory for the whole run: lines that are not records must add
+// none, whether loaded, read as an append or imported.
+TEST_F(ZuLogTest, DamagedLinesLeaveNoNamesBehind) {
+    QList<QByteArray> damaged;
+    for (int i = 0; i < 300; ++i)
+        damaged << "damaged " + QByteArray::number(i) + ",field " + QByteArray::number(i) +
+                       ",no date";
+    const QByteArray lines = damaged.join("\r\n");
+    WriteFile(Path, Lines({Header, LineA, lines}));
+    const QString other = WriteFile(Dir + QStringLiteral("/other.txt"), Lines({LineB, lines}));
+    const qsizetype texts = TLogText::TableSize();
+    TZuLog log(Path, *Manual);
+    ASSERT_EQ(log.LoadFile(Path), 1);
+    EXPECT_EQ(log.KeptLines().size(), damaged.size());
+    QFile file(Path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\r\n" + lines);
+    file.close();
+    EXPECT_EQ(log.Reload(), 1);
+    EXPECT_EQ(log.ImportFile(other), 1);
+    // The names of LineA and LineB, and the header's.
+    EXPECT_LT(TLogText::TableSize() - texts, 12);
+}
+
 TEST_F(ZuLogTest, OldLayoutIsConvertedAndSavedInTheCurrentOne) {
     WriteFile(
         Path,
