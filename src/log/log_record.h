@@ -239,11 +239,10 @@ class TLogRecord {
 
     // Reads the next non-empty line into the record. False only when the file
     // ended (or failed) before such a line; true also for a line that is not a
-    // record, which leaves Valid false and (unless the reader is told not to)
-    // the first field in UserName. The
-    // layout is decided by the line: the older one where its fourth field is a
-    // date-time, the current one where it is a number; oldFormat decides the
-    // lines that are neither.
+    // record, which leaves Valid false and, unless the reader is told not to,
+    // the first field in UserName. The layout is decided by the line: the older
+    // one where its fourth field is a date-time, the current one where it is a
+    // number; oldFormat decides the lines that are neither.
     bool ReadFrom(TLogFileReader& file, bool oldFormat);
     // Reads one trimmed line.
     void ReadLine(QByteArrayView line, bool oldFormat, TLogFileReader& file);
