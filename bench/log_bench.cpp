@@ -236,8 +236,8 @@ BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseReal
 
 // A record appended and all that follows it (the reload, the month index and a
 // month figure from it), against a full reload of the same 1,000,000 records.
-// The wait for the record to reach the disk counts; it is printed apart too,
-// since it is the disk's time and not the work of the window thread.
+// The wait for the record to reach the disk counts, since the window thread
+// waits for it; it is printed apart too, as it depends on the disk alone.
 void BM_LogAppendAndReload(benchmark::State& state) {
     TLogFixture& f = Fixture();
     const QString path = f.Write(QStringLiteral("big.txt"), LogBytes(Reader(), BigCount));
