@@ -2,10 +2,41 @@
 // so every run writes the same headers, and the records of their logs.
 #pragma once
 
+#include <sched.h>
+
 #include "log/log_record.h"
 #include "util/clock.h"
 
 namespace orvane {
+
+// Keeps this thread, and the processes it starts, on the CPU it is on until it
+// ends. The sides of a comparison then run on the same CPU: on a virtual
+// machine one CPU can run at about half speed for seconds at a time, and the
+// side that landed there would lose by that alone.
+class TOneCpu {
+  public:
+    TOneCpu() {
+        Pinned = sched_getaffinity(0, sizeof Saved, &Saved) == 0;
+        const int cpu = sched_getcpu();
+        if (!Pinned || cpu < 0) {
+            Pinned = false;
+            return;
+        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        Pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~TOneCpu() {
+        if (Pinned) sched_setaffinity(0, sizeof Saved, &Saved);
+    }
+    TOneCpu(const TOneCpu&) = delete;
+    TOneCpu& operator=(const TOneCpu&) = delete;
+
+  private:
+    cpu_set_t Saved;
+    bool Pinned = false;
+};
 
 inline const TClock& BenchClock() {
     static const TManualClock clock(EncodeDateTime(2024, 3, 13, 12, 0, 0));

@@ -117,10 +117,11 @@ double FreshLoadSeconds(const QString& path, int expected) {
     return ok ? s : -1;
 }
 
-// FreshRuns runs of first and second in turn, their times added to *firsts and
-// *seconds; false as soon as one of them failed (a time of 0 or less).
+// FreshRuns runs of first and second in turn, on one CPU, their times added to
+// *firsts and *seconds; false as soon as one of them failed (a time of 0 or less).
 bool RunsInTurn(const std::function<double()>& first, const std::function<double()>& second,
                 std::vector<double>* firsts, std::vector<double>* seconds) {
+    const TOneCpu oneCpu;
     for (int run = 0; run < FreshRuns; ++run) {
         const double a = first();
         const double b = second();
