@@ -340,6 +340,9 @@ void TConnectionTracker::HangUpAll() {
 }
 
 bool TConnectionTracker::SaveState() {
+    // The records written reach the disk before the state file says their
+    // seconds and bytes are logged: a crash between loses nothing.
+    Log.FlushAppends();
     if (StateFileHeld) return false;
     const QString name = StateFileName();
     if (List.empty()) return RemoveSessionStateFile(name);

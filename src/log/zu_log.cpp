@@ -94,6 +94,7 @@ TZuLog::TZuLog(const QString& fileName, const TClock& clock, const TOptions* opt
 TZuLog::~TZuLog() {
     int step = 0;
     try {
+        FlushAppends();
         if (Modified()) Save(LogFileName);
         // What the file could not take is not lost with the program.
         WriteUnsavedAside();
@@ -121,6 +122,7 @@ void TZuLog::Add(TLogRecord* record) { Add(std::unique_ptr<TLogRecord>(record));
 
 void TZuLog::Add(std::unique_ptr<TLogRecord> record) {
     if (!record) return;
+    FlushAppends();
     RecordList.push_back(std::move(record));
     ++Changes;
     ++Appends;
@@ -146,6 +148,7 @@ int TZuLog::RemoveAt(std::vector<int> indexes) {
     const auto first = std::lower_bound(indexes.begin(), indexes.end(), 0);
     const auto last = std::lower_bound(first, indexes.end(), Count());
     if (first == last) return 0;
+    FlushAppends();
     // Records still waiting for the file keep their place after the ones that go.
     int beforeUnsaved = 0;
     if (UnsavedFrom >= 0) beforeUnsaved = int(std::lower_bound(first, last, UnsavedFrom) - first);
@@ -178,6 +181,7 @@ int TZuLog::RemoveAt(std::vector<int> indexes) {
 
 void TZuLog::Replace(int index, const TLogRecord& record) {
     if (index < 0 || index >= Count()) return;
+    FlushAppends();
     RecordList[size_t(index)]->Assign(record);
     ++Changes;
     Known.Valid = false;
@@ -185,6 +189,7 @@ void TZuLog::Replace(int index, const TLogRecord& record) {
 }
 
 void TZuLog::Clear() {
+    FlushAppends();
     if (RecordList.empty()) return;
     FreeRecords();
     UnsavedFrom = -1;
@@ -196,6 +201,7 @@ void TZuLog::Clear() {
 }
 
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
+    FlushAppends();
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
     int taken = 0;
     // Refreshed from a file that lacks them, the waiting records would go.
@@ -407,6 +413,7 @@ std::unique_ptr<QIODevice> TZuLog::OpenForLoad(const QString& fileName, TFileErr
 }
 
 int TZuLog::Save(const QString& fileName) {
+    FlushAppends();
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
     if (Protected && name == LogFileName) {
         ShowLogError(QStringLiteral("TZuLog.Save"), name, NotReadWhole);
@@ -447,10 +454,28 @@ int TZuLog::Save(const QString& fileName) {
 }
 
 bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
-                         TFileError* failure) {
+                         TFileError* failure, bool flushLater) {
+    // What waits for the disk goes first: bytes written after it must not
+    // outlast it when it is cut back.
+    if (!flushLater) FlushAppends();
     TFileError error;
-    if (AppendToFile(LogFileName, bytes, &error, before, after)) return true;
+    if (AppendToFile(LogFileName, bytes, &error, before, after,
+                     flushLater ? &PendingAppends : nullptr))
+        return true;
     if (failure) *failure = error;
+    return false;
+}
+
+bool TZuLog::FlushAppends() {
+    if (!PendingAppends.Pending()) return true;
+    const int from = PendingFrom;
+    PendingFrom = -1;
+    TFileError error;
+    if (PendingAppends.Flush(&error)) return true;
+    // Cut back to before them: they wait like any record the file could not take.
+    if (from >= 0 && from < Count()) UnsavedFrom = UnsavedFrom < 0 ? from : qMin(UnsavedFrom, from);
+    Known.Valid = false;
+    TellUnsaved(error);
     return false;
 }
 
@@ -471,6 +496,8 @@ void TZuLog::TellUnsaved(const TFileError& error) {
 }
 
 bool TZuLog::RetryUnsaved() {
+    // A failed flush adds its records to the ones waiting, in front.
+    FlushAppends();
     if (UnsavedFrom < 0) return true;
     QByteArray bytes;
     for (size_t i = size_t(UnsavedFrom); i < RecordList.size(); ++i)
@@ -539,7 +566,7 @@ int TZuLog::MergeUnsaved() {
     pending.SetModified(false);
     // Still kept in memory when the log took them not: the end of this run
     // sets them aside again.
-    if (written) RemoveFile(UnsavedFile, nullptr);
+    if (FlushAppends() && written) RemoveFile(UnsavedFile, nullptr);
     if (added > 0)
         ShowMessageBox(nullptr, QStringLiteral("Orvane"),
                        QStringLiteral("%1 records that an earlier run could not write were added "
@@ -574,10 +601,12 @@ bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     if (UnsavedFrom >= 0) return RetryUnsaved();
     TFileStamp before, after;
     TFileError error;
-    const bool ok = AppendBytes(bytes, &before, &after, &error);
+    const bool ok = AppendBytes(bytes, &before, &after, &error, true);
     if (!ok) {
         UnsavedFrom = Count() - 1;
         TellUnsaved(error);
+    } else if (PendingFrom < 0) {
+        PendingFrom = Count() - 1;
     }
     // Our own line: the file grew by just that, so the reload it causes reads nothing.
     if (ok && Known.Valid && before.Valid && after.Valid && before.Device == Known.Device &&

@@ -142,8 +142,14 @@ class TZuLog {
     bool AppendToLogFile(const QString& text);
     // Adds the record (as Add does) and appends a line end and its line, in the
     // file's form, to the file. False when the append failed; the record stays
-    // in memory all the same. The reload that follows reads nothing.
+    // in memory all the same. The reload that follows reads nothing. The line
+    // reaches the disk at the next FlushAppends, which every other change to
+    // the log or its file, and the end of the log, do first.
     bool AppendRecord(std::unique_ptr<TLogRecord> record);
+    // Waits until the records appended since the last flush are on the disk.
+    // When the disk cannot keep them, the file is cut back to before them and
+    // they wait in memory as records the file could not take (below).
+    bool FlushAppends();
     // A record's line in the file's form.
     QString FormatLine(const TLogRecord& record) const { return record.FormatLine(FileForm); }
 
@@ -192,7 +198,7 @@ class TZuLog {
     // The opening and writing of the log file for an append; what the file was
     // before it and after it.
     bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
-                     TFileError* failure = nullptr);
+                     TFileError* failure = nullptr, bool flushLater = false);
     void TellUnsaved(const TFileError& error);
     void CopyBackups();
 
@@ -216,6 +222,8 @@ class TZuLog {
     TDateTime Today = 0;
     TKnownFile Known;
     int UnsavedFrom = -1;  // the first record the file lacks, or -1
+    TPendingAppends PendingAppends;
+    int PendingFrom = -1;  // the first record not yet flushed, or -1
     QString UnsavedFault;  // the last fault told
     QString UnsavedFile;
 };

@@ -165,8 +165,25 @@ TFileStamp StampOfDescriptor(int fd) {
 
 TFileStamp StampOf(const QFileDevice& file) { return StampOfDescriptor(file.handle()); }
 
+TPendingAppends::~TPendingAppends() { Flush(nullptr); }
+
+bool TPendingAppends::Flush(TFileError* error) {
+    if (Fd < 0) return true;
+    const int fd = Fd;
+    Fd = -1;
+    int failure = 0;
+    if (FlushData(fd) != 0 && errno != EINVAL) {
+        failure = errno;
+        if (::ftruncate(fd, SizeBefore) == 0) FlushData(fd);
+    }
+    if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+    if (failure == 0) return true;
+    if (error) error->Set(TFileFault::Failed, SystemReason(failure));
+    return false;
+}
+
 bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, TFileStamp* before,
-                  TFileStamp* after) {
+                  TFileStamp* after, TPendingAppends* later) {
     TFileError local;
     TFileError& e = error ? *error : local;
     e = CheckFileName(name);
@@ -184,6 +201,24 @@ bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, 
     if (before) *before = StampOfDescriptor(fd);
     if (failure == 0) failure = WriteAll(fd, bytes);
     if (after) *after = StampOfDescriptor(fd);
+    if (failure == 0 && later) {
+        // Pending appends to a file that no longer stands at the name are not
+        // in the file there, whatever the disk makes of them.
+        if (later->Pending() &&
+            (later->Device != quint64(st.st_dev) || later->Inode != quint64(st.st_ino)))
+            later->Flush(nullptr);
+        if (later->Pending()) {
+            // The earlier descriptor's flush takes these bytes along, and tells
+            // what the disk made of them.
+            ::close(fd);
+            return true;
+        }
+        later->Fd = fd;
+        later->SizeBefore = qint64(st.st_size);
+        later->Device = quint64(st.st_dev);
+        later->Inode = quint64(st.st_ino);
+        return true;
+    }
     // On the disk before we answer: a record is worth a flush. A file system
     // that cannot sync (EINVAL) has nothing more to do.
     if (failure == 0 && FlushData(fd) != 0 && errno != EINVAL) failure = errno;

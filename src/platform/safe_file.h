@@ -5,8 +5,9 @@
 //    block the open for ever, a device may act on being opened);
 //  - a whole file is written aside, flushed and checked, and only then renamed
 //    over the old one, so any failure leaves the old file whole;
-//  - an append reaches the disk before it returns, and one that fails part-way
-//    is cut back to the file's old size, so no torn line is ever left;
+//  - an append reaches the disk before it returns (or, when asked, at the
+//    flush that follows), and one that fails part-way is cut back to the
+//    file's old size, so no torn line is ever left;
 //  - a file we create is the user's alone (0600).
 #pragma once
 
@@ -65,12 +66,40 @@ struct TFileStamp {
 // The stamp of an open file; not valid when it cannot be taken.
 TFileStamp StampOf(const QFileDevice& file);
 
+// Appends that the file has taken and the disk may not have yet. Flush waits
+// for the disk; when the disk cannot keep them, it cuts the file back to its
+// size before the first of them, so that nothing is left that may or may not
+// read back after a crash. Appends to the same file share one wait. Flushed
+// when it goes.
+class TPendingAppends {
+  public:
+    TPendingAppends() = default;
+    ~TPendingAppends();
+    TPendingAppends(const TPendingAppends&) = delete;
+    TPendingAppends& operator=(const TPendingAppends&) = delete;
+
+    bool Pending() const { return Fd >= 0; }
+    // True when all of them are on the disk, or none was pending; otherwise
+    // the file is cut back and error (may be none) says why.
+    bool Flush(TFileError* error);
+
+  private:
+    friend bool AppendToFile(const QString&, QByteArrayView, TFileError*, TFileStamp*, TFileStamp*,
+                             TPendingAppends*);
+    int Fd = -1;  // open on the file, to flush and cut back the same one
+    qint64 SizeBefore = 0;
+    quint64 Device = 0;
+    quint64 Inode = 0;
+};
+
 // Appends the bytes to the file, creating it (0600) when missing, and has them
-// on the disk before it returns. A failure part-way cuts the file back to its
-// old size. error may be none; before and after, when given, get the file's
-// stamps just before and after the write.
+// on the disk before it returns, or with later, at later's next flush. A
+// failure part-way cuts the file back to its old size. error may be none;
+// before and after, when given, get the file's stamps just before and after
+// the write.
 bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error,
-                  TFileStamp* before = nullptr, TFileStamp* after = nullptr);
+                  TFileStamp* before = nullptr, TFileStamp* after = nullptr,
+                  TPendingAppends* later = nullptr);
 
 // How long this process has waited in all for written files to reach the
 // disk, in nanoseconds: the part of a write that depends on the disk alone.

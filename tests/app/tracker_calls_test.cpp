@@ -4,10 +4,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 #include <limits>
 
 #include "app/session_state.h"
+#include "file_faults.h"
 #include "log/log_names.h"
 #include "settings/sound.h"
 #include "tracker_fixture.h"
@@ -52,6 +54,25 @@ TEST_F(TrackerTest, AfterACutAndACrashTheNextPartStartsWhereTheLoggedOneEnded) {
     EXPECT_NEAR(Record(1).Start, Record(0).Start + 60 * OneSecond, 1e-9);
     EXPECT_EQ(Record(0).RasSeconds + Record(1).RasSeconds, 199);
     EXPECT_EQ(Record(0).TxBytes + Record(1).TxBytes, 199000);
+}
+
+// A cut's record is on the disk before the state file says its part is logged,
+// so a crash between the two cannot lose the part.
+TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
+    Options.SetDropEach(true);
+    Options.SetDropPeriod(1);
+    Script(R"(
+0    appear 1 ISP ppp ppp0 Connected
+200  disappear 1
+)");
+    PollUntil(59);
+    TFlushSpy spy;
+    PollUntil(61);  // the cut at 60 s
+    ASSERT_EQ(Log.Count(), 1);
+    const QStringList flushed = spy.Flushed();
+    ASSERT_GE(flushed.size(), 2);
+    EXPECT_EQ(flushed[0], QFileInfo(Log.FileName()).canonicalFilePath());
+    EXPECT_NE(flushed.last(), flushed[0]);  // the state file's
 }
 
 // A version 1 file (no logged parts) still reopens its calls.

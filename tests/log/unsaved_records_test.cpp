@@ -83,6 +83,36 @@ TEST_F(UnsavedRecords, AFullDiskKeepsTheRecordsUntilTheFileTakesThemInOrder) {
 
 // A folder stands where the log file was (a mistake, a broken restore): the
 // log file takes nothing, also not the save at the end.
+// The file takes the lines at once and the disk at the flush after them: a
+// disk that cannot keep them leaves the file as it was before them, and the
+// records wait like any others.
+TEST_F(UnsavedRecords, ADiskThatCannotKeepTheAppendedLinesLeavesNoneOfThem) {
+    auto log = OpenLog();
+    ASSERT_TRUE(log->AppendRecord(Call(0)));
+    ASSERT_TRUE(log->FlushAppends());
+    TFlushSpy spy;
+    spy.Fail(Path, EIO);
+    EXPECT_TRUE(log->AppendRecord(Call(1)));
+    EXPECT_TRUE(log->AppendRecord(Call(2)));
+    EXPECT_EQ(FileLines().size(), 3);
+    EXPECT_EQ(spy.Flushed(), QStringList());  // the appends did not wait for the disk
+
+    EXPECT_FALSE(log->FlushAppends());
+    EXPECT_EQ(FileLines().size(), 1);
+    EXPECT_EQ(log->UnsavedCount(), 2);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    EXPECT_TRUE(Boxes.Boxes[0].Text.contains(SystemReason(EIO)));
+
+    // The disk keeps them again: the next record takes the waiting ones along.
+    spy.Heal();
+    EXPECT_TRUE(log->AppendRecord(Call(3)));
+    EXPECT_TRUE(log->FlushAppends());
+    EXPECT_EQ(log->UnsavedCount(), 0);
+    EXPECT_FALSE(log->Modified());
+    EXPECT_EQ(FileLines(), Lines(*log));
+    EXPECT_EQ(FileLines().size(), 4);
+}
+
 TEST_F(UnsavedRecords, WhatStillWaitsAtTheEndIsAddedToTheLogAtTheNextStart) {
     QStringList expected;
     const QString moved = Dir + QStringLiteral("/moved.txt");

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <csignal>
 #include <cstring>
 
@@ -39,6 +40,28 @@ class TFileSizeLimit {
   private:
     struct rlimit Saved;
     void (*OldHandler)(int);
+};
+
+// While it lives, every fdatasync of this process is noted with the file it
+// flushed, and those of the file named in Fail fail with the error given: a
+// disk that cannot keep what it was given.
+class TFlushSpy {
+  public:
+    TFlushSpy();
+    ~TFlushSpy();
+    TFlushSpy(const TFlushSpy&) = delete;
+    TFlushSpy& operator=(const TFlushSpy&) = delete;
+
+    void Fail(const QString& path, int error);
+    void Heal() { Error = 0; }
+    // The files flushed, in turn, as the system names them.
+    QStringList Flushed() const;
+
+  private:
+    friend int SpiedFlush(int fd);
+    QString FailingPath;
+    int Error = 0;
+    QStringList Paths;
 };
 
 // What may stand at a file's name instead of a file.

@@ -1,10 +1,61 @@
 #include "test_support.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUuid>
+#include <cerrno>
+
+#include "file_faults.h"
+
+namespace orvane::test {
+
+namespace {
+TFlushSpy* ActiveFlushSpy = nullptr;
+
+QString PathOfDescriptor(int fd) {
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/") + QString::number(fd));
+}
+}  // namespace
+
+TFlushSpy::TFlushSpy() { ActiveFlushSpy = this; }
+TFlushSpy::~TFlushSpy() { ActiveFlushSpy = nullptr; }
+
+void TFlushSpy::Fail(const QString& path, int error) {
+    FailingPath = QFileInfo(path).canonicalFilePath();
+    Error = error;
+}
+
+QStringList TFlushSpy::Flushed() const { return Paths; }
+
+int SpiedFlush(int fd) {
+    TFlushSpy* spy = ActiveFlushSpy;
+    if (!spy) return -2;
+    const QString path = PathOfDescriptor(fd);
+    spy->Paths.append(path);
+    if (spy->Error == 0 || path != spy->FailingPath) return -2;
+    return spy->Error;
+}
+
+}  // namespace orvane::test
+
+// Every fdatasync of a test program passes through here, so a test can see
+// what is flushed and make it fail; the system's own does the work.
+extern "C" int fdatasync(int fd) {
+    using TFlush = int (*)(int);
+    static const TFlush real = reinterpret_cast<TFlush>(dlsym(RTLD_NEXT, "fdatasync"));
+    const int fault = orvane::test::SpiedFlush(fd);
+    if (fault != -2) {
+        errno = fault;
+        return -1;
+    }
+    return real ? real(fd) : 0;
+}
 
 namespace orvane::test {
 
