@@ -134,7 +134,10 @@ void TOrvaneCore::LanguageApplied(int index) {
     const TLngInfo* info = LanguageList->LanguageInfo(index);
     if (!info || !info->Valid) return;
     // Stored at once: a first start's choice by the locale is the user's from now on.
-    SettingsStore->WriteText(MainSection(), QStringLiteral("Language"), info->Sign);
+    // The sign stored already costs no write of the whole file at every start.
+    const QString key = QStringLiteral("Language");
+    if (SettingsStore->ReadText(MainSection(), key, QString()) == info->Sign) return;
+    SettingsStore->WriteText(MainSection(), key, info->Sign);
     SettingsStore->Sync();
 }
 

@@ -146,8 +146,15 @@ bool TLngList::Scan() {
         info.FileName = name;
         Languages.append(info);
     }
+    // The first file read stays current: it is the one made current at the end.
+    TIniText first;
+    TTextFileError firstError;
     for (int i = 0; i < Languages.size(); ++i) {
         Select(i);
+        if (i == 0) {
+            first = CurrentFile;
+            firstError = CurrentFileError;
+        }
         TLngInfo& info = Languages[i];
         // A file that cannot be read to its end is not intact, whatever the
         // checksum of its lines says; it is not summed either.
@@ -162,8 +169,11 @@ bool TLngList::Scan() {
                 CurrentFile.Value(InfoSection, QStringLiteral("CRC")).value_or(QString())) ==
             CrcOfTextFile(FilePath(i), CrcGenerator);
     }
-    Select(0);
-    return !Languages.isEmpty();
+    if (Languages.isEmpty()) return false;
+    Current = 0;
+    CurrentFile = first;
+    CurrentFileError = firstError;
+    return true;
 }
 
 void TLngList::Select(int index) {

@@ -17,10 +17,48 @@ uint16_t CrcStep(uint8_t byte, uint16_t crc, uint32_t generator) {
     return crc;
 }
 
-uint16_t CrcOfBuffer(const char* bytes, qsizetype length, uint32_t generator) {
-    uint16_t crc = 0;
-    for (qsizetype i = 0; i < length; ++i) crc = CrcStep(uint8_t(bytes[i]), crc, generator);
+namespace {
+
+// A byte's step is linear in the bits of the checksum and of the byte, so it is
+// the sum of the steps of its three bytes alone, looked up: eight times fewer
+// rounds than bit by bit, for the one generator every caller passes.
+struct TCrcTables {
+    uint16_t High[256];
+    uint16_t Low[256];
+    uint16_t Byte[256];
+};
+
+const TCrcTables& StepTables() {
+    static const TCrcTables tables = [] {
+        TCrcTables t;
+        for (int i = 0; i < 256; ++i) {
+            t.High[i] = CrcStep(0, uint16_t(i << 8), CrcGenerator);
+            t.Low[i] = CrcStep(0, uint16_t(i), CrcGenerator);
+            t.Byte[i] = CrcStep(uint8_t(i), 0, CrcGenerator);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+inline uint16_t TableStep(const TCrcTables& t, uint8_t byte, uint16_t crc) {
+    return uint16_t(t.High[crc >> 8] ^ t.Low[crc & 0xFF] ^ t.Byte[byte]);
+}
+
+uint16_t CrcOver(const char* bytes, qsizetype length, uint16_t crc, uint32_t generator) {
+    if (generator != CrcGenerator) {
+        for (qsizetype i = 0; i < length; ++i) crc = CrcStep(uint8_t(bytes[i]), crc, generator);
+        return crc;
+    }
+    const TCrcTables& t = StepTables();
+    for (qsizetype i = 0; i < length; ++i) crc = TableStep(t, uint8_t(bytes[i]), crc);
     return crc;
+}
+
+}  // namespace
+
+uint16_t CrcOfBuffer(const char* bytes, qsizetype length, uint32_t generator) {
+    return CrcOver(bytes, length, 0, generator);
 }
 
 bool IsLineBreak(char16_t c) {
@@ -52,8 +90,7 @@ uint16_t CrcOfLine(const QString& line, uint16_t crc, uint32_t generator) {
     const QString trimmed = TrimBlanks(line);
     if (trimmed.startsWith(QLatin1String("CRC="))) return crc;
     const QByteArray bytes = trimmed.toUtf8();
-    for (char b : bytes) crc = CrcStep(uint8_t(b), crc, generator);
-    return crc;
+    return CrcOver(bytes.constData(), bytes.size(), crc, generator);
 }
 
 }  // namespace

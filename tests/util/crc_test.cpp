@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRandomGenerator>
+
 #include "test_support.h"
 
 using namespace orvane;
@@ -37,6 +39,17 @@ TEST(Crc, StepIsTheBufferOfOneByte) {
     uint16_t crc = 0;
     for (char c : QByteArray("123456789")) crc = CrcStep(uint8_t(c), crc, CrcGenerator);
     EXPECT_EQ(crc, 0xFEE8);
+}
+
+TEST(Crc, BufferAgreesWithTheStepBitByBit) {
+    QRandomGenerator random(7);
+    for (int n = 0; n < 2000; ++n) {
+        QByteArray bytes(int(random.bounded(1, 80)), Qt::Uninitialized);
+        for (char& c : bytes) c = char(random.bounded(256));
+        uint16_t crc = 0;
+        for (char c : bytes) crc = CrcStep(uint8_t(c), crc, CrcGenerator);
+        ASSERT_EQ(CrcOfBuffer(bytes.constData(), bytes.size(), CrcGenerator), crc) << n;
+    }
 }
 
 class CrcFile : public ::testing::Test {
