@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "app/session_state.h"
 #include "bench_support.h"
 #include "log/zu_log.h"
+#include "platform/disk_worker.h"
 #include "platform/safe_file.h"
 
 using namespace orvane;
@@ -236,15 +238,17 @@ void BM_LogLineEnds(benchmark::State& state) {
 }
 BENCHMARK(BM_LogLineEnds)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A record appended and all that follows it (the reload, the month index and a
-// month figure from it), against a full reload of the same 1,000,000 records.
-// Between the append and the reload the program saves its state: the record's
-// flush to the disk and the state file. That step waits for the disk alone and
-// is timed apart; any other wait for the disk counts.
+// A record appended and all that follows it on the window thread, as the
+// program does it after each record: the append, the state save handed to the
+// disk worker (the record's flush, then the state file), the reload, the month
+// index and a month figure from it; against a full reload of the same
+// 1,000,000 records. The worker's wait for the disk is timed apart.
 void BM_LogAppendAndReload(benchmark::State& state) {
     TLogFixture& f = Fixture();
     const QString path = f.Write(QStringLiteral("big.txt"), LogBytes(Reader(), BigCount));
+    TDiskWorker worker;
     TZuLog log(path, BenchClock());
+    log.SetDiskWorker(&worker);
     if (log.LoadFile(path) != BigCount) {
         state.SkipWithError("not every record was read");
         return;
@@ -257,8 +261,8 @@ void BM_LogAppendAndReload(benchmark::State& state) {
     TConnectionFields call;
     call.RasConn.EntryName = QStringLiteral("Provider");
     call.SessionStart = log.Records().last()->Start;
-    std::vector<double> appends, fulls, waits, saves;
-    bool saved = true;
+    std::vector<double> appends, fulls, saves;
+    std::atomic<bool> saved{true};
     int appended = 0;
     for (auto _ : state) {
         for (int run = 0; run < FreshRuns; ++run) {
@@ -271,22 +275,19 @@ void BM_LogAppendAndReload(benchmark::State& state) {
             // The index after that reload is built anew, outside the figures.
             benchmark::DoNotOptimize(index.Seconds(QString(), true, month, month + 1));
             start = Clock::now();
-            const qint64 waitedBefore = DiskFlushNanoseconds();
             log.AppendRecord(std::make_unique<TLogRecord>(BenchRecord(BigCount + appended++)));
-            double counted = Seconds(Clock::now() - start);
-            const qint64 waitedAppending = DiskFlushNanoseconds() - waitedBefore;
-            const auto saving = Clock::now();
-            saved = log.FlushAppends() && WriteSessionStateFile(statePath, {call}) && saved;
-            saves.push_back(Seconds(Clock::now() - saving));
-            const qint64 waitedSaving = DiskFlushNanoseconds() - waitedBefore;
-            start = Clock::now();
+            log.FlushAppendsSoon();
+            worker.Post([&] {
+                if (!WriteSessionStateFile(statePath, {call})) saved = false;
+            });
             log.Reload();
             const TDateTime last = MonthStart(log.Records().last()->Start);
             benchmark::DoNotOptimize(index.Seconds(QString(), true, last, last + 1));
-            counted += Seconds(Clock::now() - start);
-            appends.push_back(counted);
-            const qint64 waited = DiskFlushNanoseconds() - waitedBefore - waitedSaving;
-            waits.push_back(double(waitedAppending + waited) * 1e-9);
+            appends.push_back(Seconds(Clock::now() - start));
+            // Until the record and the state file are on the disk.
+            worker.Wait();
+            saves.push_back(Seconds(Clock::now() - start));
+            if (!log.FlushAppends()) saved = false;
         }
     }
     int reused = 0;
@@ -296,12 +297,11 @@ void BM_LogAppendAndReload(benchmark::State& state) {
     const double full = Median(fulls), append = Median(appends);
     state.counters["full_over_append"] = full / append;
     std::printf(
-        "log append and reload: %.3f ms, of which %.3f ms waiting for the disk; full reload: "
-        "%.1f ms of %d records; ratio %.0f (target at least 200, every record object kept and "
-        "saved: %s): %s; apart: the record's flush and the state file, %.3f ms\n",
-        append * 1e3, Median(waits) * 1e3, full * 1e3, BigCount, full / append,
-        whole ? "yes" : "no", whole && full / append >= 200 ? "met" : "MISSED",
-        Median(saves) * 1e3);
+        "log append and reload: %.3f ms on the window thread; full reload: %.1f ms of %d "
+        "records; ratio %.0f (target at least 200, every record object kept and on the disk: "
+        "%s): %s; apart: the record and the state file on the disk after %.3f ms\n",
+        append * 1e3, full * 1e3, BigCount, full / append, whole ? "yes" : "no",
+        whole && full / append >= 200 ? "met" : "MISSED", Median(saves) * 1e3);
     QFile::remove(path);
     QFile::remove(statePath);
 }

@@ -10,6 +10,7 @@
 #include "log/log_names.h"
 #include "log/zu_log.h"
 #include "platform/diagnostic_log.h"
+#include "platform/disk_worker.h"
 #include "platform/link_monitor.h"
 #include "platform/local_user.h"
 #include "settings/options.h"
@@ -119,6 +120,7 @@ void TConnectionTracker::Append(std::unique_ptr<TRasConnection> connection) {
 void TConnectionTracker::PrepareTrafficCounters() { Source->SetCheckPerf(Options.CheckPerf()); }
 
 void TConnectionTracker::PollConnections() {
+    TakeStateOutcome(false);
     Source->SetCheckPerf(Options.CheckPerf());
     QList<TLinkEntry> entries;
     const int error = Source->Enumerate(&entries);
@@ -288,7 +290,7 @@ bool TConnectionTracker::WriteRecord(TRasConnection& c) {
 }
 
 void TConnectionTracker::DropRecord(TRasConnection& c) {
-    if (WriteRecord(c)) SaveState();
+    if (WriteRecord(c)) SaveStateSoon();
 }
 
 void TConnectionTracker::SplitCall(TRasConnection& c, qint64 now) {
@@ -305,7 +307,7 @@ void TConnectionTracker::SplitCall(TRasConnection& c, qint64 now) {
     c.TxRate = c.RxRate = 0;
     c.LeftConnectedMs = -1;
     ConnectionsChanged = true;
-    SaveState();
+    SaveStateSoon();
 }
 
 void TConnectionTracker::DropAllRecords() {
@@ -315,7 +317,7 @@ void TConnectionTracker::DropAllRecords() {
 void TConnectionTracker::DestroyConnection(std::unique_ptr<TRasConnection> connection) {
     WriteRecord(*connection);
     // The list no longer holds it: the state file follows at once.
-    SaveState();
+    SaveStateSoon();
     const bool connected = IsConnected(connection->RasStatus.State);
     connection.reset();
     if (connected) Play(SndDisconnect);
@@ -340,8 +342,10 @@ void TConnectionTracker::HangUpAll() {
 }
 
 bool TConnectionTracker::SaveState() {
+    // No state file the worker still has to write may land after this one.
+    TakeStateOutcome(true);
     // The records written reach the disk before the state file says their
-    // seconds and bytes are logged: a crash between loses nothing.
+    // seconds and bytes are logged (where the disk keeps them at all).
     Log.FlushAppends();
     if (StateFileHeld) return false;
     const QString name = StateFileName();
@@ -355,6 +359,46 @@ bool TConnectionTracker::SaveState() {
                      : error.isEmpty() ? QStringLiteral("unknown error")
                                        : error);
     return written;
+}
+
+bool TConnectionTracker::SaveStateSoon() {
+    if (!Worker) return SaveState();
+    TakeStateOutcome(false);
+    // Handed to the worker first, so the log reaches the disk before the state file.
+    Log.FlushAppendsSoon();
+    if (StateFileHeld) return false;
+    const QString name = StateFileName();
+    QList<TConnectionFields> saved;
+    saved.reserve(qsizetype(List.size()));
+    for (const auto& c : List) saved.append(*c);
+    const std::shared_ptr<TStateOutcome> outcome = StateOutcome;
+    Worker->Post([name, saved, outcome] {
+        if (saved.isEmpty()) {
+            RemoveSessionStateFile(name);
+            return;
+        }
+        QString error;
+        const bool written = WriteSessionStateFile(name, saved, &error);
+        std::lock_guard<std::mutex> hold(outcome->Lock);
+        outcome->Done = true;
+        outcome->Fault = written           ? QString()
+                         : error.isEmpty() ? QStringLiteral("unknown error")
+                                           : error;
+    });
+    return true;
+}
+
+void TConnectionTracker::TakeStateOutcome(bool wait) {
+    if (!Worker) return;
+    if (wait) Worker->Wait();
+    QString fault;
+    {
+        std::lock_guard<std::mutex> hold(StateOutcome->Lock);
+        if (!StateOutcome->Done) return;
+        StateOutcome->Done = false;
+        fault = StateOutcome->Fault;
+    }
+    ReportStateFault(fault);
 }
 
 void TConnectionTracker::ReportStateFault(const QString& reason) {

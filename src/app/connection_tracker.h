@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/ras_connection.h"
@@ -15,6 +16,7 @@
 namespace orvane {
 
 class TClock;
+class TDiskWorker;
 class TLinkSource;
 class TMessageLookup;
 class TOptions;
@@ -73,6 +75,12 @@ class TConnectionTracker : public QObject {
     // one was deleted then). False when it could not be written, or when a
     // damaged one could not be set aside and is kept as it is.
     bool SaveState();
+    // The same after a record: with a disk worker, the log's flush and then
+    // the state file are left to it, in that order, and a fault is told at the
+    // next poll or save. Without one, SaveState.
+    bool SaveStateSoon();
+    // Not owned; must outlive the tracker.
+    void SetDiskWorker(TDiskWorker* worker) { Worker = worker; }
     // Clears the list and reopens the saved connections; true when any was.
     // A file that could not be read whole (not ours, a newer format, damaged
     // entries) becomes orvane.sav.bad, with a box and a diagnostic line.
@@ -106,6 +114,8 @@ class TConnectionTracker : public QObject {
     // sides know it, the same instance.
     TRasConnection* Find(const TLinkEntry& entry) const;
     void ReportStateFault(const QString& reason);
+    // Tells what came of the state files the worker wrote; waits for them first when asked.
+    void TakeStateOutcome(bool wait);
     // Keeps a state file that could not be read whole from the next save.
     void SetStateFileAside(const QString& reason, bool reopened);
     // A saved connection that could not be one of ours; the reason, or empty.
@@ -121,8 +131,16 @@ class TConnectionTracker : public QObject {
     QString StateFile;
     std::vector<std::unique_ptr<TRasConnection>> List;
     quint64 NextCallId = 1;
-    QString UserName;            // the logged-on user, asked once
-    QString StateFault;          // why the state file could not be written; empty when it could
+    QString UserName;    // the logged-on user, asked once
+    QString StateFault;  // why the state file could not be written; empty when it could
+    TDiskWorker* Worker = nullptr;
+    // The last state file the worker wrote: done, and the fault (empty when none).
+    struct TStateOutcome {
+        std::mutex Lock;
+        bool Done = false;
+        QString Fault;
+    };
+    std::shared_ptr<TStateOutcome> StateOutcome = std::make_shared<TStateOutcome>();
     bool StateFileHeld = false;  // a damaged one that could not be set aside stays untouched
     QString LastErrorHint;
 };

@@ -44,6 +44,8 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
         *LinkSource, *ConnectionLog, OptionValues, ClockRef, *LanguageList,
         [this](int event) { EventSounds.PlayEventSound(event); },
         home + QStringLiteral("/orvane.sav"));
+    ConnectionLog->SetDiskWorker(&DiskWorker);
+    ConnectionTracker->SetDiskWorker(&DiskWorker);
     CostCalculator = std::make_unique<TCostCalculator>(Prices, ConnectionLog.get());
     CostCalculator->SetReminderHook([this] { EventSounds.PlayEventSound(SndReminder); });
     LiveFigures = std::make_unique<TLiveAccounting>(*CostCalculator, Prices, OptionValues, ClockRef,

@@ -158,6 +158,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     const TClock& ClockRef;
     TCoreWindow* Window = nullptr;
     std::unique_ptr<TSettingsStore> SettingsStore;
+    // Waits for the disk after each record; outlives the log and the tracker.
+    TDiskWorker DiskWorker;
     TOptions OptionValues;
     TSounds EventSounds;
     std::unique_ptr<TLngList> LanguageList;

@@ -201,12 +201,16 @@ void TZuLog::Clear() {
 }
 
 int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
-    FlushAppends();
+    CollectFlushes();
     const QString name = fileName.isEmpty() ? LogFileName : fileName;
     int taken = 0;
     // Refreshed from a file that lacks them, the waiting records would go.
     if (merge && UnsavedFrom >= 0) return Count();
+    // The lines still on their way to the disk are in the file: a reload of
+    // what only grew need not wait for them.
     if (merge && name == LogFileName && ReadAppended(&taken)) return taken;
+    FlushAppends();
+    if (merge && UnsavedFrom >= 0) return Count();
     Known.Valid = false;
     const int before = Count();
     HeaderLine.clear();
@@ -467,16 +471,67 @@ bool TZuLog::AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp
 }
 
 bool TZuLog::FlushAppends() {
-    if (!PendingAppends.Pending()) return true;
+    if (Worker && !Flights.empty()) Worker->Wait();
+    bool ok = CollectFlushes();
+    if (!PendingAppends.Pending()) return ok;
     const int from = PendingFrom;
     PendingFrom = -1;
     TFileError error;
-    if (PendingAppends.Flush(&error)) return true;
-    // Cut back to before them: they wait like any record the file could not take.
+    if (PendingAppends.Flush(&error)) return ok;
+    FlushFailed(from, error);
+    return false;
+}
+
+void TZuLog::FlushAppendsSoon() {
+    CollectFlushes();
+    if (!PendingAppends.Pending()) return;
+    if (!Worker) {
+        FlushAppends();
+        return;
+    }
+    auto job = std::make_shared<TFlushJob>();
+    job->Batch = PendingAppends.Take();
+    job->From = PendingFrom;
+    PendingFrom = -1;
+    Flights.push_back(job);
+    Worker->Post([job] { job->Error.store(FlushBatch(job->Batch), std::memory_order_release); });
+}
+
+bool TZuLog::CollectFlushes() {
+    bool ok = true;
+    while (!Flights.empty()) {
+        const std::shared_ptr<TFlushJob> job = Flights.front();
+        const int error = job->Error.load(std::memory_order_acquire);
+        if (error < 0) break;  // still on the worker
+        Flights.pop_front();
+        // A flush after one that failed is void: its lines were cut with those,
+        // and cutting back to its own start would now lengthen the file.
+        if (error == 0 || job->Void) {
+            CloseBatch(job->Batch);
+            continue;
+        }
+        // Cut back here, on the thread that appends: the lines after these
+        // (pending or on the worker) go with them, and their records wait too.
+        CutBackBatch(job->Batch);
+        TFileError failure;
+        failure.Set(TFileFault::Failed, SystemReason(error));
+        FlushFailed(job->From, failure);
+        ok = false;
+    }
+    return ok;
+}
+
+void TZuLog::FlushFailed(int from, const TFileError& error) {
+    // Whatever else waited for the disk lay after these lines and is cut with them.
+    for (const std::shared_ptr<TFlushJob>& later : Flights) later->Void = true;
+    if (PendingAppends.Pending()) {
+        TAppendBatch dropped = PendingAppends.Take();
+        CloseBatch(dropped);
+        PendingFrom = -1;
+    }
     if (from >= 0 && from < Count()) UnsavedFrom = UnsavedFrom < 0 ? from : qMin(UnsavedFrom, from);
     Known.Valid = false;
     TellUnsaved(error);
-    return false;
 }
 
 void TZuLog::TellUnsaved(const TFileError& error) {
@@ -592,6 +647,7 @@ bool TZuLog::AppendToLogFile(const QString& text) {
 
 bool TZuLog::AppendRecord(std::unique_ptr<TLogRecord> record) {
     if (!record) return false;
+    CollectFlushes();
     QByteArray bytes;
     record->AppendLineTo(bytes, FileForm);
     RecordList.push_back(std::move(record));

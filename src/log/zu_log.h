@@ -5,10 +5,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
 #include "log/log_record.h"
+#include "platform/disk_worker.h"
 #include "platform/safe_file.h"
 
 class QIODevice;
@@ -150,6 +153,12 @@ class TZuLog {
     // When the disk cannot keep them, the file is cut back to before them and
     // they wait in memory as records the file could not take (below).
     bool FlushAppends();
+    // The same without waiting, where a disk worker is set: the worker waits
+    // for the disk, and what came of it is taken in by the log's next call
+    // (a failure as in FlushAppends). Without a worker, FlushAppends.
+    void FlushAppendsSoon();
+    // Not owned; must outlive the log.
+    void SetDiskWorker(TDiskWorker* worker) { Worker = worker; }
     // A record's line in the file's form.
     QString FormatLine(const TLogRecord& record) const { return record.FormatLine(FileForm); }
 
@@ -199,6 +208,11 @@ class TZuLog {
     // before it and after it.
     bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
                      TFileError* failure = nullptr, bool flushLater = false);
+    // Takes in the flushes the worker has done, in order; false when one failed.
+    bool CollectFlushes();
+    // Appends whose lines the disk could not keep: the file is cut back and
+    // the records from the first of them wait.
+    void FlushFailed(int from, const TFileError& error);
     void TellUnsaved(const TFileError& error);
     void CopyBackups();
 
@@ -224,6 +238,16 @@ class TZuLog {
     int UnsavedFrom = -1;  // the first record the file lacks, or -1
     TPendingAppends PendingAppends;
     int PendingFrom = -1;  // the first record not yet flushed, or -1
+    // A flush handed to the worker: its lines, their first record, and what
+    // came of it (-1 until it is done, then 0 or the errno).
+    struct TFlushJob {
+        TAppendBatch Batch;
+        int From = -1;
+        bool Void = false;  // cut with an earlier batch that failed
+        std::atomic<int> Error{-1};
+    };
+    TDiskWorker* Worker = nullptr;
+    std::deque<std::shared_ptr<TFlushJob>> Flights;
     QString UnsavedFault;  // the last fault told
     QString UnsavedFile;
 };

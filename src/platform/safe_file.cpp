@@ -7,28 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
 namespace orvane {
 
 namespace {
-std::atomic<qint64> FlushWaitNs{0};
-
-// fdatasync, with the time it waited added up for DiskFlushNanoseconds.
-int FlushData(int fd) {
-    const auto start = std::chrono::steady_clock::now();
-    const int result = ::fdatasync(fd);
-    const int saved = errno;
-    FlushWaitNs += std::chrono::duration_cast<std::chrono::nanoseconds>(
-                       std::chrono::steady_clock::now() - start)
-                       .count();
-    errno = saved;
-    return result;
-}
+int FlushData(int fd) { return ::fdatasync(fd); }
 
 // A settings file is a few kilobytes; a larger one is not worth a copy in memory.
 constexpr qint64 MaxKeptCopy = 4 * 1024 * 1024;
@@ -165,18 +151,42 @@ TFileStamp StampOfDescriptor(int fd) {
 
 TFileStamp StampOf(const QFileDevice& file) { return StampOfDescriptor(file.handle()); }
 
-TPendingAppends::~TPendingAppends() { Flush(nullptr); }
+int FlushBatch(const TAppendBatch& batch) {
+    if (batch.Fd < 0) return 0;
+    // A file system that cannot sync (EINVAL) has nothing more to do.
+    return FlushData(batch.Fd) != 0 && errno != EINVAL ? errno : 0;
+}
+
+void CutBackBatch(TAppendBatch& batch) {
+    if (batch.Fd < 0) return;
+    if (::ftruncate(batch.Fd, batch.SizeBefore) == 0) FlushData(batch.Fd);
+    CloseBatch(batch);
+}
+
+void CloseBatch(TAppendBatch& batch) {
+    if (batch.Fd >= 0) ::close(batch.Fd);
+    batch.Fd = -1;
+}
+
+TPendingAppends::~TPendingAppends() {
+    if (Fd >= 0) ::close(Fd);
+}
+
+TAppendBatch TPendingAppends::Take() {
+    TAppendBatch batch{Fd, SizeBefore};
+    Fd = -1;
+    return batch;
+}
 
 bool TPendingAppends::Flush(TFileError* error) {
-    if (Fd < 0) return true;
-    const int fd = Fd;
-    Fd = -1;
-    int failure = 0;
-    if (FlushData(fd) != 0 && errno != EINVAL) {
+    TAppendBatch batch = Take();
+    if (batch.Fd < 0) return true;
+    int failure = FlushBatch(batch);
+    if (failure != 0) {
+        CutBackBatch(batch);
+    } else if (::close(batch.Fd) != 0 && errno != EINTR) {
         failure = errno;
-        if (::ftruncate(fd, SizeBefore) == 0) FlushData(fd);
     }
-    if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
     if (failure == 0) return true;
     if (error) error->Set(TFileFault::Failed, SystemReason(failure));
     return false;
@@ -496,7 +506,5 @@ bool TKeptFile::Restore(TFileError* error) {
     }
     return SaveFile(Target, Copy, &e, TSafeSave::KeepExisting);
 }
-
-qint64 DiskFlushNanoseconds() { return FlushWaitNs.load(); }
 
 }  // namespace orvane

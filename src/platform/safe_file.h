@@ -66,11 +66,24 @@ struct TFileStamp {
 // The stamp of an open file; not valid when it cannot be taken.
 TFileStamp StampOf(const QFileDevice& file);
 
+// Appends handed over for a flush elsewhere: the file, open, and its size
+// before them.
+struct TAppendBatch {
+    int Fd = -1;
+    qint64 SizeBefore = 0;
+};
+// Waits for the batch to reach the disk: 0 when it did, the errno otherwise.
+// Safe on another thread; the descriptor stays open.
+int FlushBatch(const TAppendBatch& batch);
+// After a failed flush: cuts the file back to before the batch, so that
+// nothing is left that may or may not read back after a crash. Closes it.
+void CutBackBatch(TAppendBatch& batch);
+void CloseBatch(TAppendBatch& batch);
+
 // Appends that the file has taken and the disk may not have yet. Flush waits
-// for the disk; when the disk cannot keep them, it cuts the file back to its
-// size before the first of them, so that nothing is left that may or may not
-// read back after a crash. Appends to the same file share one wait. Flushed
-// when it goes.
+// for the disk, and cuts the file back to before them when the disk cannot
+// keep them. Appends to the same file share one wait. The owner flushes: one
+// that goes unflushed is only closed.
 class TPendingAppends {
   public:
     TPendingAppends() = default;
@@ -82,6 +95,8 @@ class TPendingAppends {
     // True when all of them are on the disk, or none was pending; otherwise
     // the file is cut back and error (may be none) says why.
     bool Flush(TFileError* error);
+    // Hands them over (for FlushBatch elsewhere); none pend here after.
+    TAppendBatch Take();
 
   private:
     friend bool AppendToFile(const QString&, QByteArrayView, TFileError*, TFileStamp*, TFileStamp*,
@@ -100,10 +115,6 @@ class TPendingAppends {
 bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error,
                   TFileStamp* before = nullptr, TFileStamp* after = nullptr,
                   TPendingAppends* later = nullptr);
-
-// How long this process has waited in all for written files to reach the
-// disk, in nanoseconds: the part of a write that depends on the disk alone.
-qint64 DiskFlushNanoseconds();
 
 // Whether a file can be made in the folder (one is made and removed again);
 // the system's reason when not.

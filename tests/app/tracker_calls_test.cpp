@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
+#include <future>
 #include <limits>
 
 #include "app/session_state.h"
 #include "file_faults.h"
 #include "log/log_names.h"
+#include "platform/disk_worker.h"
 #include "settings/sound.h"
 #include "tracker_fixture.h"
 
@@ -57,7 +59,8 @@ TEST_F(TrackerTest, AfterACutAndACrashTheNextPartStartsWhereTheLoggedOneEnded) {
 }
 
 // A cut's record is on the disk before the state file says its part is logged,
-// so a crash between the two cannot lose the part.
+// so a crash between the two cannot lose the part; with a disk worker both
+// wait for the disk there, in that order, and the poll does not.
 TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
     Options.SetDropEach(true);
     Options.SetDropPeriod(1);
@@ -65,14 +68,31 @@ TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
 0    appear 1 ISP ppp ppp0 Connected
 200  disappear 1
 )");
-    PollUntil(59);
-    TFlushSpy spy;
-    PollUntil(61);  // the cut at 60 s
-    ASSERT_EQ(Log.Count(), 1);
-    const QStringList flushed = spy.Flushed();
-    ASSERT_GE(flushed.size(), 2);
-    EXPECT_EQ(flushed[0], QFileInfo(Log.FileName()).canonicalFilePath());
-    EXPECT_NE(flushed.last(), flushed[0]);  // the state file's
+    TDiskWorker worker;
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "on a disk worker" : "on the window thread");
+        Log.SetDiskWorker(onWorker ? &worker : nullptr);
+        Tracker->SetDiskWorker(onWorker ? &worker : nullptr);
+        const int before = Log.Count();
+        PollUntil(onWorker ? 119 : 59);
+        TFlushSpy spy;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        if (onWorker) worker.Post([released] { released.wait(); });
+        PollUntil(onWorker ? 121 : 61);  // the cut at 60 s and at 120 s
+        ASSERT_EQ(Log.Count(), before + 1);
+        if (onWorker) {
+            EXPECT_EQ(spy.Flushed(), QStringList());  // the poll did not wait for the disk
+            release.set_value();
+            worker.Wait();
+        }
+        const QStringList flushed = spy.Flushed();
+        ASSERT_GE(flushed.size(), 2);
+        EXPECT_EQ(flushed[0], QFileInfo(Log.FileName()).canonicalFilePath());
+        EXPECT_NE(flushed.last(), flushed[0]);  // the state file's
+    }
+    Log.SetDiskWorker(nullptr);
+    Tracker->SetDiskWorker(nullptr);
 }
 
 // A version 1 file (no logged parts) still reopens its calls.

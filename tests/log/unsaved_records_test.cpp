@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "file_faults.h"
 #include "log/zu_log.h"
 #include "log_records.h"
+#include "platform/disk_worker.h"
 #include "settings/options.h"
 #include "test_support.h"
 
@@ -81,8 +83,6 @@ TEST_F(UnsavedRecords, AFullDiskKeepsTheRecordsUntilTheFileTakesThemInOrder) {
     EXPECT_EQ(Boxes.Boxes.size(), 1);
 }
 
-// A folder stands where the log file was (a mistake, a broken restore): the
-// log file takes nothing, also not the save at the end.
 // The file takes the lines at once and the disk at the flush after them: a
 // disk that cannot keep them leaves the file as it was before them, and the
 // records wait like any others.
@@ -113,6 +113,98 @@ TEST_F(UnsavedRecords, ADiskThatCannotKeepTheAppendedLinesLeavesNoneOfThem) {
     EXPECT_EQ(FileLines().size(), 4);
 }
 
+// Lines waiting for the disk when the disk fails them, and then whatever the
+// log does next: every record reaches the file once and in order.
+TEST_F(UnsavedRecords, LinesTheDiskFailsWhateverComesNext) {
+    using TLog = std::unique_ptr<TZuLog>;
+    struct TCase {
+        const char* Name;
+        std::function<void(TLog&, TFlushSpy&)> Next;
+        QList<int> File;  // the calls in the file at the end
+    } cases[] = {
+        {"the end of the run", [](TLog& log, TFlushSpy&) { log.reset(); }, {0, 1, 2}},
+        {"a record after a full disk",
+         [&](TLog& log, TFlushSpy& spy) {
+             {
+                 TFileSizeLimit full(QFileInfo(Path).size());
+                 EXPECT_FALSE(log->AppendRecord(Call(3)));
+             }
+             spy.Fail(Path, EIO, 1);  // the waiting lines' flush, before the next record
+             EXPECT_TRUE(log->AppendRecord(Call(4)));
+         },
+         {0, 1, 2, 3, 4}},
+        {"a reload",
+         [&](TLog& log, TFlushSpy&) {
+             log->Reload();
+             EXPECT_FALSE(log->FlushAppends());
+             EXPECT_TRUE(log->AppendRecord(Call(3)));
+         },
+         {0, 1, 2, 3}},
+        {"a record taken out (the file loses it at the next save)",
+         [](TLog& log, TFlushSpy&) {
+             log->Delete(0);  // flushes first: the waiting records keep their place
+             EXPECT_EQ(log->UnsavedCount(), 2);
+             EXPECT_TRUE(log->RetryUnsaved());
+         },
+         {0, 1, 2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(Path);
+        TLog log = OpenLog();
+        ASSERT_TRUE(log->AppendRecord(Call(0)));
+        ASSERT_TRUE(log->FlushAppends());
+        TFlushSpy spy;
+        spy.Fail(Path, EIO, 1);
+        ASSERT_TRUE(log->AppendRecord(Call(1)));
+        ASSERT_TRUE(log->AppendRecord(Call(2)));
+        c.Next(log, spy);
+        QStringList expected;
+        for (int i : c.File) expected << Call(i)->FormatLine();
+        EXPECT_EQ(FileLines(), expected);
+        if (log) {
+            EXPECT_TRUE(log->FlushAppends());
+            EXPECT_EQ(log->UnsavedCount(), 0);
+        }
+    }
+}
+
+// With a worker the window thread does not wait for the disk, even in a
+// reload while the flush is still on the worker; a failure it reports later
+// cuts the lines back all the same, and their records wait.
+TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
+    TDiskWorker worker;
+    auto log = OpenLog();
+    log->SetDiskWorker(&worker);
+    ASSERT_TRUE(log->AppendRecord(Call(0)));
+    ASSERT_TRUE(log->FlushAppends());
+    TFlushSpy spy;
+    spy.Fail(Path, EIO);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    worker.Post([released] { released.wait(); });  // the disk is slow today
+    ASSERT_TRUE(log->AppendRecord(Call(1)));
+    ASSERT_TRUE(log->AppendRecord(Call(2)));
+    log->FlushAppendsSoon();
+    EXPECT_EQ(log->Reload(), 3);  // does not wait for the worker
+    release.set_value();
+    worker.Wait();
+    EXPECT_EQ(spy.Flushed().size(), 1);
+    EXPECT_EQ(FileLines().size(), 3);  // not taken in yet
+
+    EXPECT_FALSE(log->FlushAppends());
+    EXPECT_EQ(FileLines().size(), 1);
+    EXPECT_EQ(log->UnsavedCount(), 2);
+    ASSERT_EQ(Boxes.Boxes.size(), 1);
+    spy.Heal();
+    EXPECT_TRUE(log->AppendRecord(Call(3)));
+    EXPECT_TRUE(log->FlushAppends());
+    EXPECT_EQ(FileLines(), Lines(*log));
+    EXPECT_EQ(FileLines().size(), 4);
+}
+
+// A folder stands where the log file was (a mistake, a broken restore): the
+// log file takes nothing, also not the save at the end.
 TEST_F(UnsavedRecords, WhatStillWaitsAtTheEndIsAddedToTheLogAtTheNextStart) {
     QStringList expected;
     const QString moved = Dir + QStringLiteral("/moved.txt");

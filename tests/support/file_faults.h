@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 
 namespace orvane::test {
 
@@ -52,15 +53,18 @@ class TFlushSpy {
     TFlushSpy(const TFlushSpy&) = delete;
     TFlushSpy& operator=(const TFlushSpy&) = delete;
 
-    void Fail(const QString& path, int error);
-    void Heal() { Error = 0; }
-    // The files flushed, in turn, as the system names them.
+    // Every flush of the file fails, or only the next times ones.
+    void Fail(const QString& path, int error, int times = -1);
+    void Heal() { Fail(QString(), 0); }
+    // The files flushed, in turn, as the system names them (from any thread).
     QStringList Flushed() const;
 
   private:
     friend int SpiedFlush(int fd);
+    mutable std::mutex Lock;
     QString FailingPath;
     int Error = 0;
+    int Times = -1;
     QStringList Paths;
 };
 

@@ -26,19 +26,27 @@ QString PathOfDescriptor(int fd) {
 TFlushSpy::TFlushSpy() { ActiveFlushSpy = this; }
 TFlushSpy::~TFlushSpy() { ActiveFlushSpy = nullptr; }
 
-void TFlushSpy::Fail(const QString& path, int error) {
-    FailingPath = QFileInfo(path).canonicalFilePath();
+void TFlushSpy::Fail(const QString& path, int error, int times) {
+    const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    std::lock_guard<std::mutex> hold(Lock);
+    FailingPath = canonical;
     Error = error;
+    Times = times;
 }
 
-QStringList TFlushSpy::Flushed() const { return Paths; }
+QStringList TFlushSpy::Flushed() const {
+    std::lock_guard<std::mutex> hold(Lock);
+    return Paths;
+}
 
 int SpiedFlush(int fd) {
     TFlushSpy* spy = ActiveFlushSpy;
     if (!spy) return -2;
     const QString path = PathOfDescriptor(fd);
+    std::lock_guard<std::mutex> hold(spy->Lock);
     spy->Paths.append(path);
-    if (spy->Error == 0 || path != spy->FailingPath) return -2;
+    if (spy->Error == 0 || spy->Times == 0 || path != spy->FailingPath) return -2;
+    if (spy->Times > 0) --spy->Times;
     return spy->Error;
 }
 
