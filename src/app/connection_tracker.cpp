@@ -120,7 +120,9 @@ void TConnectionTracker::Append(std::unique_ptr<TRasConnection> connection) {
 void TConnectionTracker::PrepareTrafficCounters() { Source->SetCheckPerf(Options.CheckPerf()); }
 
 void TConnectionTracker::PollConnections() {
+    // What the disk made of the last record and state file is told within a tick.
     TakeStateOutcome(false);
+    Log.CollectFlushes();
     Source->SetCheckPerf(Options.CheckPerf());
     QList<TLinkEntry> entries;
     const int error = Source->Enumerate(&entries);

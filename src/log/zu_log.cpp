@@ -482,6 +482,11 @@ bool TZuLog::FlushAppends() {
     return false;
 }
 
+void TZuLog::SetDiskWorker(TDiskWorker* worker) {
+    if (Worker && worker != Worker) FlushAppends();
+    Worker = worker;
+}
+
 void TZuLog::FlushAppendsSoon() {
     CollectFlushes();
     if (!PendingAppends.Pending()) return;

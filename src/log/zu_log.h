@@ -157,8 +157,11 @@ class TZuLog {
     // for the disk, and what came of it is taken in by the log's next call
     // (a failure as in FlushAppends). Without a worker, FlushAppends.
     void FlushAppendsSoon();
-    // Not owned; must outlive the log.
-    void SetDiskWorker(TDiskWorker* worker) { Worker = worker; }
+    // Not owned; must outlive the log. What the last one still has is waited for.
+    void SetDiskWorker(TDiskWorker* worker);
+    // Takes in the flushes the worker has done, in order, without waiting;
+    // false when one failed.
+    bool CollectFlushes();
     // A record's line in the file's form.
     QString FormatLine(const TLogRecord& record) const { return record.FormatLine(FileForm); }
 
@@ -208,8 +211,6 @@ class TZuLog {
     // before it and after it.
     bool AppendBytes(const QByteArray& bytes, TFileStamp* before, TFileStamp* after,
                      TFileError* failure = nullptr, bool flushLater = false);
-    // Takes in the flushes the worker has done, in order; false when one failed.
-    bool CollectFlushes();
     // Appends whose lines the disk could not keep: the file is cut back and
     // the records from the first of them wait.
     void FlushFailed(int from, const TFileError& error);
