@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <new>
 
 #include "app/session_state.h"
 #include "log/log_names.h"
@@ -367,20 +368,29 @@ bool TConnectionTracker::SaveStateSoon() {
     if (!Worker) return SaveState();
     TakeStateOutcome(false);
     // Handed to the worker first, so the log reaches the disk before the state file.
-    Log.FlushAppendsSoon();
+    const std::shared_ptr<const std::atomic<int>> flushed = Log.FlushAppendsSoon();
     if (StateFileHeld) return false;
     const QString name = StateFileName();
     QList<TConnectionFields> saved;
     saved.reserve(qsizetype(List.size()));
     for (const auto& c : List) saved.append(*c);
     const std::shared_ptr<TStateOutcome> outcome = StateOutcome;
-    Worker->Post([name, saved, outcome] {
+    Worker->Post([name, saved, outcome, flushed] {
+        // Records the disk did not keep are written again; until then the
+        // state file keeps saying their parts are not logged, so that a crash
+        // meanwhile logs them again rather than losing them.
+        if (flushed && flushed->load(std::memory_order_acquire) > 0) return;
         if (saved.isEmpty()) {
             RemoveSessionStateFile(name);
             return;
         }
         QString error;
-        const bool written = WriteSessionStateFile(name, saved, &error);
+        bool written = false;
+        try {
+            written = WriteSessionStateFile(name, saved, &error);
+        } catch (const std::bad_alloc&) {
+            error = QStringLiteral("out of memory");
+        }
         std::lock_guard<std::mutex> hold(outcome->Lock);
         outcome->Done = true;
         outcome->Fault = written           ? QString()
@@ -434,6 +444,8 @@ QString TConnectionTracker::Implausible(const TConnectionFields& s) const {
 
 bool TConnectionTracker::LoadState() {
     ClearConnections();
+    // The state file those writes left, not one the worker is still writing.
+    TakeStateOutcome(true);
     QList<TConnectionFields> saved;
     bool more = false;
     QString damage;

@@ -487,12 +487,12 @@ void TZuLog::SetDiskWorker(TDiskWorker* worker) {
     Worker = worker;
 }
 
-void TZuLog::FlushAppendsSoon() {
+std::shared_ptr<const std::atomic<int>> TZuLog::FlushAppendsSoon() {
     CollectFlushes();
-    if (!PendingAppends.Pending()) return;
+    if (!PendingAppends.Pending()) return nullptr;
     if (!Worker) {
         FlushAppends();
-        return;
+        return nullptr;
     }
     auto job = std::make_shared<TFlushJob>();
     job->Batch = PendingAppends.Take();
@@ -500,6 +500,7 @@ void TZuLog::FlushAppendsSoon() {
     PendingFrom = -1;
     Flights.push_back(job);
     Worker->Post([job] { job->Error.store(FlushBatch(job->Batch), std::memory_order_release); });
+    return std::shared_ptr<const std::atomic<int>>(job, &job->Error);
 }
 
 bool TZuLog::CollectFlushes() {

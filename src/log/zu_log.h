@@ -155,8 +155,10 @@ class TZuLog {
     bool FlushAppends();
     // The same without waiting, where a disk worker is set: the worker waits
     // for the disk, and what came of it is taken in by the log's next call
-    // (a failure as in FlushAppends). Without a worker, FlushAppends.
-    void FlushAppendsSoon();
+    // (a failure as in FlushAppends). Without a worker, FlushAppends. For a
+    // later job on the worker: what came of the flush (0, or the errno once it
+    // failed); none when nothing was handed over.
+    std::shared_ptr<const std::atomic<int>> FlushAppendsSoon();
     // Not owned; must outlive the log. What the last one still has is waited for.
     void SetDiskWorker(TDiskWorker* worker);
     // Takes in the flushes the worker has done, in order, without waiting;

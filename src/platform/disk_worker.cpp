@@ -11,18 +11,41 @@ TDiskWorker::~TDiskWorker() {
     if (Thread.joinable()) Thread.join();
 }
 
+std::thread TDiskWorker::StartThread(std::function<void()> run) {
+    return std::thread(std::move(run));
+}
+
 void TDiskWorker::Post(std::function<void()> job) {
-    {
-        std::lock_guard<std::mutex> hold(Lock);
-        Jobs.push_back(std::move(job));
-        if (!Thread.joinable()) Thread = std::thread([this] { Run(); });
+    std::unique_lock<std::mutex> hold(Lock);
+    if (!Thread.joinable() && !NoThread) {
+        try {
+            Thread = StartThread([this] { Run(); });
+        } catch (...) {
+            // No thread (a limit on processes, no memory): waiting here beats
+            // jobs that never run and a program that hangs at its end.
+            NoThread = true;
+        }
     }
+    if (NoThread) {
+        hold.unlock();
+        RunJob(job);
+        return;
+    }
+    Jobs.push_back(std::move(job));
+    hold.unlock();
     Given.notify_one();
 }
 
 void TDiskWorker::Wait() {
     std::unique_lock<std::mutex> hold(Lock);
     Finished.wait(hold, [this] { return Jobs.empty() && !Running; });
+}
+
+void TDiskWorker::RunJob(const std::function<void()>& job) {
+    try {
+        job();
+    } catch (...) {
+    }
 }
 
 void TDiskWorker::Run() {
@@ -34,7 +57,7 @@ void TDiskWorker::Run() {
         Jobs.pop_front();
         Running = true;
         hold.unlock();
-        job();
+        RunJob(job);
         hold.lock();
         Running = false;
         Finished.notify_all();

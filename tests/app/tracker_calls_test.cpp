@@ -95,6 +95,35 @@ TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
     Tracker->SetDiskWorker(nullptr);
 }
 
+// A cut whose record the disk does not keep leaves the state file as it was:
+// after a crash the part is logged again from it instead of being lost.
+TEST_F(TrackerTest, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
+    Options.SetDropEach(true);
+    Options.SetDropPeriod(1);
+    Script(R"(
+0    appear 1 ISP ppp ppp0 Connected
+200  disappear 1
+)");
+    TDiskWorker worker;
+    Log.SetDiskWorker(&worker);
+    Tracker->SetDiskWorker(&worker);
+    PollUntil(30);
+    ASSERT_TRUE(Tracker->SaveState());
+    {
+        TFlushSpy spy;
+        spy.Fail(Log.FileName(), EIO);
+        PollUntil(61);  // the cut at 60 s
+        worker.Wait();
+    }
+    ASSERT_EQ(Log.Count(), 1);
+    QList<TConnectionFields> saved;
+    ASSERT_TRUE(ReadSessionStateFile(StateFile(), &saved));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].PhoneSecondsLogged, 0);
+    Log.SetDiskWorker(nullptr);
+    Tracker->SetDiskWorker(nullptr);
+}
+
 // A version 1 file (no logged parts) still reopens its calls.
 TEST_F(TrackerTest, AnOlderStateFileStillReopensItsCall) {
     TConnectionFields saved;

@@ -203,6 +203,36 @@ TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
     EXPECT_EQ(FileLines().size(), 4);
 }
 
+// Several flushes on the worker fail in turn, with more lines pending behind
+// them: the file is cut back once, to before the first (never lengthened to
+// where a later one began), and every record reaches it later, in order.
+TEST_F(UnsavedRecords, FlushesThatFailInTurnCutTheFileBackOnce) {
+    TDiskWorker worker;
+    auto log = OpenLog();
+    log->SetDiskWorker(&worker);
+    ASSERT_TRUE(log->AppendRecord(Call(0)));
+    ASSERT_TRUE(log->FlushAppends());
+    TFlushSpy spy;
+    spy.Fail(Path, EIO);
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(log->AppendRecord(Call(i)));
+        log->FlushAppendsSoon();
+    }
+    ASSERT_TRUE(log->AppendRecord(Call(4)));  // pending, not handed over
+    worker.Wait();
+    EXPECT_FALSE(log->AppendRecord(Call(5)));  // the disk still fails them all
+    EXPECT_EQ(FileLines().size(), 1);
+    EXPECT_FALSE(ReadFile(Path).contains('\0'));
+    EXPECT_EQ(log->UnsavedCount(), 5);
+
+    spy.Heal();
+    EXPECT_TRUE(log->AppendRecord(Call(6)));
+    EXPECT_TRUE(log->FlushAppends());
+    EXPECT_FALSE(ReadFile(Path).contains('\0'));
+    EXPECT_EQ(FileLines(), Lines(*log));
+    EXPECT_EQ(FileLines().size(), 7);
+}
+
 // A folder stands where the log file was (a mistake, a broken restore): the
 // log file takes nothing, also not the save at the end.
 TEST_F(UnsavedRecords, WhatStillWaitsAtTheEndIsAddedToTheLogAtTheNextStart) {

@@ -27,7 +27,12 @@ TFlushSpy::TFlushSpy() { ActiveFlushSpy = this; }
 TFlushSpy::~TFlushSpy() { ActiveFlushSpy = nullptr; }
 
 void TFlushSpy::Fail(const QString& path, int error, int times) {
-    const QString canonical = path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath();
+    // A file yet to be made is named by its folder's real path.
+    const QFileInfo info(path);
+    const QString canonical = path.isEmpty()  ? QString()
+                              : info.exists() ? info.canonicalFilePath()
+                                              : QFileInfo(info.absolutePath()).canonicalFilePath() +
+                                                    u'/' + info.fileName();
     std::lock_guard<std::mutex> hold(Lock);
     FailingPath = canonical;
     Error = error;
