@@ -45,6 +45,14 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
         [this](int event) { EventSounds.PlayEventSound(event); },
         home + QStringLiteral("/orvane.sav"));
     ConnectionLog->SetDiskWorker(&DiskWorker);
+    // Read while the first tick is awaited (it comes 200 ms after the start),
+    // so that the tick finds it read unless the file changed meanwhile.
+    try {
+        LogReadAhead = std::async(std::launch::async, TZuLog::ReadAhead, ConnectionLog->FileName(),
+                                  std::cref(ClockRef), ClockRef.Now());
+    } catch (...) {
+        // No thread to be had: the tick reads it.
+    }
     ConnectionTracker->SetDiskWorker(&DiskWorker);
     CostCalculator = std::make_unique<TCostCalculator>(Prices, ConnectionLog.get());
     CostCalculator->SetReminderHook([this] { EventSounds.PlayEventSound(SndReminder); });
@@ -195,7 +203,14 @@ void TOrvaneCore::OpenLog() {
         WriteDiagnosticLine(QString(text).replace(u'\r', u' '));
         ShowMessageBox(nullptr, QStringLiteral("Orvane"), text, MbOk | MbIconWarning);
     }
-    ConnectionLog->Open(ClockRef.Now());
+    std::unique_ptr<TZuLog> readAhead;
+    if (LogReadAhead.valid()) {
+        try {
+            readAhead = LogReadAhead.get();
+        } catch (...) {
+        }
+    }
+    ConnectionLog->Open(ClockRef.Now(), std::move(readAhead));
     ConnectionLog->MergeUnsaved();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <future>
 #include <memory>
 
 #include "accounting/cost.h"
@@ -165,6 +166,8 @@ class TOrvaneCore : public QObject, private TPollHost {
     std::unique_ptr<TLngList> LanguageList;
     TWeekDayNames WeekDayNames;
     std::unique_ptr<TZuLog> ConnectionLog;
+    // The log file read on a thread of its own while the first tick is awaited.
+    std::future<std::unique_ptr<TZuLog>> LogReadAhead;
     std::unique_ptr<TLinkSource> LinkSource;
     std::unique_ptr<TConnectionTracker> ConnectionTracker;
     orvane::TPriceRules Prices;

@@ -302,7 +302,7 @@ int TZuLog::Load(const QString& fileName, bool merge, bool skipInvalid) {
     LoadFailed = failed;
     // A log file that is not there has nothing to lose.
     if (name == LogFileName) Protected = failed && openError.Fault != TFileFault::Missing;
-    if (failed)
+    if (failed && !Quiet)
         ShowLogError(QStringLiteral("TZuLog.Load"), name,
                      Protected && name == LogFileName ? reason + u'\r' + NotReadWhole : reason);
     IsOldFormat = OldHeader || oldLines;
@@ -388,12 +388,14 @@ bool TZuLog::ReadAppended(int* taken) {
     return true;
 }
 
-void TZuLog::Open(TDateTime now) {
+void TZuLog::Open(TDateTime now) { Open(now, nullptr); }
+
+void TZuLog::Open(TDateTime now, std::unique_ptr<TZuLog> readAhead) {
     Today = now;
     // An empty file is taken as none: it gets its header.
     const QFileInfo info(LogFileName);
     if (info.exists() && (info.size() > 0 || !info.isFile())) {
-        LoadFile(LogFileName);
+        if (!readAhead || !TakeReadAhead(*readAhead, now)) LoadFile(LogFileName);
         if (IsOldFormat && !LoadFailed) {
             // The conversion rewrites every line: the file as it was is kept first.
             CopyBackups();
@@ -406,6 +408,50 @@ void TZuLog::Open(TDateTime now) {
     TFileStamp before;
     if (AppendBytes(HeaderLine.toUtf8(), &before, nullptr) && before.Valid && before.Size == 0)
         RememberFile(LogFileName, HeaderLine.toUtf8().size());
+}
+
+std::unique_ptr<TZuLog> TZuLog::ReadAhead(const QString& fileName, const TClock& clock,
+                                          TDateTime now) {
+    const QFileInfo info(fileName);
+    if (!info.isFile() || info.isSymLink() || info.size() == 0) return nullptr;
+    auto log = std::make_unique<TZuLog>(fileName, clock);
+    log->Quiet = true;
+    log->Today = now;
+    log->LoadFile(fileName);
+    if (log->LoadFailed || !log->Known.Valid) return nullptr;
+    return log;
+}
+
+bool TZuLog::TakeReadAhead(TZuLog& ahead, TDateTime now) {
+    if (ahead.LogFileName != LogFileName || !RecordList.empty() ||
+        DayStart(ahead.Today) != DayStart(now) || !ahead.Known.Valid)
+        return false;
+    // The file as it was read: the same one, size and time, and its last bytes.
+    TFileError error;
+    const std::unique_ptr<QFile> file = OpenForReading(LogFileName, &error);
+    if (!file) return false;
+    const TFileStamp stamp = StampOf(*file);
+    const TKnownFile& known = ahead.Known;
+    const qint64 n = known.Tail.size();
+    if (!stamp.Valid || stamp.Device != known.Device || stamp.Inode != known.Inode ||
+        stamp.Size != known.Size || stamp.ModifiedNs != known.ModifiedNs ||
+        !file->seek(known.Size - n) || file->read(n) != known.Tail)
+        return false;
+    RecordList.swap(ahead.RecordList);
+    std::swap(Texts, ahead.Texts);
+    HeaderLine = ahead.HeaderLine;
+    Kept = ahead.Kept;
+    FileForm = ahead.FileForm;
+    OrderOpen = ahead.OrderOpen;
+    OldHeader = ahead.OldHeader;
+    IsOldFormat = ahead.IsOldFormat;
+    LoadFailed = false;
+    Protected = false;
+    IsModified = false;
+    Known = ahead.Known;
+    Changes += ahead.Changes;
+    Appends += ahead.Appends;
+    return true;
 }
 
 QString TZuLog::NewHeader(TDateTime now) const {

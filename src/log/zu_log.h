@@ -126,6 +126,14 @@ class TZuLog {
     // only a new header. now: the moment of opening (the new header's date, and
     // where two-digit years of older files land).
     void Open(TDateTime now);
+    // The same, taking the records read ahead when the file is still as it
+    // was then and the day is the same; otherwise it is read here.
+    void Open(TDateTime now, std::unique_ptr<TZuLog> readAhead);
+    // The log file read ahead, on any thread, as Open will read it at now,
+    // showing nothing; none when it is not there, is empty or does not read
+    // whole (Open reads it again and tells why).
+    static std::unique_ptr<TZuLog> ReadAhead(const QString& fileName, const TClock& clock,
+                                             TDateTime now);
 
     // Returns the records taken. An empty name means FileName. A reload of a
     // file that only grew since it was last read (same file, the bytes read
@@ -217,6 +225,7 @@ class TZuLog {
     // the records from the first of them wait.
     void FlushFailed(int from, const TFileError& error);
     void TellUnsaved(const TFileError& error);
+    bool TakeReadAhead(TZuLog& ahead, TDateTime now);
     void CopyBackups();
 
     TRecordList RecordList;
@@ -227,6 +236,7 @@ class TZuLog {
     bool LoadFailed = false;
     bool Protected = false;
     bool AppendRefusalShown = false;
+    bool Quiet = false;  // read ahead: a failure is left to the real reading
     const TClock& ClockRef;
     const TOptions* Options;
     TLogTextPool Texts;

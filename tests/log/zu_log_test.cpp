@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
+#include <functional>
+#include <future>
 #include <memory>
 
 #include "file_faults.h"
@@ -238,6 +241,70 @@ TEST_F(ZuLogTest, FileWithoutHeaderKeepsAllItsLines) {
         EXPECT_EQ(log.Save(), 3);
         EXPECT_EQ(ReadFile(Path), Lines({log.NewHeader(Now).toUtf8(), c.Odd, LineA, LineB, LineC}));
     }
+}
+
+// The log read ahead on another thread (while the first tick is awaited) is
+// taken as it is while the file is the one it read on the same day; after any
+// change, the file is read again.
+TEST_F(ZuLogTest, ALogReadAheadIsTakenOnlyWhileTheFileIsAsItWasRead) {
+    const QByteArray changedB = QByteArray(LineB).replace("60,50", "61,50");
+    struct TCase {
+        const char* Name;
+        std::function<void()> Change;
+        TDateTime OpenedAt;
+        bool Taken;
+        QList<QByteArray> Read;
+    } cases[] = {
+        {"unchanged", [] {}, Now, true, {LineA, LineB}},
+        {"on the next day", [] {}, Now + 1, false, {LineA, LineB}},
+        {"a record appended since",
+         [&] {
+             QFile f(Path);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("\r\n" + LineC);
+         },
+         Now,
+         false,
+         {LineA, LineB, LineC}},
+        {"its last line rewritten in place",
+         [&] {
+             QFile f(Path);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             f.write(Lines({Header, LineA, changedB}));
+         },
+         Now,
+         false,
+         {LineA, changedB}},
+        {"replaced by another file",
+         [&] {
+             WriteFile(Path + QStringLiteral(".new"), Lines({Header, LineC}));
+             ASSERT_TRUE(std::rename(QFile::encodeName(Path + QStringLiteral(".new")).constData(),
+                                     QFile::encodeName(Path).constData()) == 0);
+         },
+         Now,
+         false,
+         {LineC}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFile(Path, Lines({Header, LineA, LineB}));
+        std::unique_ptr<TZuLog> ahead =
+            std::async(std::launch::async, TZuLog::ReadAhead, Path, std::cref(*Manual), Now).get();
+        ASSERT_TRUE(ahead);
+        const TLogRecord* first = ahead->Item(0);
+        c.Change();
+        TZuLog log(Path, *Manual);
+        log.Open(c.OpenedAt, std::move(ahead));
+        EXPECT_EQ(log.Item(0) == first, c.Taken);
+        QStringList expected;
+        for (const QByteArray& line : c.Read) expected << QString::fromUtf8(line);
+        EXPECT_EQ(LinesOf(log), expected);
+        EXPECT_FALSE(log.Modified());
+    }
+    // Nothing to read ahead, or nothing that reads whole: none, and nothing shown.
+    EXPECT_FALSE(TZuLog::ReadAhead(Dir + QStringLiteral("/none.txt"), *Manual, Now));
+    EXPECT_FALSE(TZuLog::ReadAhead(Dir, *Manual, Now));
+    EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
 TEST_F(ZuLogTest, ReloadKeepsRecordObjects) {
