@@ -58,16 +58,24 @@ TEST_F(TrackerTest, AfterACutAndACrashTheNextPartStartsWhereTheLoggedOneEnded) {
     EXPECT_EQ(Record(0).TxBytes + Record(1).TxBytes, 199000);
 }
 
-// A cut's record is on the disk before the state file says its part is logged,
-// so a crash between the two cannot lose the part; with a disk worker both
-// wait for the disk there, in that order, and the poll does not.
-TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
-    Options.SetDropEach(true);
-    Options.SetDropPeriod(1);
-    Script(R"(
+// A call of 200 s on one link, cut into a record each minute.
+class CutCalls : public TrackerTest {
+  protected:
+    void CutEachMinute() {
+        Options.SetDropEach(true);
+        Options.SetDropPeriod(1);
+        Script(R"(
 0    appear 1 ISP ppp ppp0 Connected
 200  disappear 1
 )");
+    }
+};
+
+// A cut's record is on the disk before the state file says its part is logged,
+// so a crash between the two cannot lose the part; with a disk worker both
+// wait for the disk there, in that order, and the poll does not.
+TEST_F(CutCalls, ACutsRecordReachesTheDiskBeforeTheStateFile) {
+    CutEachMinute();
     TDiskWorker worker;
     for (const bool onWorker : {false, true}) {
         SCOPED_TRACE(onWorker ? "on a disk worker" : "on the window thread");
@@ -97,13 +105,8 @@ TEST_F(TrackerTest, ACutsRecordReachesTheDiskBeforeTheStateFile) {
 
 // A cut whose record the disk does not keep leaves the state file as it was:
 // after a crash the part is logged again from it instead of being lost.
-TEST_F(TrackerTest, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
-    Options.SetDropEach(true);
-    Options.SetDropPeriod(1);
-    Script(R"(
-0    appear 1 ISP ppp ppp0 Connected
-200  disappear 1
-)");
+TEST_F(CutCalls, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
+    CutEachMinute();
     TDiskWorker worker;
     Log.SetDiskWorker(&worker);
     Tracker->SetDiskWorker(&worker);

@@ -43,6 +43,14 @@ class UnsavedRecords : public testing::Test {
         log->Open(StillClock().Now());
         return log;
     }
+    // The log with one record on the disk, its flushes left to the worker when one is given.
+    std::unique_ptr<TZuLog> OpenLogWithOneRecord(TDiskWorker* worker = nullptr) {
+        auto log = OpenLog();
+        log->SetDiskWorker(worker);
+        EXPECT_TRUE(log->AppendRecord(Call(0)));
+        EXPECT_TRUE(log->FlushAppends());
+        return log;
+    }
     QStringList FileLines() {
         TZuLog reread(Path, StillClock());
         reread.LoadFile(Path);
@@ -87,9 +95,7 @@ TEST_F(UnsavedRecords, AFullDiskKeepsTheRecordsUntilTheFileTakesThemInOrder) {
 // disk that cannot keep them leaves the file as it was before them, and the
 // records wait like any others.
 TEST_F(UnsavedRecords, ADiskThatCannotKeepTheAppendedLinesLeavesNoneOfThem) {
-    auto log = OpenLog();
-    ASSERT_TRUE(log->AppendRecord(Call(0)));
-    ASSERT_TRUE(log->FlushAppends());
+    auto log = OpenLogWithOneRecord();
     TFlushSpy spy;
     spy.Fail(Path, EIO);
     EXPECT_TRUE(log->AppendRecord(Call(1)));
@@ -151,9 +157,7 @@ TEST_F(UnsavedRecords, LinesTheDiskFailsWhateverComesNext) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         QFile::remove(Path);
-        TLog log = OpenLog();
-        ASSERT_TRUE(log->AppendRecord(Call(0)));
-        ASSERT_TRUE(log->FlushAppends());
+        TLog log = OpenLogWithOneRecord();
         TFlushSpy spy;
         spy.Fail(Path, EIO, 1);
         ASSERT_TRUE(log->AppendRecord(Call(1)));
@@ -174,10 +178,7 @@ TEST_F(UnsavedRecords, LinesTheDiskFailsWhateverComesNext) {
 // cuts the lines back all the same, and their records wait.
 TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
     TDiskWorker worker;
-    auto log = OpenLog();
-    log->SetDiskWorker(&worker);
-    ASSERT_TRUE(log->AppendRecord(Call(0)));
-    ASSERT_TRUE(log->FlushAppends());
+    auto log = OpenLogWithOneRecord(&worker);
     TFlushSpy spy;
     spy.Fail(Path, EIO);
     std::promise<void> release;
@@ -208,10 +209,7 @@ TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
 // where a later one began), and every record reaches it later, in order.
 TEST_F(UnsavedRecords, FlushesThatFailInTurnCutTheFileBackOnce) {
     TDiskWorker worker;
-    auto log = OpenLog();
-    log->SetDiskWorker(&worker);
-    ASSERT_TRUE(log->AppendRecord(Call(0)));
-    ASSERT_TRUE(log->FlushAppends());
+    auto log = OpenLogWithOneRecord(&worker);
     TFlushSpy spy;
     spy.Fail(Path, EIO);
     for (int i = 1; i <= 3; ++i) {
