@@ -340,6 +340,17 @@ void TZuLog::RememberFile(const QString& name, qint64 size) {
     Known.Size = size;
 }
 
+bool TZuLog::StillAsKnown(QFile& file, const TFileStamp& stamp, const TKnownFile& known,
+                          bool mayHaveGrown) {
+    if (!stamp.Valid || stamp.Device != known.Device || stamp.Inode != known.Inode ||
+        stamp.Size < known.Size || (!mayHaveGrown && stamp.Size > known.Size))
+        return false;
+    // Rewritten in place without growing.
+    if (stamp.Size == known.Size && stamp.ModifiedNs != known.ModifiedNs) return false;
+    const qint64 n = known.Tail.size();
+    return file.seek(known.Size - n) && file.read(n) == known.Tail;
+}
+
 bool TZuLog::ReadAppended(int* taken) {
     if (!Known.Valid) return false;
     TFileError error;
@@ -347,13 +358,7 @@ bool TZuLog::ReadAppended(int* taken) {
     if (!opened) return false;
     QFile& file = *opened;
     const TFileStamp stamp = StampOf(file);
-    if (!stamp.Valid || stamp.Device != Known.Device || stamp.Inode != Known.Inode ||
-        stamp.Size < Known.Size)
-        return false;
-    // Rewritten in place without growing.
-    if (stamp.Size == Known.Size && stamp.ModifiedNs != Known.ModifiedNs) return false;
-    const qint64 n = Known.Tail.size();
-    if (!file.seek(Known.Size - n) || file.read(n) != Known.Tail) return false;
+    if (!StillAsKnown(file, stamp, Known, true)) return false;
     if (stamp.Size > Known.Size) {
         // What was appended must start a line of its own, or the last line read
         // was only part of one.
@@ -426,17 +431,9 @@ bool TZuLog::TakeReadAhead(TZuLog& ahead, TDateTime now) {
     if (ahead.LogFileName != LogFileName || !RecordList.empty() ||
         DayStart(ahead.Today) != DayStart(now) || !ahead.Known.Valid)
         return false;
-    // The file as it was read: the same one, size and time, and its last bytes.
     TFileError error;
     const std::unique_ptr<QFile> file = OpenForReading(LogFileName, &error);
-    if (!file) return false;
-    const TFileStamp stamp = StampOf(*file);
-    const TKnownFile& known = ahead.Known;
-    const qint64 n = known.Tail.size();
-    if (!stamp.Valid || stamp.Device != known.Device || stamp.Inode != known.Inode ||
-        stamp.Size != known.Size || stamp.ModifiedNs != known.ModifiedNs ||
-        !file->seek(known.Size - n) || file->read(n) != known.Tail)
-        return false;
+    if (!file || !StillAsKnown(*file, StampOf(*file), ahead.Known, false)) return false;
     RecordList.swap(ahead.RecordList);
     std::swap(Texts, ahead.Texts);
     HeaderLine = ahead.HeaderLine;

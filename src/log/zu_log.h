@@ -16,6 +16,8 @@
 
 class QIODevice;
 
+class QFile;
+
 namespace orvane {
 
 class TClock;
@@ -216,6 +218,10 @@ class TZuLog {
     };
     void FreeRecords();
     bool ReadAppended(int* taken);
+    // Whether the open file (its stamp given) is the one known, with the bytes
+    // read still in place, by their last ones; grown since, where it may have.
+    static bool StillAsKnown(QFile& file, const TFileStamp& stamp, const TKnownFile& known,
+                             bool mayHaveGrown);
     void RememberFile(const QString& name, qint64 size);
     // The opening and writing of the log file for an append; what the file was
     // before it and after it.
