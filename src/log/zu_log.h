@@ -14,9 +14,8 @@
 #include "platform/disk_worker.h"
 #include "platform/safe_file.h"
 
-class QIODevice;
-
 class QFile;
+class QIODevice;
 
 namespace orvane {
 
