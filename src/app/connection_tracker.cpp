@@ -370,6 +370,9 @@ bool TConnectionTracker::SaveStateSoon() {
     // Handed to the worker first, so the log reaches the disk before the state file.
     const std::shared_ptr<const std::atomic<int>> flushed = Log.FlushAppendsSoon();
     if (StateFileHeld) return false;
+    // Records that wait for the file: the state file is not to call their parts
+    // logged (a crash would lose them), and stays as it was.
+    if (Log.UnsavedCount() > 0) return false;
     const QString name = StateFileName();
     QList<TConnectionFields> saved;
     saved.reserve(qsizetype(List.size()));

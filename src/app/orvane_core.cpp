@@ -49,7 +49,7 @@ TOrvaneCore::TOrvaneCore(std::unique_ptr<TLinkSource> links, const TClock& clock
     // so that the tick finds it read unless the file changed meanwhile.
     try {
         LogReadAhead = std::async(std::launch::async, TZuLog::ReadAhead, ConnectionLog->FileName(),
-                                  std::cref(ClockRef), ClockRef.Now());
+                                  ClockRef.Now());
     } catch (...) {
         // No thread to be had: the tick reads it.
     }

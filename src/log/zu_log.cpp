@@ -400,7 +400,11 @@ void TZuLog::Open(TDateTime now, std::unique_ptr<TZuLog> readAhead) {
     // An empty file is taken as none: it gets its header.
     const QFileInfo info(LogFileName);
     if (info.exists() && (info.size() > 0 || !info.isFile())) {
-        if (!readAhead || !TakeReadAhead(*readAhead, now)) LoadFile(LogFileName);
+        if (!readAhead || !TakeReadAhead(*readAhead, now)) {
+            // What was read ahead is not kept beside the records read now.
+            readAhead.reset();
+            LoadFile(LogFileName);
+        }
         if (IsOldFormat && !LoadFailed) {
             // The conversion rewrites every line: the file as it was is kept first.
             CopyBackups();
@@ -415,11 +419,12 @@ void TZuLog::Open(TDateTime now, std::unique_ptr<TZuLog> readAhead) {
         RememberFile(LogFileName, HeaderLine.toUtf8().size());
 }
 
-std::unique_ptr<TZuLog> TZuLog::ReadAhead(const QString& fileName, const TClock& clock,
-                                          TDateTime now) {
+std::unique_ptr<TZuLog> TZuLog::ReadAhead(const QString& fileName, TDateTime now) {
     const QFileInfo info(fileName);
     if (!info.isFile() || info.isSymLink() || info.size() == 0) return nullptr;
-    auto log = std::make_unique<TZuLog>(fileName, clock);
+    auto own = std::make_unique<TManualClock>(now);
+    auto log = std::make_unique<TZuLog>(fileName, *own);
+    log->OwnClock = std::move(own);
     log->Quiet = true;
     log->Today = now;
     log->LoadFile(fileName);
@@ -496,6 +501,7 @@ int TZuLog::Save(const QString& fileName) {
     IsModified = false;
     UnsavedFrom = -1;
     UnsavedFault.clear();
+    if (Flights.empty()) DiskFault->store(0);
     Known.Valid = false;
     return written;
 }
@@ -532,18 +538,22 @@ void TZuLog::SetDiskWorker(TDiskWorker* worker) {
 
 std::shared_ptr<const std::atomic<int>> TZuLog::FlushAppendsSoon() {
     CollectFlushes();
-    if (!PendingAppends.Pending()) return nullptr;
+    if (!PendingAppends.Pending()) return DiskFault;
     if (!Worker) {
         FlushAppends();
-        return nullptr;
+        return DiskFault;
     }
     auto job = std::make_shared<TFlushJob>();
     job->Batch = PendingAppends.Take();
     job->From = PendingFrom;
     PendingFrom = -1;
     Flights.push_back(job);
-    Worker->Post([job] { job->Error.store(FlushBatch(job->Batch), std::memory_order_release); });
-    return std::shared_ptr<const std::atomic<int>>(job, &job->Error);
+    Worker->Post([job, fault = DiskFault] {
+        const int error = FlushBatch(job->Batch);
+        if (error != 0) fault->store(error, std::memory_order_release);
+        job->Error.store(error, std::memory_order_release);
+    });
+    return DiskFault;
 }
 
 bool TZuLog::CollectFlushes() {
@@ -614,6 +624,7 @@ bool TZuLog::RetryUnsaved() {
     }
     UnsavedFrom = -1;
     UnsavedFault.clear();
+    if (Flights.empty()) DiskFault->store(0);
     return true;
 }
 

@@ -130,11 +130,11 @@ class TZuLog {
     // The same, taking the records read ahead when the file is still as it
     // was then and the day is the same; otherwise it is read here.
     void Open(TDateTime now, std::unique_ptr<TZuLog> readAhead);
-    // The log file read ahead, on any thread, as Open will read it at now,
-    // showing nothing; none when it is not there, is empty or does not read
-    // whole (Open reads it again and tells why).
-    static std::unique_ptr<TZuLog> ReadAhead(const QString& fileName, const TClock& clock,
-                                             TDateTime now);
+    // The log file read ahead, on any thread, as Open will read it at now
+    // (by a clock of its own, standing at now), showing nothing; none when it
+    // is not there, is empty or does not read whole (Open reads it again and
+    // tells why).
+    static std::unique_ptr<TZuLog> ReadAhead(const QString& fileName, TDateTime now);
 
     // Returns the records taken. An empty name means FileName. A reload of a
     // file that only grew since it was last read (same file, the bytes read
@@ -165,8 +165,8 @@ class TZuLog {
     // The same without waiting, where a disk worker is set: the worker waits
     // for the disk, and what came of it is taken in by the log's next call
     // (a failure as in FlushAppends). Without a worker, FlushAppends. For a
-    // later job on the worker: what came of the flush (0, or the errno once it
-    // failed); none when nothing was handed over.
+    // later job on the worker: 0 while every flush the worker did since the
+    // records last all reached the file kept its lines, else the errno.
     std::shared_ptr<const std::atomic<int>> FlushAppendsSoon();
     // Not owned; must outlive the log. What the last one still has is waited for.
     void SetDiskWorker(TDiskWorker* worker);
@@ -266,6 +266,10 @@ class TZuLog {
     };
     TDiskWorker* Worker = nullptr;
     std::deque<std::shared_ptr<TFlushJob>> Flights;
+    // Set by a flush job that failed, cleared once every record is in the file again.
+    std::shared_ptr<std::atomic<int>> DiskFault = std::make_shared<std::atomic<int>>(0);
+    // The read-ahead's own clock: the window thread's is not to be read from another.
+    std::unique_ptr<TClock> OwnClock;
     QString UnsavedFault;  // the last fault told
     QString UnsavedFile;
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <future>
 #include <limits>
+#include <optional>
 
 #include "app/session_state.h"
 #include "file_faults.h"
@@ -103,9 +104,13 @@ TEST_F(CutCalls, ACutsRecordReachesTheDiskBeforeTheStateFile) {
     Tracker->SetDiskWorker(nullptr);
 }
 
-// A cut whose record the disk does not keep leaves the state file as it was:
-// after a crash the part is logged again from it instead of being lost.
-TEST_F(CutCalls, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
+// A cut whose record the disk does not keep, or the file does not take, leaves
+// the state file as it was: after a crash the part is logged again from it
+// instead of being lost.
+class StateAfterAFailedRecord : public CutCalls, public testing::WithParamInterface<bool> {};
+
+TEST_P(StateAfterAFailedRecord, StaysAsItWas) {
+    const bool fullDisk = GetParam();
     CutEachMinute();
     TDiskWorker worker;
     Log.SetDiskWorker(&worker);
@@ -114,11 +119,17 @@ TEST_F(CutCalls, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
     ASSERT_TRUE(Tracker->SaveState());
     {
         TFlushSpy spy;
-        spy.Fail(Log.FileName(), EIO);
+        if (!fullDisk) spy.Fail(Log.FileName(), EIO);
+        std::optional<TFileSizeLimit> full;
+        if (fullDisk) {
+            // Room for the state file, none for one more line of the log.
+            ASSERT_TRUE(Log.AppendToLogFile(QString(4096, u' ')));
+            full.emplace(rlim_t(QFileInfo(Log.FileName()).size()));
+        }
         PollUntil(61);  // the cut at 60 s
         worker.Wait();
     }
-    ASSERT_EQ(Log.Count(), 1);
+    EXPECT_EQ(Log.UnsavedCount(), fullDisk ? 1 : 0);  // the flush's is taken in later
     QList<TConnectionFields> saved;
     ASSERT_TRUE(ReadSessionStateFile(StateFile(), &saved));
     ASSERT_EQ(saved.size(), 1);
@@ -126,6 +137,11 @@ TEST_F(CutCalls, AStateFileStaysAsItWasWhenTheRecordBeforeItFailed) {
     Log.SetDiskWorker(nullptr);
     Tracker->SetDiskWorker(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Tracker, StateAfterAFailedRecord, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TheFileTakesNothing" : "TheDiskFailsTheFlush";
+                         });
 
 // A version 1 file (no logged parts) still reopens its calls.
 TEST_F(TrackerTest, AnOlderStateFileStillReopensItsCall) {

@@ -180,28 +180,31 @@ TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
     TDiskWorker worker;
     auto log = OpenLogWithOneRecord(&worker);
     TFlushSpy spy;
-    spy.Fail(Path, EIO);
+    spy.Fail(Path, EIO, 1);  // the first flush only
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     worker.Post([released] { released.wait(); });  // the disk is slow today
     ASSERT_TRUE(log->AppendRecord(Call(1)));
-    ASSERT_TRUE(log->AppendRecord(Call(2)));
     log->FlushAppendsSoon();
+    ASSERT_TRUE(log->AppendRecord(Call(2)));
+    const std::shared_ptr<const std::atomic<int>> fault = log->FlushAppendsSoon();
     EXPECT_EQ(log->Reload(), 3);  // does not wait for the worker
     release.set_value();
     worker.Wait();
-    EXPECT_EQ(spy.Flushed().size(), 1);
+    EXPECT_EQ(spy.Flushed().size(), 2);
     EXPECT_EQ(FileLines().size(), 3);  // not taken in yet
+    // A later job (the state file) learns of the failure, though the last flush went well.
+    EXPECT_EQ(fault->load(), EIO);
 
     EXPECT_FALSE(log->FlushAppends());
     EXPECT_EQ(FileLines().size(), 1);
     EXPECT_EQ(log->UnsavedCount(), 2);
     ASSERT_EQ(Boxes.Boxes.size(), 1);
-    spy.Heal();
     EXPECT_TRUE(log->AppendRecord(Call(3)));
     EXPECT_TRUE(log->FlushAppends());
     EXPECT_EQ(FileLines(), Lines(*log));
     EXPECT_EQ(FileLines().size(), 4);
+    EXPECT_EQ(fault->load(), 0);  // every record is in the file again
 }
 
 // Several flushes on the worker fail in turn, with more lines pending behind

@@ -289,7 +289,7 @@ TEST_F(ZuLogTest, ALogReadAheadIsTakenOnlyWhileTheFileIsAsItWasRead) {
         SCOPED_TRACE(c.Name);
         WriteFile(Path, Lines({Header, LineA, LineB}));
         std::unique_ptr<TZuLog> ahead =
-            std::async(std::launch::async, TZuLog::ReadAhead, Path, std::cref(*Manual), Now).get();
+            std::async(std::launch::async, TZuLog::ReadAhead, Path, Now).get();
         ASSERT_TRUE(ahead);
         const TLogRecord* first = ahead->Item(0);
         c.Change();
@@ -302,8 +302,8 @@ TEST_F(ZuLogTest, ALogReadAheadIsTakenOnlyWhileTheFileIsAsItWasRead) {
         EXPECT_FALSE(log.Modified());
     }
     // Nothing to read ahead, or nothing that reads whole: none, and nothing shown.
-    EXPECT_FALSE(TZuLog::ReadAhead(Dir + QStringLiteral("/none.txt"), *Manual, Now));
-    EXPECT_FALSE(TZuLog::ReadAhead(Dir, *Manual, Now));
+    EXPECT_FALSE(TZuLog::ReadAhead(Dir + QStringLiteral("/none.txt"), Now));
+    EXPECT_FALSE(TZuLog::ReadAhead(Dir, Now));
     EXPECT_TRUE(Boxes.Boxes.isEmpty());
 }
 
