@@ -612,7 +612,11 @@ void TZuLog::TellUnsaved(const TFileError& error) {
 bool TZuLog::RetryUnsaved() {
     // A failed flush adds its records to the ones waiting, in front.
     FlushAppends();
-    if (UnsavedFrom < 0) return true;
+    if (UnsavedFrom < 0) {
+        // None wait, also where the ones that did were taken out.
+        if (Flights.empty()) DiskFault->store(0);
+        return true;
+    }
     QByteArray bytes;
     for (size_t i = size_t(UnsavedFrom); i < RecordList.size(); ++i)
         RecordList[i]->AppendLineTo(bytes, FileForm);

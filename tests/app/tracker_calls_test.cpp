@@ -139,8 +139,8 @@ TEST_P(StateAfterAFailedRecord, StaysAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracker, StateAfterAFailedRecord, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? "TheFileTakesNothing" : "TheDiskFailsTheFlush";
+                         [](const testing::TestParamInfo<bool>& p) {
+                             return p.param ? "TheFileTakesNothing" : "TheDiskFailsTheFlush";
                          });
 
 // A version 1 file (no logged parts) still reopens its calls.

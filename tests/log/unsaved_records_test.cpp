@@ -205,6 +205,18 @@ TEST_F(UnsavedRecords, AFlushOnTheWorkerThatFailsLaterLosesNothing) {
     EXPECT_EQ(FileLines(), Lines(*log));
     EXPECT_EQ(FileLines().size(), 4);
     EXPECT_EQ(fault->load(), 0);  // every record is in the file again
+
+    // Waiting records taken out (the browser's delete) while the disk fails:
+    // once it keeps them again, the fault is over all the same.
+    spy.Fail(Path, EIO, 1);
+    ASSERT_TRUE(log->AppendRecord(Call(4)));
+    log->FlushAppendsSoon();
+    worker.Wait();
+    EXPECT_FALSE(log->FlushAppends());
+    log->Delete(log->Count() - 1);
+    EXPECT_EQ(log->UnsavedCount(), 0);
+    EXPECT_TRUE(log->RetryUnsaved());
+    EXPECT_EQ(log->FlushAppendsSoon()->load(), 0);
 }
 
 // Several flushes on the worker fail in turn, with more lines pending behind
