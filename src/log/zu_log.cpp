@@ -393,8 +393,6 @@ bool TZuLog::ReadAppended(int* taken) {
     return true;
 }
 
-void TZuLog::Open(TDateTime now) { Open(now, nullptr); }
-
 void TZuLog::Open(TDateTime now, std::unique_ptr<TZuLog> readAhead) {
     Today = now;
     // An empty file is taken as none: it gets its header.
@@ -501,7 +499,7 @@ int TZuLog::Save(const QString& fileName) {
     IsModified = false;
     UnsavedFrom = -1;
     UnsavedFault.clear();
-    if (Flights.empty()) DiskFault->store(0);
+    DiskKeepsAll();
     Known.Valid = false;
     return written;
 }
@@ -554,6 +552,11 @@ std::shared_ptr<const std::atomic<int>> TZuLog::FlushAppendsSoon() {
         job->Error.store(error, std::memory_order_release);
     });
     return DiskFault;
+}
+
+void TZuLog::DiskKeepsAll() {
+    // A flush still on the worker may yet fail: the fault is over only after it.
+    if (Flights.empty()) DiskFault->store(0);
 }
 
 bool TZuLog::CollectFlushes() {
@@ -614,7 +617,7 @@ bool TZuLog::RetryUnsaved() {
     FlushAppends();
     if (UnsavedFrom < 0) {
         // None wait, also where the ones that did were taken out.
-        if (Flights.empty()) DiskFault->store(0);
+        DiskKeepsAll();
         return true;
     }
     QByteArray bytes;
@@ -628,7 +631,7 @@ bool TZuLog::RetryUnsaved() {
     }
     UnsavedFrom = -1;
     UnsavedFault.clear();
-    if (Flights.empty()) DiskFault->store(0);
+    DiskKeepsAll();
     return true;
 }
 

@@ -126,10 +126,9 @@ class TZuLog {
     // older layout (saving it with a backup first); or creates the file holding
     // only a new header. now: the moment of opening (the new header's date, and
     // where two-digit years of older files land).
-    void Open(TDateTime now);
-    // The same, taking the records read ahead when the file is still as it
-    // was then and the day is the same; otherwise it is read here.
-    void Open(TDateTime now, std::unique_ptr<TZuLog> readAhead);
+    // Takes the records read ahead (ReadAhead) when the file is still as it
+    // was then and the day is the same; otherwise the file is read here.
+    void Open(TDateTime now, std::unique_ptr<TZuLog> readAhead = nullptr);
     // The log file read ahead, on any thread, as Open will read it at now
     // (by a clock of its own, standing at now), showing nothing; none when it
     // is not there, is empty or does not read whole (Open reads it again and
@@ -229,6 +228,8 @@ class TZuLog {
     // Appends whose lines the disk could not keep: the file is cut back and
     // the records from the first of them wait.
     void FlushFailed(int from, const TFileError& error);
+    // Every record is in the file again: the disk's fault is over.
+    void DiskKeepsAll();
     void TellUnsaved(const TFileError& error);
     bool TakeReadAhead(TZuLog& ahead, TDateTime now);
     void CopyBackups();

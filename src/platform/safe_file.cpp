@@ -14,7 +14,8 @@
 namespace orvane {
 
 namespace {
-int FlushData(int fd) { return ::fdatasync(fd); }
+// fdatasync's errno, or 0; a file system that cannot sync (EINVAL) has nothing more to do.
+int DataSyncError(int fd) { return ::fdatasync(fd) != 0 && errno != EINVAL ? errno : 0; }
 
 // A settings file is a few kilobytes; a larger one is not worth a copy in memory.
 constexpr qint64 MaxKeptCopy = 4 * 1024 * 1024;
@@ -151,15 +152,11 @@ TFileStamp StampOfDescriptor(int fd) {
 
 TFileStamp StampOf(const QFileDevice& file) { return StampOfDescriptor(file.handle()); }
 
-int FlushBatch(const TAppendBatch& batch) {
-    if (batch.Fd < 0) return 0;
-    // A file system that cannot sync (EINVAL) has nothing more to do.
-    return FlushData(batch.Fd) != 0 && errno != EINVAL ? errno : 0;
-}
+int FlushBatch(const TAppendBatch& batch) { return batch.Fd < 0 ? 0 : DataSyncError(batch.Fd); }
 
 void CutBackBatch(TAppendBatch& batch) {
     if (batch.Fd < 0) return;
-    if (::ftruncate(batch.Fd, batch.SizeBefore) == 0) FlushData(batch.Fd);
+    if (::ftruncate(batch.Fd, batch.SizeBefore) == 0) ::fdatasync(batch.Fd);
     CloseBatch(batch);
 }
 
@@ -229,13 +226,12 @@ bool AppendToFile(const QString& name, QByteArrayView bytes, TFileError* error, 
         later->Inode = quint64(st.st_ino);
         return true;
     }
-    // On the disk before we answer: a record is worth a flush. A file system
-    // that cannot sync (EINVAL) has nothing more to do.
-    if (failure == 0 && FlushData(fd) != 0 && errno != EINVAL) failure = errno;
+    // On the disk before we answer: a record is worth a flush.
+    if (failure == 0) failure = DataSyncError(fd);
     if (failure != 0 && sized) {
         // What was written of a line that failed part-way would read back as a
         // shorter, valid record: cut it off.
-        if (::ftruncate(fd, st.st_size) == 0) FlushData(fd);
+        if (::ftruncate(fd, st.st_size) == 0) ::fdatasync(fd);
     }
     if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
     if (failure != 0) {
@@ -417,8 +413,7 @@ bool SaveFile(const QString& name, QByteArrayView bytes, TFileError* error,
         };
         if (::fchmod(fd, mode) != 0) return fail(errno);
         if (const int code = WriteAll(fd, bytes)) return fail(code);
-        // A file system that cannot sync (EINVAL) has nothing more to do.
-        if (FlushData(fd) != 0 && errno != EINVAL) return fail(errno);
+        if (const int code = DataSyncError(fd)) return fail(code);
         // The rename would replace a symlink put at the name meanwhile.
         const TFileError at = CheckFileName(name);
         if (at.Fault == TFileFault::Refused) {
