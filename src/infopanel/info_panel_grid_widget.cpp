@@ -2,10 +2,14 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QBackingStore>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QWindow>
+#include <cstring>
 
 #include "infopanel/info_panel_form.h"
 #include "infopanel/panel_text.h"
@@ -21,10 +25,10 @@ TInfoPanelGrid::TInfoPanelGrid(TFrmInfoPanel& panel) : QWidget(&panel), PanelRef
     setAccessibleName(QStringLiteral("Connections"));
 }
 
-TInfoPanelGrid::TGridLook TInfoPanelGrid::GridLook() const {
+TInfoPanelGrid::TGridLook TInfoPanelGrid::GridLook(qreal ratio) const {
     const TFrmInfoPanel& f = PanelRef;
     TGridLook look;
-    look.Ratio = devicePixelRatioF();
+    look.Ratio = ratio;
     look.ShowHeader = f.Settings().ShowHeader;
     look.ShowGlyphs = f.Settings().ShowGlyphs;
     look.Colors = TCellColors{f.BackgroundColor(), f.TextColor(), f.GraphColor()};
@@ -77,7 +81,7 @@ void TInfoPanelGrid::UpdateChanged() {
         update();
         return;
     }
-    const TGridLook grid = GridLook();
+    const TGridLook grid = GridLook(PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF());
     TDirtyRects dirty;
     for (int i = 0; i < cells; ++i) DirtyOf(grid, i, dirty);
     for (const QRect& rect : dirty) update(rect);
@@ -89,29 +93,196 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
         update();
         return;
     }
-    const TGridLook grid = GridLook();
+    // Asking the widget its ratio walks to the screen, which costs as much as
+    // finding the rest of a tick's changes: the last paint's device tells it,
+    // and a new screen repaints everything.
+    const TGridLook grid = GridLook(PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF());
     const int first = grid.ShowHeader ? 1 : 0;
     TDirtyRects dirty;
+    TTextParts parts;
     for (const QPoint& cell : cells) {
         const int gridRow = cell.y() + first;
         if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
-            DirtyOf(grid, gridRow * PanelColumns + cell.x(), dirty);
+            DirtyOf(grid, gridRow * PanelColumns + cell.x(), dirty, &parts);
     }
     if (dirty.empty()) return;
     if (when == TPaintWhen::Later) {
         for (const QRect& rect : dirty) update(rect);
-    } else if (dirty.size() == 1) {
-        repaint(dirty.front());
-    } else {
-        // A cell may be told twice (its text and its graph), and its old and
-        // new places may overlap.
-        QRegion region;
-        for (const QRect& rect : dirty) region += rect;
-        repaint(region);
+        return;
     }
+    // A cell may be told twice (its text and its graph), and its old and new
+    // places may overlap.
+    QRegion region;
+    for (const QRect& rect : dirty) region += rect;
+    if (!CopyParts(parts, region) && !PaintNow(region)) repaint(region);
 }
 
-void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const {
+bool TInfoPanelGrid::CanPaintStraight(const QRegion& region) const {
+    const QWidget* top = window();
+    const QWindow* handle = top->windowHandle();
+    const QBackingStore* store = backingStore();
+    if (top == this || parentWidget() != top || !store || !handle || !handle->isExposed() ||
+        !isVisible() || !updatesEnabled() || store->size() != top->size() ||
+        !rect().contains(region.boundingRect()))
+        return false;
+    // A widget above the grid would be painted over.
+    const QRect bounds = region.boundingRect().translated(pos());
+    bool above = false;
+    for (QObject* child : top->children()) {
+        if (child == this) {
+            above = true;
+            continue;
+        }
+        const auto* w = qobject_cast<QWidget*>(child);
+        if (above && w && !w->isWindow() && w->isVisible() && w->geometry().intersects(bounds))
+            return false;
+    }
+    return true;
+}
+
+QPaintDevice* TInfoPanelGrid::BeginStraightPaint(const QRegion& inWindow) {
+    QBackingStore* store = backingStore();
+    store->beginPaint(inWindow);
+    // Asked after beginPaint, which may make the device anew.
+    QPaintDevice* device = store->paintDevice();
+    if (device && !device->paintingActive()) return device;
+    store->endPaint();
+    return nullptr;
+}
+
+void TInfoPanelGrid::EndStraightPaint(const QRegion& inWindow) {
+    QBackingStore* store = backingStore();
+    store->endPaint();
+    store->flush(inWindow, window()->windowHandle());
+}
+
+bool TInfoPanelGrid::PaintNow(const QRegion& region) {
+    if (!CanPaintStraight(region)) return false;
+    const QRegion inWindow = region.translated(pos());
+    QPaintDevice* device = BeginStraightPaint(inWindow);
+    if (!device) return false;
+    {
+        // Set up as the grid's own painter would be.
+        QPainter p(device);
+        p.setClipRegion(inWindow);
+        p.translate(pos());
+        p.setLayoutDirection(layoutDirection());
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        PaintedRatio = device->devicePixelRatioF();
+        PaintRegion(p, region, PaintedRatio);
+    }
+    EndStraightPaint(inWindow);
+    return true;
+}
+
+bool TInfoPanelGrid::CopyParts(const TTextParts& parts, const QRegion& region) {
+    if (parts.Other || parts.Items.isEmpty() || !CanPaintStraight(region)) return false;
+    const QRegion inWindow = region.translated(pos());
+    QPaintDevice* device = BeginStraightPaint(inWindow);
+    if (!device) return false;
+    auto* screen = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+    // Copied by whole pixels of the device, and what is copied must cover what was there.
+    const qreal ratio = screen ? screen->devicePixelRatio() : 0;
+    const int scale = int(ratio);
+    const TGridLook grid = GridLook(ratio);
+    if (!screen || screen->depth() != 32 || scale < 1 || scale != ratio ||
+        grid.Colors.Background.alpha() != 255) {
+        EndStraightPaint(inWindow);
+        return false;
+    }
+    struct TCopy {
+        int Index = 0;
+        TCellLook Look;
+        QImage Picture;
+        QPoint At;  // in the device's pixels
+    };
+    QVarLengthArray<TCopy, 8> copies;
+    for (const TTextPart& part : parts.Items) {
+        if (std::any_of(copies.begin(), copies.end(),
+                        [&part](const TCopy& c) { return c.Index == part.Index; }))
+            continue;  // told twice
+        TCopy copy;
+        copy.Index = part.Index;
+        const TGraphHistory* history = nullptr;
+        const QImage* glyph = nullptr;
+        copy.Look =
+            LookOf(grid, part.Index / PanelColumns, part.Index % PanelColumns, &history, &glyph);
+        TPanelText::TPart text;
+        copy.At = (part.Part.topLeft() + pos()) * scale;
+        if (!PanelRef.QuickText().PartOf(DataCellTextPlace(copy.Look.Rect, glyph), copy.Look.Text,
+                                         ratio, part.Part, &text) ||
+            !screen->rect().contains(QRect(copy.At, part.Part.size() * scale))) {
+            EndStraightPaint(inWindow);
+            return false;
+        }
+        // What decides the part's pixels: the cell's look with the text from its
+        // first glyph there on, where that glyph stands, and the clip.
+        TCellLook key = copy.Look;
+        key.Text = copy.Look.Text.mid(text.First);
+        const size_t hash = qHashMulti(0, part.Part.x(), part.Part.y(), part.Part.width(),
+                                       part.Part.height(), text.At, key.Text);
+        const auto at = PartsByHash.constFind(hash);
+        const TPartPicture* kept = at != PartsByHash.cend() ? &Parts[size_t(*at)] : nullptr;
+        if (kept && kept->Part == part.Part && kept->At == text.At && kept->Clip == text.Clip &&
+            kept->Picture.format() == screen->format() && kept->Look == key) {
+            copy.Picture = kept->Picture;
+        } else {
+            QImage picture(part.Part.size() * scale, screen->format());
+            if (picture.isNull()) {
+                EndStraightPaint(inWindow);
+                return false;
+            }
+            picture.setDevicePixelRatio(ratio);
+            {
+                QPainter p(&picture);
+                p.translate(-part.Part.topLeft());
+                p.setClipRect(part.Part);
+                p.setLayoutDirection(layoutDirection());
+                p.setFont(font());
+                DrawDataCell(p, copy.Look.Rect, ratio, copy.Look.Text, PanelRef.PanelFont(),
+                             grid.Colors, history, glyph, &PanelRef.QuickText(),
+                             part.Part == copy.Look.Rect ? nullptr : &part.Part);
+            }
+            // A time's last two digits take sixty pictures (the ink of the one before
+            // the last may reach into its part), and the panel shows two times.
+            constexpr size_t MaxPartPictures = 256;
+            if (Parts.size() >= MaxPartPictures) {
+                Parts.clear();
+                PartsByHash.clear();
+            }
+            // One alike in the hash is let go.
+            PartsByHash.insert(hash, qsizetype(Parts.size()));
+            Parts.push_back({std::move(key), part.Part, text.At, text.Clip, picture});
+            copy.Picture = std::move(picture);
+        }
+        copies.push_back(std::move(copy));
+    }
+    for (TCopy& copy : copies) {
+        const qsizetype bytes = qsizetype(copy.Picture.width()) * 4;
+        for (int y = 0; y < copy.Picture.height(); ++y)
+            std::memcpy(screen->scanLine(copy.At.y() + y) + qsizetype(copy.At.x()) * 4,
+                        copy.Picture.constScanLine(y), size_t(bytes));
+        TCellPicture& shown = Pictures[size_t(copy.Index)];
+        shown.Look = std::move(copy.Look);
+        shown.Image = QImage();
+        shown.Painted = true;
+    }
+    EndStraightPaint(inWindow);
+    PaintedRatio = ratio;
+    PanelRef.DrawingSucceeded();
+    emit Painted(region);
+    return true;
+}
+
+bool TInfoPanelGrid::event(QEvent* event) {
+    // On another screen the ratio is asked anew; Qt paints the grid again.
+    if (event->type() == QEvent::ScreenChangeInternal) PaintedRatio = 0;
+    return QWidget::event(event);
+}
+
+void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty,
+                             TTextParts* parts) const {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     const TCellPicture& kept = Pictures[size_t(index)];
@@ -128,28 +299,37 @@ void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirt
                 DataCellTextPlace(look.Rect, glyph), kept.Look.Text, look.Text, look.Ratio);
             if (!changed.isNull()) {
                 dirty.push_back(changed & look.Rect);
+                if (parts) parts->Items.push_back({index, dirty.back()});
                 return;
             }
         }
     }
+    if (parts) parts->Other = true;
     // Where the cell was and where it is now.
     dirty.push_back(look.Rect);
     if (kept.Look.Rect != look.Rect) dirty.push_back(kept.Look.Rect);
 }
 
 void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
-    const TFrmInfoPanel& f = PanelRef;
-    const TGridLook grid = GridLook();
-
     QPainter p(this);
+    // The device painted on: the window's backing store, or a picture taken of the grid.
+    const QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const qreal ratio = device ? device->devicePixelRatioF() : devicePixelRatioF();
+    if (device && backingStore() && device == backingStore()->paintDevice()) PaintedRatio = ratio;
+    PaintRegion(p, event->region(), ratio);
+}
+
+void TInfoPanelGrid::PaintRegion(QPainter& p, const QRegion& region, qreal ratio) {
+    const TFrmInfoPanel& f = PanelRef;
+    const TGridLook grid = GridLook(ratio);
     // The room between rows and right of the last column.
-    for (const QRect& r : event->region()) p.fillRect(r, grid.Colors.Background);
+    for (const QRect& r : region) p.fillRect(r, grid.Colors.Background);
     bool failed = false;
     Pictures.resize(size_t(f.GridRows() * PanelColumns));
     for (int gridRow = 0; gridRow < f.GridRows(); ++gridRow) {
         for (int column = 0; column < PanelColumns; ++column) {
             const QRect cell = f.CellRect(column, gridRow);
-            if (cell.isEmpty() || !event->region().intersects(cell)) continue;
+            if (cell.isEmpty() || !region.intersects(cell)) continue;
             const TGraphHistory* history = nullptr;
             const QImage* glyph = nullptr;
             TCellLook look = LookOf(grid, gridRow, column, &history, &glyph);
@@ -158,7 +338,7 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
                 // Straight on the screen: a data cell is drawn when it changes
                 // (a picture kept of it would be drawn twice).
                 QRect dirty;  // the part of the cell painted, without a region made for it
-                for (const QRect& r : event->region()) dirty |= r & cell;
+                for (const QRect& r : region) dirty |= r & cell;
                 DrawDataCell(p, cell, look.Ratio, look.Text, f.PanelFont(), grid.Colors, history,
                              glyph, &f.QuickText(), dirty == cell ? nullptr : &dirty);
                 kept.Image = QImage();
@@ -182,6 +362,7 @@ void TInfoPanelGrid::paintEvent(QPaintEvent* event) {
         PanelRef.DrawingFailed();
     else
         PanelRef.DrawingSucceeded();
+    emit Painted(region);
 }
 
 void TInfoPanelGrid::TableChanged() {

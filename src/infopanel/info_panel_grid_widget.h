@@ -3,6 +3,7 @@
 // mouse input: the panel's window handles it all.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QVarLengthArray>
 #include <QWidget>
@@ -14,6 +15,9 @@
 #include "infopanel/info_panel_paint.h"
 
 class QAccessibleInterface;
+class QPainter;
+class QRegion;
+class QPaintDevice;
 
 namespace orvane {
 
@@ -41,15 +45,31 @@ class TInfoPanelGrid : public QWidget {
     // The table interface of a grid; installed once as an accessibility factory.
     static QAccessibleInterface* AccessibleFactory(const QString& className, QObject* object);
 
+  signals:
+    // The cells in region were drawn, by a paint event or straight into the window.
+    void Painted(const QRegion& region);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     struct TGridLook;
     // The cells' changed parts; rarely more than a few.
     using TDirtyRects = QVarLengthArray<QRect, 16>;
+    // The parts of cells whose text alone changed, by the cell's index in the
+    // grid; Other when anything else changed too.
+    struct TTextPart {
+        int Index = 0;
+        QRect Part;
+    };
+    struct TTextParts {
+        QVarLengthArray<TTextPart, 8> Items;
+        bool Other = false;
+    };
     // Adds the part of a cell that must be painted again, if any.
-    void DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const;
+    void DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty,
+                 TTextParts* parts = nullptr) const;
     // What a cell's picture is drawn from: a cell whose text, place, colours,
     // font, glyph and bars are as before is not drawn again (most keep their
     // text from one tick to the next, and text costs the most to draw). The
@@ -88,13 +108,42 @@ class TInfoPanelGrid : public QWidget {
         TCellColors Colors;
         QColor HeaderFill, HeaderText;
     };
-    TGridLook GridLook() const;
+    TGridLook GridLook(qreal ratio) const;
+    // The cells in region (the grid's coordinates), on a painter clipped to it.
+    void PaintRegion(QPainter& p, const QRegion& region, qreal ratio);
+    // Paints region straight into the window's backing store and shows it, as
+    // a repaint would, without the round through Qt's repaint manager (a
+    // quarter of the painting's cost, every second). False, with nothing
+    // done, where that is not sure to show what a repaint would.
+    bool PaintNow(const QRegion& region);
+    // The same for the parts whose text alone changed, as PaintNow would paint
+    // them: each copied from a picture kept of it where it looked the same
+    // before (a time's last digits come back every minute), else drawn
+    // into a picture first. False, with nothing done, where it cannot.
+    bool CopyParts(const TTextParts& parts, const QRegion& region);
+    // Nothing but the grid shows in region, and the window can be painted straight.
+    bool CanPaintStraight(const QRegion& region) const;
+    // The window's backing store to paint on, null when it cannot be; the end shows it.
+    QPaintDevice* BeginStraightPaint(const QRegion& inWindow);
+    void EndStraightPaint(const QRegion& inWindow);
     // The look of a cell of the grid now, with its history and glyph when it has them.
     TCellLook LookOf(const TGridLook& grid, int gridRow, int column, const TGraphHistory** history,
                      const QImage** glyph) const;
 
     TFrmInfoPanel& PanelRef;
     std::vector<TCellPicture> Pictures;  // by grid row, then column
+    // The device's pixel ratio at the last paint; 0: asked of the widget anew.
+    qreal PaintedRatio = 0;
+    // Pictures of parts of cells as CopyParts drew them.
+    struct TPartPicture {
+        TCellLook Look;  // its text from the part's first glyph on
+        QRect Part;
+        qreal At = 0;
+        bool Clip = false;
+        QImage Picture;
+    };
+    std::vector<TPartPicture> Parts;
+    QHash<size_t, qsizetype> PartsByHash;  // of the part, where its glyph stands and its text
 };
 
 }  // namespace orvane

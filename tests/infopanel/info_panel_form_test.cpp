@@ -15,6 +15,7 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "app/orvane_main_form.h"
@@ -109,6 +110,18 @@ class InfoPanel : public testing::Test {
     QRect Screen() const { return QGuiApplication::primaryScreen()->geometry(); }
     QLabel* Label() const { return Panel->findChild<QLabel*>(QStringLiteral("LblBack")); }
     QWidget* Grid() const { return Panel->findChild<QWidget*>(QStringLiteral("Grid")); }
+    // The panel as the repaints left it on the screen is the panel painted afresh.
+    void ShownAsAWholePaint(const char* after) {
+        QCoreApplication::processEvents();
+        const QImage shown = Panel->screen()
+                                 ->grabWindow(Panel->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_FALSE(shown.isNull()) << after;
+        EXPECT_EQ(shown.size(), whole.size()) << after;
+        EXPECT_TRUE(shown == whole) << after;
+    }
 
     TMessageBoxRecorder Boxes;
     std::unique_ptr<TTestCore> Core;
@@ -583,16 +596,22 @@ TEST_F(InfoPanel, TheTickShowsAndHidesThePanelByItsMode) {
     EXPECT_FALSE(Panel->isVisible());
 }
 
-// The regions the grid was asked to paint.
+// The regions the grid painted, and how many paint events a widget had (a
+// tick paints the grid straight into the window where it can).
 class TPaintRecorder : public QObject {
   public:
-    explicit TPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    explicit TPaintRecorder(QWidget* widget) {
+        widget->installEventFilter(this);
+        if (auto* grid = qobject_cast<TInfoPanelGrid*>(widget))
+            connect(grid, &TInfoPanelGrid::Painted, this,
+                    [this](const QRegion& region) { Painted.append(region); });
+    }
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint)
-            Painted.append(static_cast<QPaintEvent*>(event)->region());
+        if (event->type() == QEvent::Paint) ++PaintEvents;
         return false;
     }
     QList<QRegion> Painted;
+    int PaintEvents = 0;
 };
 
 TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
@@ -606,6 +625,7 @@ TEST_F(InfoPanel, ATickRepaintsOnlyTheCellsThatLookDifferent) {
     Tick(1);
     ASSERT_NE(Panel->Content().Cell(2, 0), before);
     ASSERT_EQ(recorder.Painted.size(), 1);
+    EXPECT_EQ(recorder.PaintEvents, 0);
     // In each time only the glyphs that changed: the last digit.
     const QRect times = Panel->CellRect(1, row) | Panel->CellRect(2, row);
     const QRegion painted = recorder.Painted[0];
@@ -648,22 +668,11 @@ TEST_F(InfoPanel, WhatTheRepaintsLeaveIsWhatAWholePaintGives) {
 )");
     Tick(3);
     ASSERT_TRUE(Panel->isVisible());
-    // The panel as the repaints left it on the screen, and as it paints afresh.
-    auto same = [this](const char* after) {
-        QCoreApplication::processEvents();
-        const QImage shown = Panel->screen()
-                                 ->grabWindow(Panel->winId())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        const QImage whole = Panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_FALSE(shown.isNull()) << after;
-        EXPECT_EQ(shown.size(), whole.size()) << after;
-        EXPECT_TRUE(shown == whole) << after;
-    };
+    auto same = [this](const char* after) { ShownAsAWholePaint(after); };
     same("the first ticks");
-    // Each second a digit or two is drawn again, and at 0:00:10 the time
-    // columns widen.
-    for (int second = 0; second < 8; ++second) {
+    // Each second a digit or two is drawn again, at 0:00:10 the time columns
+    // widen, and a minute on the last digits come back as they were drawn.
+    for (int second = 0; second < 70; ++second) {
         Tick(1);
         same("a second later");
     }
@@ -677,6 +686,32 @@ TEST_F(InfoPanel, WhatTheRepaintsLeaveIsWhatAWholePaintGives) {
     same("another font");
     Tick(4);  // the first connection goes, the second moves up
     same("a row gone");
+}
+
+TEST_F(InfoPanel, AWidgetAboveTheGridIsNotPaintedOver) {
+    ASSERT_NO_FATAL_FAILURE(ShownAfterThreeTicks(R"(
+0  appear 1 First ppp ppp0 Connected
+)"));
+    const int row = Panel->Settings().ShowHeader ? 1 : 0;
+    QWidget cover(Panel.get());
+    cover.setAutoFillBackground(true);
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, QColor(0xFF00FF));
+    cover.setPalette(palette);
+    cover.setGeometry((Panel->CellRect(1, row) | Panel->CellRect(2, row))
+                          .translated(Grid()->pos())
+                          .adjusted(0, 2, 0, -2));
+    const TPaintRecorder covered(&cover);
+    cover.show();
+    cover.raise();
+    // Its paint comes at the window's next update.
+    for (int i = 0; i < 100 && covered.PaintEvents == 0; ++i) QTest::qWait(5);
+    ASSERT_GT(covered.PaintEvents, 0);
+    const TPaintRecorder recorder(Grid());
+    Tick(1);
+    ASSERT_EQ(recorder.Painted.size(), 1);
+    EXPECT_EQ(recorder.PaintEvents, 1);
+    ShownAsAWholePaint("a tick under a widget");
 }
 
 TEST_F(InfoPanel, ADoubleClickRestoresTheMainWindowAndARightClickAsksForTheRunMenu) {
