@@ -8,9 +8,8 @@
 # carrier is up), starts the built orvane on the offscreen platform with
 # folders of its own and WatchInterfaces set to that link, waits until the link
 # is tracked, and then reads /proc/PID/task/*/schedstat of every program at the
-# start and at the end of the same DURATION seconds, twice: as the link is
-# tracked, and the next DURATION seconds. Target: the running program takes at
-# most 6 times the CPU time of the trivial one.
+# start and at the end of the same DURATION seconds. Target: the program takes
+# at most 6 times the CPU time of the trivial one.
 #
 # The trivial program is the start-up benchmark's: an empty main window on the
 # offscreen platform, here with a timer that wakes it to do nothing. Copies of
@@ -155,19 +154,16 @@ done
 sleep 2
 
 last_pid() { awk '{print $5}' /proc/loadavg; }
-declare -A START USED
-# The CPU time of every program over the next DURATION seconds, into USED.
-measure() {
-    local pid
-    for pid in "${ALL[@]}"; do START[$pid]=$(cpu_ns "$pid"); done
-    FIRST_PID=$(last_pid)
-    sleep "$DURATION"
-    LAST_PID=$(last_pid)
-    for pid in "${ALL[@]}"; do
-        kill -0 "$pid" 2>/dev/null || { echo "link_cpu: process $pid ended early" >&2; exit 1; }
-        USED[$pid]=$(( $(cpu_ns "$pid") - START[$pid] ))
-    done
-}
+declare -A START
+for pid in "${ALL[@]}"; do START[$pid]=$(cpu_ns "$pid"); done
+FIRST_PID=$(last_pid)
+sleep "$DURATION"
+LAST_PID=$(last_pid)
+declare -A USED
+for pid in "${ALL[@]}"; do
+    kill -0 "$pid" 2>/dev/null || { echo "link_cpu: process $pid ended early" >&2; exit 1; }
+    USED[$pid]=$(( $(cpu_ns "$pid") - START[$pid] ))
+done
 
 # The CPU times of the copies of one program, lowest first.
 copies_used() {
@@ -196,20 +192,9 @@ report() {
             b / 1e6, bare
     }'
 }
-# WHEN: the four modes over the last window.
-report_all() {
-    local starts=$(( LAST_PID >= FIRST_PID ? LAST_PID - FIRST_PID : 0 ))
-    echo "link cpu, $1: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$starts" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile; medians of $COPIES copies of each program"
-    report "1 s ticks$2" normal trivial-1000 "$IDLE_NORMAL"
-    report "quick polling$2" quick trivial-250 "$IDLE_QUICK"
-    report "1 s ticks, private pid namespace$2" normal-private trivial-1000 "$IDLE_NORMAL"
-    report "quick polling, private pid namespace$2" quick-private trivial-250 "$IDLE_QUICK"
-}
-# The first window starts as the link is tracked. The info panel keeps
-# pictures of the digits its times show, and has them all a minute on (the
-# last two digits of a time come back every minute); from then on a running
-# program runs as in the second window, for hours.
-measure
-report_all "the first $DURATION s of the link" " (first $DURATION s)"
-measure
-report_all "running (after the first $DURATION s)" ""
+STARTS=$(( LAST_PID >= FIRST_PID ? LAST_PID - FIRST_PID : 0 ))
+echo "link cpu: $(ls /proc | grep -c '^[0-9]') processes, $(awk -v n="$STARTS" -v s="$DURATION" 'BEGIN { printf "%.1f", n / s }') processes and threads started a second meanwhile; medians of $COPIES copies of each program"
+report "1 s ticks" normal trivial-1000 "$IDLE_NORMAL"
+report "quick polling" quick trivial-250 "$IDLE_QUICK"
+report "1 s ticks, private pid namespace" normal-private trivial-1000 "$IDLE_NORMAL"
+report "quick polling, private pid namespace" quick-private trivial-250 "$IDLE_QUICK"

@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
-#include <cstring>
 
 #include "infopanel/info_panel_form.h"
 #include "infopanel/panel_text.h"
@@ -99,11 +98,10 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
     const TGridLook grid = GridLook(PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF());
     const int first = grid.ShowHeader ? 1 : 0;
     TDirtyRects dirty;
-    TTextParts parts;
     for (const QPoint& cell : cells) {
         const int gridRow = cell.y() + first;
         if (cell.x() >= 0 && cell.x() < PanelColumns && cell.y() >= 0 && gridRow < gridRows)
-            DirtyOf(grid, gridRow * PanelColumns + cell.x(), dirty, &parts);
+            DirtyOf(grid, gridRow * PanelColumns + cell.x(), dirty);
     }
     if (dirty.empty()) return;
     if (when == TPaintWhen::Later) {
@@ -114,7 +112,7 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
     // places may overlap.
     QRegion region;
     for (const QRect& rect : dirty) region += rect;
-    if (!CopyParts(parts, region) && !PaintNow(region)) repaint(region);
+    if (!PaintNow(region, grid.Ratio)) repaint(region);
 }
 
 bool TInfoPanelGrid::CanPaintStraight(const QRegion& region) const {
@@ -156,11 +154,18 @@ void TInfoPanelGrid::EndStraightPaint(const QRegion& inWindow) {
     store->flush(inWindow, window()->windowHandle());
 }
 
-bool TInfoPanelGrid::PaintNow(const QRegion& region) {
+bool TInfoPanelGrid::PaintNow(const QRegion& region, qreal measuredAt) {
     if (!CanPaintStraight(region)) return false;
     const QRegion inWindow = region.translated(pos());
     QPaintDevice* device = BeginStraightPaint(inWindow);
     if (!device) return false;
+    if (device->devicePixelRatioF() != measuredAt) {
+        // The changes were found at another ratio: they may reach further now.
+        backingStore()->endPaint();
+        PaintedRatio = 0;
+        update();
+        return true;
+    }
     {
         // Set up as the grid's own painter would be.
         QPainter p(device);
@@ -176,113 +181,16 @@ bool TInfoPanelGrid::PaintNow(const QRegion& region) {
     return true;
 }
 
-bool TInfoPanelGrid::CopyParts(const TTextParts& parts, const QRegion& region) {
-    if (parts.Other || parts.Items.isEmpty() || !CanPaintStraight(region)) return false;
-    const QRegion inWindow = region.translated(pos());
-    QPaintDevice* device = BeginStraightPaint(inWindow);
-    if (!device) return false;
-    auto* screen = device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
-    // Copied by whole pixels of the device, and what is copied must cover what was there.
-    const qreal ratio = screen ? screen->devicePixelRatio() : 0;
-    const int scale = int(ratio);
-    const TGridLook grid = GridLook(ratio);
-    if (!screen || screen->depth() != 32 || scale < 1 || scale != ratio ||
-        grid.Colors.Background.alpha() != 255) {
-        EndStraightPaint(inWindow);
-        return false;
-    }
-    struct TCopy {
-        int Index = 0;
-        TCellLook Look;
-        QImage Picture;
-        QPoint At;  // in the device's pixels
-    };
-    QVarLengthArray<TCopy, 8> copies;
-    for (const TTextPart& part : parts.Items) {
-        if (std::any_of(copies.begin(), copies.end(),
-                        [&part](const TCopy& c) { return c.Index == part.Index; }))
-            continue;  // told twice
-        TCopy copy;
-        copy.Index = part.Index;
-        const TGraphHistory* history = nullptr;
-        const QImage* glyph = nullptr;
-        copy.Look =
-            LookOf(grid, part.Index / PanelColumns, part.Index % PanelColumns, &history, &glyph);
-        TPanelText::TPart text;
-        copy.At = (part.Part.topLeft() + pos()) * scale;
-        if (!PanelRef.QuickText().PartOf(DataCellTextPlace(copy.Look.Rect, glyph), copy.Look.Text,
-                                         ratio, part.Part, &text) ||
-            !screen->rect().contains(QRect(copy.At, part.Part.size() * scale))) {
-            EndStraightPaint(inWindow);
-            return false;
-        }
-        // What decides the part's pixels: the cell's look with the text from its
-        // first glyph there on, where that glyph stands, and the clip.
-        TCellLook key = copy.Look;
-        key.Text = copy.Look.Text.mid(text.First);
-        const size_t hash = qHashMulti(0, part.Part.x(), part.Part.y(), part.Part.width(),
-                                       part.Part.height(), text.At, key.Text);
-        const auto at = PartsByHash.constFind(hash);
-        const TPartPicture* kept = at != PartsByHash.cend() ? &Parts[size_t(*at)] : nullptr;
-        if (kept && kept->Part == part.Part && kept->At == text.At && kept->Clip == text.Clip &&
-            kept->Picture.format() == screen->format() && kept->Look == key) {
-            copy.Picture = kept->Picture;
-        } else {
-            QImage picture(part.Part.size() * scale, screen->format());
-            if (picture.isNull()) {
-                EndStraightPaint(inWindow);
-                return false;
-            }
-            picture.setDevicePixelRatio(ratio);
-            {
-                QPainter p(&picture);
-                p.translate(-part.Part.topLeft());
-                p.setClipRect(part.Part);
-                p.setLayoutDirection(layoutDirection());
-                p.setFont(font());
-                DrawDataCell(p, copy.Look.Rect, ratio, copy.Look.Text, PanelRef.PanelFont(),
-                             grid.Colors, history, glyph, &PanelRef.QuickText(),
-                             part.Part == copy.Look.Rect ? nullptr : &part.Part);
-            }
-            // A time's last two digits take sixty pictures (the ink of the one before
-            // the last may reach into its part), and the panel shows two times.
-            constexpr size_t MaxPartPictures = 256;
-            if (Parts.size() >= MaxPartPictures) {
-                Parts.clear();
-                PartsByHash.clear();
-            }
-            // One alike in the hash is let go.
-            PartsByHash.insert(hash, qsizetype(Parts.size()));
-            Parts.push_back({std::move(key), part.Part, text.At, text.Clip, picture});
-            copy.Picture = std::move(picture);
-        }
-        copies.push_back(std::move(copy));
-    }
-    for (TCopy& copy : copies) {
-        const qsizetype bytes = qsizetype(copy.Picture.width()) * 4;
-        for (int y = 0; y < copy.Picture.height(); ++y)
-            std::memcpy(screen->scanLine(copy.At.y() + y) + qsizetype(copy.At.x()) * 4,
-                        copy.Picture.constScanLine(y), size_t(bytes));
-        TCellPicture& shown = Pictures[size_t(copy.Index)];
-        shown.Look = std::move(copy.Look);
-        shown.Image = QImage();
-        shown.Painted = true;
-    }
-    EndStraightPaint(inWindow);
-    PaintedRatio = ratio;
-    PanelRef.DrawingSucceeded();
-    emit Painted(region);
-    return true;
-}
-
 bool TInfoPanelGrid::event(QEvent* event) {
     // On another screen the ratio is asked anew; Qt paints the grid again.
     if (event->type() == QEvent::ScreenChangeInternal) PaintedRatio = 0;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    if (event->type() == QEvent::DevicePixelRatioChange) PaintedRatio = 0;
+#endif
     return QWidget::event(event);
 }
 
-void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty,
-                             TTextParts* parts) const {
+void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const {
     const TGraphHistory* history = nullptr;
     const QImage* glyph = nullptr;
     const TCellPicture& kept = Pictures[size_t(index)];
@@ -299,12 +207,10 @@ void TInfoPanelGrid::DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirt
                 DataCellTextPlace(look.Rect, glyph), kept.Look.Text, look.Text, look.Ratio);
             if (!changed.isNull()) {
                 dirty.push_back(changed & look.Rect);
-                if (parts) parts->Items.push_back({index, dirty.back()});
                 return;
             }
         }
     }
-    if (parts) parts->Other = true;
     // Where the cell was and where it is now.
     dirty.push_back(look.Rect);
     if (kept.Look.Rect != look.Rect) dirty.push_back(kept.Look.Rect);

@@ -3,7 +3,6 @@
 // mouse input: the panel's window handles it all.
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QVarLengthArray>
 #include <QWidget>
@@ -57,19 +56,8 @@ class TInfoPanelGrid : public QWidget {
     struct TGridLook;
     // The cells' changed parts; rarely more than a few.
     using TDirtyRects = QVarLengthArray<QRect, 16>;
-    // The parts of cells whose text alone changed, by the cell's index in the
-    // grid; Other when anything else changed too.
-    struct TTextPart {
-        int Index = 0;
-        QRect Part;
-    };
-    struct TTextParts {
-        QVarLengthArray<TTextPart, 8> Items;
-        bool Other = false;
-    };
     // Adds the part of a cell that must be painted again, if any.
-    void DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty,
-                 TTextParts* parts = nullptr) const;
+    void DirtyOf(const TGridLook& grid, int index, TDirtyRects& dirty) const;
     // What a cell's picture is drawn from: a cell whose text, place, colours,
     // font, glyph and bars are as before is not drawn again (most keep their
     // text from one tick to the next, and text costs the most to draw). The
@@ -114,13 +102,10 @@ class TInfoPanelGrid : public QWidget {
     // Paints region straight into the window's backing store and shows it, as
     // a repaint would, without the round through Qt's repaint manager (a
     // quarter of the painting's cost, every second). False, with nothing
-    // done, where that is not sure to show what a repaint would.
-    bool PaintNow(const QRegion& region);
-    // The same for the parts whose text alone changed, as PaintNow would paint
-    // them: each copied from a picture kept of it where it looked the same
-    // before (a time's last digits come back every minute), else drawn
-    // into a picture first. False, with nothing done, where it cannot.
-    bool CopyParts(const TTextParts& parts, const QRegion& region);
+    // done, where that is not sure to show what a repaint would. The region
+    // was found at the pixel ratio measuredAt; on a device of another, the
+    // whole grid is painted again later.
+    bool PaintNow(const QRegion& region, qreal measuredAt);
     // Nothing but the grid shows in region, and the window can be painted straight.
     bool CanPaintStraight(const QRegion& region) const;
     // The window's backing store to paint on, null when it cannot be; the end shows it.
@@ -134,16 +119,6 @@ class TInfoPanelGrid : public QWidget {
     std::vector<TCellPicture> Pictures;  // by grid row, then column
     // The device's pixel ratio at the last paint; 0: asked of the widget anew.
     qreal PaintedRatio = 0;
-    // Pictures of parts of cells as CopyParts drew them.
-    struct TPartPicture {
-        TCellLook Look;  // its text from the part's first glyph on
-        QRect Part;
-        qreal At = 0;
-        bool Clip = false;
-        QImage Picture;
-    };
-    std::vector<TPartPicture> Parts;
-    QHash<size_t, qsizetype> PartsByHash;  // of the part, where its glyph stands and its text
 };
 
 }  // namespace orvane

@@ -219,80 +219,57 @@ void TPanelText::MeasureInk(TFace& f, qreal pixelRatio) const {
     }
 }
 
-TPanelText::TLaid TPanelText::Lay(const QRect& place, const TFace& f, const QString& chars,
-                                  const QRect* part, quint32* indexes, QPointF* positions) {
-    // Drawn as Qt draws a text in a rectangle: clipped to it unless its line fits.
-    TLaid laid;
-    qreal x = f.Left;
-    // Where the ink falls, as measured: a glyph may stand a fraction of a pixel
-    // apart from where it was measured, never higher or lower.
-    QRectF ink;
-    for (qsizetype i = 0; i < chars.size(); ++i) {
-        const char16_t c = chars[i].unicode();
-        const QRectF glyph = InkAt(f, c, x);
-        ink |= glyph;
-        // A glyph whose ink stays out of the part painted would be clipped away.
-        if (!part || (!glyph.isNull() && place.left() + glyph.right() > part->left() &&
-                      place.left() + glyph.left() < part->left() + part->width())) {
-            if (laid.Count == 0) {
-                laid.First = i;
-                laid.At = x;
-            }
-            if (indexes) indexes[laid.Count] = f.Glyph[c];
-            if (positions) positions[laid.Count] = QPointF(x, f.Baseline);
-            ++laid.Count;
-        }
-        x += f.Advance[c];
-    }
-    if (laid.Count == 0) laid.First = chars.size();
-    // The line's natural width, as Qt measures it: the last glyph's ink counts.
-    const qreal width = chars.isEmpty() ? 0 : x - f.Left + f.Overhang[chars.back().unicode()];
-    laid.Clip = !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
-    if (laid.Clip) {
-        // A clip that cuts off no ink changes no pixel, and costs the painter one of its own.
-        // The ink stands as measured where the place, like the picture measured, starts
-        // on a whole pixel of the device; elsewhere it may fall a pixel further.
-        const qreal r = f.InkRatio;
-        if (!IsWhole(place.left() * r) || !IsWhole(place.top() * r) || !IsWhole(InkPad * r))
-            ink.adjust(-1, -1, 1, 1);
-        laid.Clip = ink.isNull() || !QRectF(place).contains(ink.translated(place.topLeft()));
-    }
-    return laid;
-}
-
-bool TPanelText::PartOf(const QRect& rect, const QString& text, qreal pixelRatio, const QRect& part,
-                        TPart* out) const {
-    if (!Plain || text.isEmpty() || !Covered(text)) return false;
-    const TFace* f = FaceFor(pixelRatio);
-    if (!f) return false;
-    const TLaid laid = Lay(rect, *f, text, &part, nullptr, nullptr);
-    out->First = laid.First;
-    out->At = laid.Count > 0 ? laid.At : 0;
-    out->Clip = laid.Clip;
-    return true;
-}
-
 bool TPanelText::Draw(QPainter& painter, const QRect& rect, const QString& text, qreal pixelRatio,
                       const QRect* only) {
     if (!Plain || text.isEmpty() || !Covered(text) || !(pixelRatio > 0)) return false;
     auto face = std::find_if(Faces.begin(), Faces.end(),
                              [pixelRatio](const TRatioFace& f) { return f.Ratio == pixelRatio; });
+    // Drawn as Qt draws a text in a rectangle: clipped to it unless its line fits.
     auto draw = [this](QPainter& p, const QRect& place, TFace& f, const QString& chars,
                        const QRect* part) {
         Indexes.resize(chars.size());
         Positions.resize(chars.size());
-        const TLaid laid = Lay(place, f, chars, part, Indexes.data(), Positions.data());
-        if (laid.Count == 0) return;
+        qreal x = f.Left;
+        // Where the ink falls, as measured: a glyph may stand a fraction of a pixel
+        // apart from where it was measured, never higher or lower.
+        QRectF ink;
+        int count = 0;
+        for (qsizetype i = 0; i < chars.size(); ++i) {
+            const char16_t c = chars[i].unicode();
+            const QRectF glyph = InkAt(f, c, x);
+            ink |= glyph;
+            // A glyph whose ink stays out of the part painted would be clipped away.
+            if (!part || (!glyph.isNull() && place.left() + glyph.right() > part->left() &&
+                          place.left() + glyph.left() < part->left() + part->width())) {
+                Indexes[count] = f.Glyph[c];
+                Positions[count] = QPointF(x, f.Baseline);
+                ++count;
+            }
+            x += f.Advance[c];
+        }
+        if (count == 0) return;
         // Not copied: a run of its own per text would cost more than drawing it.
-        f.Run.setRawData(Indexes.constData(), Positions.constData(), laid.Count);
+        f.Run.setRawData(Indexes.constData(), Positions.constData(), count);
+        // The line's natural width, as Qt measures it: the last glyph's ink counts.
+        const qreal width = x - f.Left + f.Overhang[chars.back().unicode()];
+        bool clip = !QRectF(place).contains(QRectF(place.left(), place.top(), width, f.LineHeight));
+        if (clip) {
+            // A clip that cuts off no ink changes no pixel, and costs the painter one of its own.
+            // The ink stands as measured where the place, like the picture measured, starts
+            // on a whole pixel of the device; elsewhere it may fall a pixel further.
+            const qreal r = f.InkRatio;
+            if (!IsWhole(place.left() * r) || !IsWhole(place.top() * r) || !IsWhole(InkPad * r))
+                ink.adjust(-1, -1, 1, 1);
+            clip = ink.isNull() || !QRectF(place).contains(ink.translated(place.topLeft()));
+        }
         // Without a clip of its own the painter needs no saving: the clip is set and let go.
-        const bool save = laid.Clip && p.hasClipping();
+        const bool save = clip && p.hasClipping();
         if (save) p.save();
-        if (laid.Clip) p.setClipRect(place, Qt::IntersectClip);
+        if (clip) p.setClipRect(place, Qt::IntersectClip);
         p.drawGlyphRun(place.topLeft(), f.Run);
         if (save)
             p.restore();
-        else if (laid.Clip)
+        else if (clip)
             p.setClipping(false);
     };
     if (face == Faces.end()) {

@@ -42,19 +42,6 @@ class TPanelText {
     QRect Changed(const QRect& rect, const QString& before, const QString& after,
                   qreal pixelRatio) const;
 
-    // What decides the pixels that Draw(painter, rect, text, pixelRatio, &part)
-    // leaves in part: the glyphs from First on, the first of them standing at
-    // At, and whether the text is clipped to rect. Two draws of texts whose
-    // glyphs from First on are alike, alike in these, in rect and in all else
-    // drawn, leave part alike. False where Draw leaves the text to Qt.
-    struct TPart {
-        qsizetype First = 0;
-        qreal At = 0;
-        bool Clip = false;
-    };
-    bool PartOf(const QRect& rect, const QString& text, qreal pixelRatio, const QRect& part,
-                TPart* out) const;
-
     // The characters a counter is made of.
     static const QString& Characters();
 
@@ -81,16 +68,6 @@ class TPanelText {
     // the layout of a text holding every pair of the characters.
     TFace Measure(class QPaintDevice* device) const;
     bool Covered(const QString& text) const;
-    // Where Draw puts a text's glyphs: those whose ink may reach into part
-    // (all without one) into indexes and positions when given.
-    struct TLaid {
-        int Count = 0;
-        qsizetype First = 0;  // the first glyph drawn; the text's length when none is
-        qreal At = 0;         // where it stands
-        bool Clip = false;    // the text is clipped to its rectangle
-    };
-    static TLaid Lay(const QRect& place, const TFace& f, const QString& chars, const QRect* part,
-                     quint32* indexes, QPointF* positions);
     const TFace* FaceFor(qreal pixelRatio) const;
     void MeasureInk(TFace& face, qreal pixelRatio) const;
     // Where the ink of a glyph standing at x may fall, in the rectangle's

@@ -40,11 +40,8 @@ constexpr qint64 MaxFileBytes = 256 * 1024;
 // A process that was there before the first scan and started less than this
 // long before it (clock ticks) may still run exec.
 constexpr qint64 YoungTicks = 1000;
-// Scans between two full listings of /proc while few processes start. A
-// process that starts is found among the new pids, also under a pid used
-// before: the listing only drops those that ended, and comes sooner where they
-// have grown the table to twice what the last listing left.
-constexpr quint32 FullScanEvery = 600;
+// Scans between two full listings of /proc while few processes start.
+constexpr quint32 FullScanEvery = 60;
 // New pids looked at one by one; more are found by listing /proc.
 constexpr qint64 MaxProbedPids = 200;
 
@@ -919,9 +916,8 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
     const qint64 lastPid = ReadLastPid();
     const qint64 before = LastPid;
     LastPid = lastPid;
-    const bool known = FullScan != 0 && lastPid >= 0 && before >= 0 &&
-                       scan - FullScan < FullScanEvery &&
-                       Processes.size() <= 2 * ListedProcesses + MaxProbedPids;
+    const bool known =
+        FullScan != 0 && lastPid >= 0 && before >= 0 && scan - FullScan < FullScanEvery;
     if (known && lastPid == before) {
         recheckKnown();
     } else if (known && lastPid > before && lastPid - before <= MaxProbedPids && SamePidView()) {
@@ -990,7 +986,6 @@ bool TSystemLinkSource::ScanProcesses(QList<qint64>* pppds, QHash<qint64, TProcS
         }
         for (auto it = Processes.begin(); it != Processes.end();)
             it = it->Seen == scan ? std::next(it) : Processes.erase(it);
-        ListedProcesses = Processes.size();
     }
     for (auto it = PppdConfigs.begin(); it != PppdConfigs.end();) {
         auto p = Processes.constFind(it.key());

@@ -253,10 +253,9 @@ class TSystemLinkSource : public TLinkSource {
     // Quiet polls taken on the news alone since the last look at the files.
     int QuietOnNews = 0;
     quint32 ScanNumber = 0;
-    quint32 FullScan = 0;           // the last scan that listed /proc; 0: none yet
-    qsizetype ListedProcesses = 0;  // the processes that listing left
-    qint64 LastPid = -1;            // the kernel's last pid at the last scan
-    int PidView = 0;  // /proc counts pids as the last pid does: 1 yes, -1 no, 0 not asked
+    quint32 FullScan = 0;  // the last scan that listed /proc; 0: none yet
+    qint64 LastPid = -1;   // the kernel's last pid at the last scan
+    int PidView = 0;       // /proc counts pids as the last pid does: 1 yes, -1 no, 0 not asked
     QHash<QString, QString> KindCache;  // "name#ifindex" -> kind
     bool BootIdRead = false;
     QString BootIdText;

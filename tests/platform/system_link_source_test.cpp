@@ -1087,24 +1087,6 @@ TEST(SystemLinkSource, NewPidsAreLookedAtOneByOne) {
     EXPECT_EQ(Poll(source), QStringList{QStringLiteral("503 isp modem/ttyUSB0 2 0 0")});
 }
 
-TEST(SystemLinkSource, ATableGrownByNewPidsIsListedAgainSoon) {
-    const QString root = NewRoot();
-    QFile::link(QString::number(getpid()), root + QStringLiteral("/proc/self"));
-    fake_proc_pid(root, 500, {QStringLiteral("/bin/bash")}, QStringLiteral("bash"));
-    auto reader = std::make_unique<TCountingReader>(root);
-    TCountingReader* counted = reader.get();
-    TSystemLinkSource source(std::move(reader), QStringLiteral("ppp*"));
-    EXPECT_TRUE(Poll(source).isEmpty());
-    // Each poll finds a new process among the new pids; listing /proc is what
-    // drops those that ended, so the table does not grow without one for long.
-    counted->Opened.clear();
-    for (qint64 pid = 501; pid <= 800; ++pid) {
-        fake_proc_pid(root, pid, {QStringLiteral("/bin/true")}, QStringLiteral("true"));
-        Poll(source);
-    }
-    EXPECT_TRUE(counted->Opened.contains(QStringLiteral("proc/")));
-}
-
 TEST(SystemLinkSource, EachLinkInstanceHasAnIdentityOfItsOwn) {
     const QString root = NewRoot();
     const QStringList pppd = {QStringLiteral("/usr/sbin/pppd"), QStringLiteral("call"),
