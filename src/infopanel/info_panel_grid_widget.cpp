@@ -80,7 +80,7 @@ void TInfoPanelGrid::UpdateChanged() {
         update();
         return;
     }
-    const TGridLook grid = GridLook(PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF());
+    const TGridLook grid = GridLook(KnownRatio());
     TDirtyRects dirty;
     for (int i = 0; i < cells; ++i) DirtyOf(grid, i, dirty);
     for (const QRect& rect : dirty) update(rect);
@@ -92,10 +92,7 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
         update();
         return;
     }
-    // Asking the widget its ratio walks to the screen, which costs as much as
-    // finding the rest of a tick's changes: the last paint's device tells it,
-    // and a new screen repaints everything.
-    const TGridLook grid = GridLook(PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF());
+    const TGridLook grid = GridLook(KnownRatio());
     const int first = grid.ShowHeader ? 1 : 0;
     TDirtyRects dirty;
     for (const QPoint& cell : cells) {
@@ -113,6 +110,13 @@ void TInfoPanelGrid::UpdateCells(const QList<QPoint>& cells, TPaintWhen when) {
     QRegion region;
     for (const QRect& rect : dirty) region += rect;
     if (!PaintNow(region, grid.Ratio)) repaint(region);
+}
+
+qreal TInfoPanelGrid::KnownRatio() const {
+    // Asking the widget its ratio walks to the screen, which costs as much as
+    // finding the rest of a tick's changes: the last paint's device tells it,
+    // and a new screen repaints everything.
+    return PaintedRatio > 0 ? PaintedRatio : devicePixelRatioF();
 }
 
 bool TInfoPanelGrid::CanPaintStraight(const QRegion& region) const {
@@ -138,30 +142,20 @@ bool TInfoPanelGrid::CanPaintStraight(const QRegion& region) const {
     return true;
 }
 
-QPaintDevice* TInfoPanelGrid::BeginStraightPaint(const QRegion& inWindow) {
+bool TInfoPanelGrid::PaintNow(const QRegion& region, qreal measuredAt) {
+    if (!CanPaintStraight(region)) return false;
+    const QRegion inWindow = region.translated(pos());
     QBackingStore* store = backingStore();
     store->beginPaint(inWindow);
     // Asked after beginPaint, which may make the device anew.
     QPaintDevice* device = store->paintDevice();
-    if (device && !device->paintingActive()) return device;
-    store->endPaint();
-    return nullptr;
-}
-
-void TInfoPanelGrid::EndStraightPaint(const QRegion& inWindow) {
-    QBackingStore* store = backingStore();
-    store->endPaint();
-    store->flush(inWindow, window()->windowHandle());
-}
-
-bool TInfoPanelGrid::PaintNow(const QRegion& region, qreal measuredAt) {
-    if (!CanPaintStraight(region)) return false;
-    const QRegion inWindow = region.translated(pos());
-    QPaintDevice* device = BeginStraightPaint(inWindow);
-    if (!device) return false;
+    if (!device || device->paintingActive()) {
+        store->endPaint();
+        return false;
+    }
     if (device->devicePixelRatioF() != measuredAt) {
         // The changes were found at another ratio: they may reach further now.
-        backingStore()->endPaint();
+        store->endPaint();
         PaintedRatio = 0;
         update();
         return true;
@@ -174,10 +168,11 @@ bool TInfoPanelGrid::PaintNow(const QRegion& region, qreal measuredAt) {
         p.setLayoutDirection(layoutDirection());
         p.setFont(font());
         p.setPen(palette().color(foregroundRole()));
-        PaintedRatio = device->devicePixelRatioF();
+        PaintedRatio = measuredAt;
         PaintRegion(p, region, PaintedRatio);
     }
-    EndStraightPaint(inWindow);
+    store->endPaint();
+    store->flush(inWindow, window()->windowHandle());
     return true;
 }
 

@@ -16,7 +16,6 @@
 class QAccessibleInterface;
 class QPainter;
 class QRegion;
-class QPaintDevice;
 
 namespace orvane {
 
@@ -106,11 +105,10 @@ class TInfoPanelGrid : public QWidget {
     // was found at the pixel ratio measuredAt; on a device of another, the
     // whole grid is painted again later.
     bool PaintNow(const QRegion& region, qreal measuredAt);
+    // The pixel ratio the grid is painted at.
+    qreal KnownRatio() const;
     // Nothing but the grid shows in region, and the window can be painted straight.
     bool CanPaintStraight(const QRegion& region) const;
-    // The window's backing store to paint on, null when it cannot be; the end shows it.
-    QPaintDevice* BeginStraightPaint(const QRegion& inWindow);
-    void EndStraightPaint(const QRegion& inWindow);
     // The look of a cell of the grid now, with its history and glyph when it has them.
     TCellLook LookOf(const TGridLook& grid, int gridRow, int column, const TGraphHistory** history,
                      const QImage** glyph) const;
